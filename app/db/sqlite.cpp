@@ -1,0 +1,176 @@
+#include "app/db/sqlite.h"
+
+#include <utility>
+
+namespace kestrava::db {
+
+Connection::~Connection() {
+    finalizeCache();
+    if (db_) sqlite3_close_v2(db_);
+}
+
+Connection& Connection::operator=(Connection&& other) noexcept {
+    if (this != &other) {
+        finalizeCache();
+        if (db_) sqlite3_close_v2(db_);
+        db_ = std::exchange(other.db_, nullptr);
+        cache_ = std::move(other.cache_);
+        other.cache_.clear();
+    }
+    return *this;
+}
+
+void Connection::finalizeCache() {
+    for (auto& [sql, stmt] : cache_) sqlite3_finalize(stmt);
+    cache_.clear();
+}
+
+Statement Connection::cached(const char* sql) {
+    auto it = cache_.find(sql);
+    if (it == cache_.end()) {
+        sqlite3_stmt* stmt = nullptr;
+        const int rc = sqlite3_prepare_v3(db_, sql, -1, SQLITE_PREPARE_PERSISTENT, &stmt, nullptr);
+        if (rc != SQLITE_OK) fail(rc);
+        it = cache_.emplace(sql, stmt).first;
+    }
+    return Statement(db_, it->second, false);
+}
+
+Statement::~Statement() {
+    if (!stmt_) return;
+    if (owned_) {
+        sqlite3_finalize(stmt_);
+    } else {
+        sqlite3_reset(stmt_);
+        sqlite3_clear_bindings(stmt_);
+    }
+}
+
+void Connection::fail(int code) const {
+    throw DbError(code, db_ ? sqlite3_errmsg(db_) : sqlite3_errstr(code));
+}
+
+void Connection::exec(const char* sql) {
+    char* err = nullptr;
+    const int rc = sqlite3_exec(db_, sql, nullptr, nullptr, &err);
+    if (rc != SQLITE_OK) {
+        std::string message = err ? err : sqlite3_errstr(rc);
+        sqlite3_free(err);
+        throw DbError(rc, message);
+    }
+}
+
+Statement Connection::prepare(const char* sql) {
+    sqlite3_stmt* stmt = nullptr;
+    const int rc = sqlite3_prepare_v2(db_, sql, -1, &stmt, nullptr);
+    if (rc != SQLITE_OK) fail(rc);
+    return Statement(db_, stmt);
+}
+
+void Statement::check(int rc) const {
+    if (rc != SQLITE_OK) throw DbError(rc, sqlite3_errmsg(db_));
+}
+
+Statement& Statement::bind(int index, std::int64_t value) {
+    check(sqlite3_bind_int64(stmt_, index, value));
+    return *this;
+}
+
+Statement& Statement::bind(int index, double value) {
+    check(sqlite3_bind_double(stmt_, index, value));
+    return *this;
+}
+
+Statement& Statement::bind(int index, const QString& value) {
+    const QByteArray utf8 = value.toUtf8();
+    check(sqlite3_bind_text(stmt_, index, utf8.constData(), static_cast<int>(utf8.size()),
+                            SQLITE_TRANSIENT));
+    return *this;
+}
+
+Statement& Statement::bind(int index, const char* value) {
+    check(sqlite3_bind_text(stmt_, index, value, -1, SQLITE_TRANSIENT));
+    return *this;
+}
+
+Statement& Statement::bindNull(int index) {
+    check(sqlite3_bind_null(stmt_, index));
+    return *this;
+}
+
+Statement& Statement::bindVariant(int index, const QVariant& value) {
+    if (!value.isValid() || value.isNull()) return bindNull(index);
+    switch (value.typeId()) {
+        case QMetaType::Bool:
+            return bind(index, std::int64_t{value.toBool() ? 1 : 0});
+        case QMetaType::Int:
+        case QMetaType::UInt:
+        case QMetaType::Long:
+        case QMetaType::LongLong:
+        case QMetaType::ULongLong:
+            return bind(index, static_cast<std::int64_t>(value.toLongLong()));
+        case QMetaType::Double:
+        case QMetaType::Float:
+            return bind(index, value.toDouble());
+        default:
+            return bind(index, value.toString());
+    }
+}
+
+bool Statement::step() {
+    const int rc = sqlite3_step(stmt_);
+    if (rc == SQLITE_ROW) return true;
+    if (rc == SQLITE_DONE) return false;
+    const std::string message = sqlite3_errmsg(db_);
+    sqlite3_reset(stmt_);
+    throw DbError(rc, message);
+}
+
+void Statement::run() {
+    while (step()) {
+    }
+}
+
+void Statement::reset() {
+    sqlite3_reset(stmt_);
+    sqlite3_clear_bindings(stmt_);
+}
+
+QString Statement::text(int col) const {
+    const auto* bytes = reinterpret_cast<const char*>(sqlite3_column_text(stmt_, col));
+    if (!bytes) return QString();
+    return QString::fromUtf8(bytes, sqlite3_column_bytes(stmt_, col));
+}
+
+std::optional<std::int64_t> Statement::optInt64(int col) const {
+    if (isNull(col)) return std::nullopt;
+    return int64(col);
+}
+
+std::optional<double> Statement::optReal(int col) const {
+    if (isNull(col)) return std::nullopt;
+    return real(col);
+}
+
+std::optional<QString> Statement::optText(int col) const {
+    if (isNull(col)) return std::nullopt;
+    return text(col);
+}
+
+QVariant Statement::value(int col) const {
+    switch (sqlite3_column_type(stmt_, col)) {
+        case SQLITE_INTEGER:
+            return QVariant::fromValue<qint64>(int64(col));
+        case SQLITE_FLOAT:
+            return real(col);
+        case SQLITE_NULL:
+            return QVariant();
+        case SQLITE_BLOB:
+            return QByteArray(static_cast<const char*>(sqlite3_column_blob(stmt_, col)),
+                              sqlite3_column_bytes(stmt_, col));
+        default:
+            return text(col);
+    }
+}
+
+}  // namespace kestrava::db

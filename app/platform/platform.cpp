@@ -1,0 +1,48 @@
+#include "app/platform/platform.h"
+
+#include <QDateTime>
+#include <QDir>
+#include <QSettings>
+#include <QStandardPaths>
+
+namespace kestrava {
+
+Platform& platform() {
+    static Platform instance;
+    return instance;
+}
+
+void setPlatform(Platform value) { platform() = std::move(value); }
+
+std::int64_t SystemClock::nowMs() const { return QDateTime::currentMSecsSinceEpoch(); }
+
+namespace {
+QString ensured(const QString& dir) {
+    QDir().mkpath(dir);
+    return dir;
+}
+}  // namespace
+
+QString StandardFolders::appDataDir() const {
+    return ensured(QStandardPaths::writableLocation(QStandardPaths::AppDataLocation));
+}
+
+QString StandardFolders::documentsDir() const {
+    return QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+}
+
+QString StandardFolders::tempDir() const {
+    return QStandardPaths::writableLocation(QStandardPaths::TempLocation);
+}
+
+QString FixedFolders::appDataDir() const { return ensured(root_ + "/appdata"); }
+QString FixedFolders::documentsDir() const { return ensured(root_ + "/Documents"); }
+QString FixedFolders::tempDir() const { return ensured(root_ + "/tmp"); }
+
+QVariant SettingsStore::value(const QString& key) const { return QSettings().value(key); }
+void SettingsStore::setValue(const QString& key, const QVariant& value) {
+    QSettings().setValue(key, value);
+}
+void SettingsStore::remove(const QString& key) { QSettings().remove(key); }
+
+}  // namespace kestrava

@@ -1,0 +1,22 @@
+#pragma once
+
+#include <QString>
+
+class QWidget;
+
+namespace kestrava {
+
+enum class SnackKind { Info, Success, Warning, Error };
+
+inline constexpr int kSnackDefaultMs = 4000;
+inline constexpr int kSnackImportFailureMs = 6000;
+
+// Shows a short message at the bottom of the window that holds `anchor`; it disappears by
+// itself after `durationMs`. A newer message replaces an older one.
+void showSnack(QWidget* anchor, const QString& text, SnackKind kind = SnackKind::Info,
+               int durationMs = kSnackDefaultMs);
+
+// The text of the message currently shown in anchor's window, empty when none (for tests).
+QString currentSnackText(QWidget* anchor);
+
+}  // namespace kestrava
