@@ -1,0 +1,867 @@
+#include "app/db/database_helper.h"
+
+#include "app/db/schema.h"
+#include "app/platform/platform.h"
+#include "app/utils/crypto.h"
+#include "app/utils/json_text.h"
+#include "build_config.h"
+
+#include <QDateTime>
+#include <QFileInfo>
+#include <QUuid>
+
+namespace kestrava {
+
+using db::Connection;
+using db::DbError;
+using db::Statement;
+
+namespace {
+
+std::unique_ptr<DatabaseHelper>& instanceSlot() {
+    static std::unique_ptr<DatabaseHelper> slot;
+    return slot;
+}
+
+std::int64_t platformNow() {
+    if (const auto& clock = platform().clock) return clock->nowMs();
+    return QDateTime::currentMSecsSinceEpoch();
+}
+
+[[noreturn]] void failOpen(const QString& path, int code, const QString& reason) {
+    throw DbError(code, QStringLiteral("Cannot open the database \"%1\": %2")
+                            .arg(path, reason)
+                            .toStdString());
+}
+
+// Columns every sale read selects, in SaleRecord order.
+#define SALE_COLUMNS                                                                          \
+    "sale_uuid, product_id, qty, currency_used, rate_at_sale, total_usd_equiv, ecocash_code, " \
+    "timestamp, cashier_id, prev_hash, synced, voided, void_reason, voided_at, sale_group_id"
+
+SaleRecord readSale(const Statement& s) {
+    SaleRecord r;
+    r.saleUuid = s.optText(0);
+    r.productId = s.int64(1);
+    r.qty = s.int64(2);
+    r.currencyUsed = s.text(3);
+    r.rateAtSale = s.real(4);
+    r.totalUsdEquiv = s.real(5);
+    r.ecocashCode = s.text(6);
+    r.timestamp = s.int64(7);
+    r.cashierId = s.int64(8);
+    r.prevHash = s.optText(9);
+    r.synced = !s.isNull(10) && s.int64(10) == 1;
+    r.voided = !s.isNull(11) && s.int64(11) == 1;
+    r.voidReason = s.optText(12);
+    r.voidedAt = s.optInt64(13);
+    r.saleGroupId = s.optText(14);
+    return r;
+}
+
+QList<SaleRecord> readSales(Statement& s) {
+    QList<SaleRecord> result;
+    while (s.step()) result.append(readSale(s));
+    return result;
+}
+
+// The nine members a sale line is hashed over, as compact JSON.
+QByteArray chainText(std::int64_t productId, std::int64_t qty, const QString& currency,
+                     double rate, double total, const QString& code, std::int64_t timestamp,
+                     std::int64_t cashierId, bool synced) {
+    JsonWriter w;
+    w.beginObject()
+        .key("product_id").value(productId)
+        .key("qty").value(qty)
+        .key("currency_used").value(currency)
+        .key("rate_at_sale").value(rate)
+        .key("total_usd_equiv").value(total)
+        .key("ecocash_code").value(code)
+        .key("timestamp").value(timestamp)
+        .key("cashier_id").value(cashierId)
+        .key("synced").value(synced ? 1 : 0)
+        .endObject();
+    return w.take();
+}
+
+AppUser readUser(const Statement& s) {
+    return AppUser{s.int64(0), s.isNull(1) ? QString() : s.text(1), s.isNull(2) || s.int64(2) == 1};
+}
+
+#define PRODUCT_COLUMNS                                                                   \
+    "id, name, cost_price_usd, retail_price_usd, qty_stock, barcode, low_stock_threshold, " \
+    "expiry_date"
+
+Product readProduct(const Statement& s) {
+    Product p;
+    p.id = s.int64(0);
+    p.name = s.text(1);
+    p.costPriceUsd = s.optReal(2);
+    p.retailPriceUsd = s.real(3);
+    p.qtyStock = s.int64(4);
+    p.barcode = s.optText(5);
+    p.lowStockThreshold = s.optInt64(6);
+    p.expiryDate = s.optInt64(7);
+    return p;
+}
+
+Statement& bindProductFields(Statement& s, const Product& p) {
+    return s.bind(1, p.name)
+        .bind(2, p.costPriceUsd)
+        .bind(3, p.retailPriceUsd)
+        .bind(4, p.qtyStock)
+        .bind(5, p.barcode)
+        .bind(6, p.lowStockThreshold)
+        .bind(7, p.expiryDate);
+}
+
+template <typename T>
+T readParty(const Statement& s, int first = 0) {
+    T party;
+    party.id = s.int64(first);
+    party.name = s.text(first + 1);
+    party.phone = s.text(first + 2);  // NULL reads as ""
+    party.notes = s.text(first + 3);
+    party.createdAt = s.int64(first + 4);
+    return party;
+}
+
+#define CREDIT_COLUMNS                                                                        \
+    "id, customer_id, type, amount_usd, currency_used, rate, description, sale_group_id, " \
+    "user_id, due_date, timestamp"
+
+CreditEntry readCreditEntry(const Statement& s) {
+    CreditEntry e;
+    e.id = s.int64(0);
+    e.customerId = s.int64(1);
+    e.type = s.text(2);
+    e.amountUsd = s.real(3);
+    e.currencyUsed = s.text(4);
+    e.rate = s.real(5);
+    e.description = s.text(6);
+    e.saleGroupId = s.optText(7);
+    e.userId = s.optInt64(8);
+    e.dueDate = s.optInt64(9);
+    e.timestamp = s.int64(10);
+    return e;
+}
+
+#define EXPENSE_COLUMNS \
+    "id, description, category, currency_used, rate_at_entry, amount_usd_equiv, timestamp"
+
+Expense readExpense(const Statement& s) {
+    return Expense{s.int64(0),  s.text(1), s.optText(2), s.text(3),
+                   s.real(4), s.real(5), s.int64(6)};
+}
+
+}  // namespace
+
+QString pinHash(const QString& pin) { return sha256Hex(pin.toUtf8()); }
+
+// --- the process-wide store and the connection ---
+
+DatabaseHelper& DatabaseHelper::instance() {
+    auto& slot = instanceSlot();
+    if (!slot) throw std::logic_error("the store has no database file configured");
+    return *slot;
+}
+
+void DatabaseHelper::configureInstance(const QString& path) {
+    instanceSlot() = std::make_unique<DatabaseHelper>(path);
+}
+
+DatabaseHelper::DatabaseHelper(QString path, std::function<std::int64_t()> clock)
+    : path_(std::move(path)), clock_(clock ? std::move(clock) : platformNow) {}
+
+DatabaseHelper::~DatabaseHelper() = default;
+
+std::int64_t DatabaseHelper::now() const { return clock_(); }
+
+Connection& DatabaseHelper::database() {
+    std::lock_guard lock(mutex_);
+    if (conn_) return conn_;
+
+    const QByteArray file = path_.toUtf8();
+    sqlite3* handle = nullptr;
+    const int rc = sqlite3_open_v2(file.constData(), &handle,
+                                   SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
+    Connection conn(handle);
+    if (rc != SQLITE_OK)
+        failOpen(path_, rc, handle ? QString::fromUtf8(sqlite3_errmsg(handle))
+                                   : QString::fromUtf8(sqlite3_errstr(rc)));
+    sqlite3_extended_result_codes(handle, 1);
+    sqlite3_busy_timeout(handle, 5000);
+
+    int version = 0;
+    try {
+        // Reading the schema and version touches nothing and fails on a file that is not a
+        // database, before any journal is created beside it.
+        conn.exec("SELECT count(*) FROM sqlite_master");
+        auto v = conn.prepare("PRAGMA user_version");
+        v.step();
+        version = static_cast<int>(v.int64(0));
+    } catch (const DbError& e) {
+        failOpen(path_, e.code(), QString::fromUtf8(e.what()));
+    }
+    if (sqlite3_db_readonly(handle, "main") == 1)
+        failOpen(path_, SQLITE_READONLY, QStringLiteral("the file cannot be written"));
+
+    if (version != kSchemaVersion) {
+        try {
+            conn.exec("BEGIN EXCLUSIVE");
+            if (version == 0)
+                db::createSchema(conn, pinHash(build::kDefaultAdminPin),
+                                 pinHash(build::kDefaultCashierPin), clock_);
+            else if (version < kSchemaVersion)
+                db::upgradeSchema(conn, version);
+            db::ensureSalesTimestampIndex(conn);
+            conn.exec("PRAGMA user_version = 9");
+            conn.exec("COMMIT");
+        } catch (const DbError&) {
+            sqlite3_exec(handle, "ROLLBACK", nullptr, nullptr, nullptr);
+            throw;  // conn closes the file on the way out
+        }
+    } else if (!db::hasSalesTimestampIndex(conn)) {
+        db::ensureSalesTimestampIndex(conn);
+    }
+
+    // Shops lose power: every commit reaches the disk before it returns.
+    conn.exec("PRAGMA journal_mode = WAL");
+    conn.exec("PRAGMA synchronous = FULL");
+    conn_ = std::move(conn);
+    return conn_;
+}
+
+// --- transactions ---
+
+DatabaseHelper::Transaction::Transaction(DatabaseHelper& store)
+    : store_(store), lock_(store.mutex_) {
+    auto& conn = store_.database();
+    name_ = "kestrava_tx_" + QByteArray::number(store_.savepointDepth_);
+    conn.exec(("SAVEPOINT " + name_).constData());
+    ++store_.savepointDepth_;
+}
+
+DatabaseHelper::Transaction::~Transaction() {
+    if (done_) return;
+    --store_.savepointDepth_;
+    const QByteArray sql = "ROLLBACK TO " + name_ + "; RELEASE " + name_;
+    sqlite3_exec(store_.conn_.handle(), sql.constData(), nullptr, nullptr, nullptr);
+}
+
+void DatabaseHelper::Transaction::commit() {
+    store_.conn_.exec(("RELEASE " + name_).constData());
+    --store_.savepointDepth_;
+    done_ = true;
+}
+
+// --- users and PINs ---
+
+std::optional<AppUser> DatabaseHelper::findUser(const char* sql,
+                                                const std::function<void(Statement&)>& bind) {
+    std::lock_guard lock(mutex_);
+    auto s = database().cached(sql);
+    bind(s);
+    if (!s.step()) return std::nullopt;
+    return readUser(s);
+}
+
+std::optional<AppUser> DatabaseHelper::verifyPin(const QString& pin) {
+    return findUser(
+        "SELECT id, name, active FROM users WHERE pin_hash = ? AND role = 'ADMIN' AND active = 1 "
+        "LIMIT 1",
+        [&](Statement& s) { s.bind(1, pinHash(pin)); });
+}
+
+std::optional<AppUser> DatabaseHelper::verifyUserPin(std::int64_t userId, const QString& pin) {
+    return findUser(
+        "SELECT id, name, active FROM users WHERE id = ? AND pin_hash = ? AND active = 1 LIMIT 1",
+        [&](Statement& s) { s.bind(1, userId).bind(2, pinHash(pin)); });
+}
+
+std::optional<AppUser> DatabaseHelper::getUserById(std::int64_t id) {
+    return findUser("SELECT id, name, active FROM users WHERE id = ?",
+                    [&](Statement& s) { s.bind(1, id); });
+}
+
+QList<AppUser> DatabaseHelper::getAllUsers() {
+    std::lock_guard lock(mutex_);
+    auto s = database().cached("SELECT id, name, active FROM users");
+    QList<AppUser> result;
+    while (s.step()) result.append(readUser(s));
+    return result;
+}
+
+QList<AppUser> DatabaseHelper::getAllCashiers() {
+    std::lock_guard lock(mutex_);
+    auto s = database().cached(
+        "SELECT id, name, active FROM users WHERE role = 'CASHIER' ORDER BY name ASC");
+    QList<AppUser> result;
+    while (s.step()) result.append(readUser(s));
+    return result;
+}
+
+bool DatabaseHelper::isPinAvailable(const QString& pin, std::int64_t ignoreUserId) {
+    std::lock_guard lock(mutex_);
+    auto s = database().cached(
+        "SELECT 1 FROM users WHERE pin_hash = ? AND active = 1 AND id <> ? LIMIT 1");
+    s.bind(1, pinHash(pin)).bind(2, ignoreUserId);
+    return !s.step();
+}
+
+std::optional<AppUser> DatabaseHelper::createCashier(const QString& name, const QString& pin) {
+    std::lock_guard lock(mutex_);
+    auto& conn = database();
+    {
+        auto taken = conn.cached("SELECT 1 FROM users WHERE pin_hash = ? AND active = 1 LIMIT 1");
+        taken.bind(1, pinHash(pin));
+        if (taken.step()) return std::nullopt;
+    }
+    conn.cached("INSERT INTO users (pin_hash, role, name, active) VALUES (?, 'CASHIER', ?, 1)")
+        .bind(1, pinHash(pin))
+        .bind(2, name)
+        .run();
+    return AppUser{conn.lastInsertRowId(), name, true};
+}
+
+bool DatabaseHelper::updatePinHash(std::int64_t userId, const QString& newPin) {
+    std::lock_guard lock(mutex_);
+    if (!isPinAvailable(newPin, userId)) return false;
+    database().cached("UPDATE users SET pin_hash = ? WHERE id = ?")
+        .bind(1, pinHash(newPin))
+        .bind(2, userId)
+        .run();
+    return true;
+}
+
+void DatabaseHelper::setCashierActive(std::int64_t userId, bool active) {
+    std::lock_guard lock(mutex_);
+    database().cached("UPDATE users SET active = ? WHERE id = ?")
+        .bind(1, active ? 1 : 0)
+        .bind(2, userId)
+        .run();
+}
+
+void DatabaseHelper::renameCashier(std::int64_t userId, const QString& name) {
+    std::lock_guard lock(mutex_);
+    database().cached("UPDATE users SET name = ? WHERE id = ?").bind(1, name).bind(2, userId).run();
+}
+
+// --- catalogue, rates, business settings ---
+
+QList<Product> DatabaseHelper::getProducts() {
+    std::lock_guard lock(mutex_);
+    auto s = database().cached("SELECT " PRODUCT_COLUMNS " FROM products ORDER BY name ASC");
+    QList<Product> result;
+    while (s.step()) result.append(readProduct(s));
+    return result;
+}
+
+std::int64_t DatabaseHelper::insertProduct(const Product& product) {
+    std::lock_guard lock(mutex_);
+    auto& conn = database();
+    auto s = conn.cached(
+        "INSERT INTO products (name, cost_price_usd, retail_price_usd, qty_stock, barcode, "
+        "low_stock_threshold, expiry_date) VALUES (?, ?, ?, ?, ?, ?, ?)");
+    bindProductFields(s, product).run();
+    return conn.lastInsertRowId();
+}
+
+void DatabaseHelper::updateProduct(const Product& product) {
+    std::lock_guard lock(mutex_);
+    auto s = database().cached(
+        "UPDATE products SET name = ?, cost_price_usd = ?, retail_price_usd = ?, qty_stock = ?, "
+        "barcode = ?, low_stock_threshold = ?, expiry_date = ? WHERE id = ?");
+    bindProductFields(s, product).bind(8, product.id.value_or(-1)).run();
+}
+
+void DatabaseHelper::deleteProduct(std::int64_t id) {
+    std::lock_guard lock(mutex_);
+    database().cached("DELETE FROM products WHERE id = ?").bind(1, id).run();
+}
+
+std::optional<Product> DatabaseHelper::getProductByBarcode(const QString& barcode) {
+    std::lock_guard lock(mutex_);
+    auto s = database().cached("SELECT " PRODUCT_COLUMNS " FROM products WHERE barcode = ? LIMIT 1");
+    s.bind(1, barcode);
+    if (!s.step()) return std::nullopt;
+    return readProduct(s);
+}
+
+void DatabaseHelper::decrementStock(std::int64_t productId, std::int64_t qty) {
+    std::lock_guard lock(mutex_);
+    database().cached("UPDATE products SET qty_stock = qty_stock - ? WHERE id = ?")
+        .bind(1, qty)
+        .bind(2, productId)
+        .run();
+}
+
+QList<ExchangeRate> DatabaseHelper::getRates() {
+    std::lock_guard lock(mutex_);
+    auto s = database().cached("SELECT currency, rate, set_at FROM rates");
+    QList<ExchangeRate> result;
+    while (s.step()) result.append(ExchangeRate{s.text(0), s.real(1), s.int64(2)});
+    return result;
+}
+
+void DatabaseHelper::setRate(const QString& currency, double rate) {
+    std::lock_guard lock(mutex_);
+    database().cached("INSERT OR REPLACE INTO rates (currency, rate, set_at) VALUES (?, ?, ?)")
+        .bind(1, currency)
+        .bind(2, rate)
+        .bind(3, now())
+        .run();
+}
+
+BusinessSettings DatabaseHelper::getBusinessSettings() {
+    std::lock_guard lock(mutex_);
+    auto s = database().cached(
+        "SELECT business_name, address, phone, contact, logo_path FROM business_settings "
+        "WHERE id = 1");
+    BusinessSettings settings;
+    if (!s.step()) return settings;
+    if (!s.isNull(0)) settings.businessName = s.text(0);
+    settings.address = s.text(1);
+    settings.phone = s.text(2);
+    settings.contact = s.text(3);
+    settings.logoPath = s.optText(4);
+    return settings;
+}
+
+void DatabaseHelper::saveBusinessSettings(const BusinessSettings& settings) {
+    std::lock_guard lock(mutex_);
+    database()
+        .cached(
+            "INSERT OR REPLACE INTO business_settings (id, business_name, address, phone, contact, "
+            "logo_path) VALUES (1, ?, ?, ?, ?, ?)")
+        .bind(1, settings.businessName)
+        .bind(2, settings.address)
+        .bind(3, settings.phone)
+        .bind(4, settings.contact)
+        .bind(5, settings.logoPath)
+        .run();
+}
+
+// --- sales ---
+
+std::int64_t DatabaseHelper::insertSale(const SaleRecord& r) {
+    // Built first: a non-finite amount fails here, before anything is read or written.
+    const QByteArray text = chainText(r.productId, r.qty, r.currencyUsed, r.rateAtSale,
+                                      r.totalUsdEquiv, r.ecocashCode, r.timestamp, r.cashierId,
+                                      r.synced);
+    std::lock_guard lock(mutex_);
+    auto& conn = database();
+
+    std::optional<QString> prevHash;
+    {
+        // The latest line; among lines stamped alike, the one stored last.
+        auto last = conn.cached(
+            "SELECT prev_hash, product_id, qty, currency_used, rate_at_sale, total_usd_equiv, "
+            "ecocash_code, timestamp, cashier_id, synced FROM sales "
+            "ORDER BY timestamp DESC, rowid DESC LIMIT 1");
+        if (last.step()) {
+            QByteArray anchor;
+            if (!last.isNull(0)) {
+                anchor = last.text(0).toUtf8();
+            } else {
+                anchor = sha256Hex(chainText(last.int64(1), last.int64(2), last.text(3),
+                                             last.real(4), last.real(5), last.text(6),
+                                             last.int64(7), last.int64(8), last.int64(9) == 1))
+                             .toLatin1();
+            }
+            prevHash = sha256Hex(anchor + text);
+        }
+    }
+
+    auto s = conn.cached("INSERT INTO sales (" SALE_COLUMNS
+                         ") VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)");
+    s.bind(1, r.saleUuid.value_or(QUuid::createUuid().toString(QUuid::WithoutBraces)))
+        .bind(2, r.productId)
+        .bind(3, r.qty)
+        .bind(4, r.currencyUsed)
+        .bind(5, r.rateAtSale)
+        .bind(6, r.totalUsdEquiv)
+        .bind(7, r.ecocashCode)
+        .bind(8, r.timestamp)
+        .bind(9, r.cashierId)
+        .bind(10, prevHash)
+        .bind(11, r.synced ? 1 : 0)
+        .bind(12, r.voided ? 1 : 0)
+        .bind(13, r.voidReason)
+        .bind(14, r.voidedAt)
+        .bind(15, r.saleGroupId)
+        .run();
+    return conn.lastInsertRowId();
+}
+
+QList<SaleRecord> DatabaseHelper::getSales(std::optional<std::int64_t> cashierId) {
+    std::lock_guard lock(mutex_);
+    if (cashierId) {
+        auto s = database().cached("SELECT " SALE_COLUMNS
+                                   " FROM sales WHERE cashier_id = ? "
+                                   "ORDER BY timestamp DESC, rowid DESC LIMIT 100");
+        s.bind(1, *cashierId);
+        return readSales(s);
+    }
+    auto s = database().cached("SELECT " SALE_COLUMNS
+                               " FROM sales ORDER BY timestamp DESC, rowid DESC LIMIT 100");
+    return readSales(s);
+}
+
+QList<SaleRecord> DatabaseHelper::getSalesBetween(std::int64_t fromMs, std::int64_t toMs) {
+    std::lock_guard lock(mutex_);
+    auto s = database().cached("SELECT " SALE_COLUMNS
+                               " FROM sales WHERE timestamp >= ? AND timestamp < ? "
+                               "ORDER BY timestamp ASC, rowid ASC");
+    s.bind(1, fromMs).bind(2, toMs);
+    return readSales(s);
+}
+
+QList<SaleRecord> DatabaseHelper::getUnsyncedSales() {
+    std::lock_guard lock(mutex_);
+    auto s = database().cached("SELECT " SALE_COLUMNS " FROM sales WHERE synced = 0");
+    return readSales(s);
+}
+
+void DatabaseHelper::markSalesSynced(const QStringList& saleUuids) {
+    Transaction tx(*this);
+    auto s = conn_.cached("UPDATE sales SET synced = 1 WHERE sale_uuid = ?");
+    for (const QString& uuid : saleUuids) {
+        s.reset();
+        s.bind(1, uuid).run();
+    }
+    tx.commit();
+}
+
+void DatabaseHelper::voidSale(const QString& saleUuid, const QString& reason) {
+    Transaction tx(*this);
+    auto& conn = conn_;
+    auto line = conn.cached(
+        "SELECT product_id, qty, ecocash_code, sale_group_id, voided, total_usd_equiv, "
+        "currency_used, rate_at_sale FROM sales WHERE sale_uuid = ?");
+    line.bind(1, saleUuid);
+    if (!line.step() || line.int64(4) == 1) return;
+    const std::int64_t productId = line.int64(0);
+    const std::int64_t qty = line.int64(1);
+    const QString code = line.text(2);
+    const std::optional<QString> group = line.optText(3);
+    const double total = line.real(5);
+    const QString currency = line.text(6);
+    const double rate = line.real(7);
+    line.reset();
+
+    const std::int64_t at = now();
+    conn.cached("UPDATE sales SET voided = 1, void_reason = ?, voided_at = ? WHERE sale_uuid = ?")
+        .bind(1, reason)
+        .bind(2, at)
+        .bind(3, saleUuid)
+        .run();
+    conn.cached("UPDATE products SET qty_stock = qty_stock + ? WHERE id = ?")
+        .bind(1, qty)
+        .bind(2, productId)
+        .run();
+
+    if (code == kPaymentCredit && group) {
+        std::optional<std::int64_t> customerId;
+        {
+            auto entry = conn.cached(
+                "SELECT customer_id FROM credit_entries WHERE sale_group_id = ? AND type = 'SALE' "
+                "LIMIT 1");
+            entry.bind(1, *group);
+            if (entry.step()) customerId = entry.int64(0);
+        }
+        if (customerId) {
+            QString name = QStringLiteral("item");
+            {
+                auto product = conn.cached("SELECT name FROM products WHERE id = ?");
+                product.bind(1, productId);
+                if (product.step()) name = product.text(0);
+            }
+            insertCreditEntry(CreditEntry{std::nullopt, *customerId, kEntryVoid, total, currency,
+                                          rate,
+                                          QStringLiteral("Voided: %1 x%2").arg(name).arg(qty),
+                                          group, std::nullopt, std::nullopt, at});
+        }
+    }
+    tx.commit();
+}
+
+// --- customers and credit ---
+
+QList<CustomerSummary> DatabaseHelper::getCustomerSummaries() {
+    std::lock_guard lock(mutex_);
+    auto s = database().cached(
+        "SELECT c.id, c.name, c.phone, c.notes, c.created_at, COALESCE(e.balance, 0) AS balance, "
+        "e.last_activity, e.oldest_due FROM customers c LEFT JOIN ("
+        "  SELECT customer_id, "
+        "    SUM(CASE WHEN type = 'SALE' THEN amount_usd ELSE -amount_usd END) AS balance, "
+        "    MAX(timestamp) AS last_activity, "
+        "    MIN(CASE WHEN type = 'SALE' THEN due_date END) AS oldest_due "
+        "  FROM credit_entries GROUP BY customer_id"
+        ") e ON e.customer_id = c.id ORDER BY balance DESC, c.name ASC");
+    QList<CustomerSummary> result;
+    while (s.step())
+        result.append(CustomerSummary{readParty<Customer>(s), s.real(5), s.optInt64(6),
+                                      s.optInt64(7)});
+    return result;
+}
+
+double DatabaseHelper::getTotalOwedToUs() {
+    double total = 0.0;
+    for (const auto& summary : getCustomerSummaries())
+        if (summary.isOwing()) total += summary.balance;
+    return total;
+}
+
+std::optional<Customer> DatabaseHelper::getCustomer(std::int64_t id) {
+    std::lock_guard lock(mutex_);
+    auto s = database().cached(
+        "SELECT id, name, phone, notes, created_at FROM customers WHERE id = ?");
+    s.bind(1, id);
+    if (!s.step()) return std::nullopt;
+    return readParty<Customer>(s);
+}
+
+std::int64_t DatabaseHelper::insertCustomer(const Customer& c) {
+    std::lock_guard lock(mutex_);
+    auto& conn = database();
+    conn.cached("INSERT INTO customers (name, phone, notes, created_at) VALUES (?, ?, ?, ?)")
+        .bind(1, c.name)
+        .bind(2, c.phone)
+        .bind(3, c.notes)
+        .bind(4, c.createdAt)
+        .run();
+    return conn.lastInsertRowId();
+}
+
+void DatabaseHelper::updateCustomer(const Customer& c) {
+    std::lock_guard lock(mutex_);
+    database()
+        .cached("UPDATE customers SET name = ?, phone = ?, notes = ? WHERE id = ?")
+        .bind(1, c.name)
+        .bind(2, c.phone)
+        .bind(3, c.notes)
+        .bind(4, c.id.value_or(-1))
+        .run();
+}
+
+bool DatabaseHelper::deleteCustomerIfEmpty(std::int64_t id) {
+    Transaction tx(*this);
+    {
+        auto used = conn_.cached("SELECT 1 FROM credit_entries WHERE customer_id = ? LIMIT 1");
+        used.bind(1, id);
+        if (used.step()) return false;
+    }
+    conn_.cached("DELETE FROM customers WHERE id = ?").bind(1, id).run();
+    tx.commit();
+    return true;
+}
+
+QList<CreditEntry> DatabaseHelper::getCreditEntries(std::int64_t customerId) {
+    std::lock_guard lock(mutex_);
+    auto s = database().cached("SELECT " CREDIT_COLUMNS
+                               " FROM credit_entries WHERE customer_id = ? "
+                               "ORDER BY timestamp DESC, id DESC");
+    s.bind(1, customerId);
+    QList<CreditEntry> result;
+    while (s.step()) result.append(readCreditEntry(s));
+    return result;
+}
+
+std::int64_t DatabaseHelper::insertCreditEntry(const CreditEntry& e) {
+    std::lock_guard lock(mutex_);
+    auto& conn = database();
+    conn.cached("INSERT INTO credit_entries (customer_id, type, amount_usd, currency_used, rate, "
+                "description, sale_group_id, user_id, due_date, timestamp) "
+                "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?)")
+        .bind(1, e.customerId)
+        .bind(2, e.type)
+        .bind(3, e.amountUsd)
+        .bind(4, e.currencyUsed)
+        .bind(5, e.rate)
+        .bind(6, e.description)
+        .bind(7, e.saleGroupId)
+        .bind(8, e.userId)
+        .bind(9, e.dueDate)
+        .bind(10, e.timestamp)
+        .run();
+    return conn.lastInsertRowId();
+}
+
+void DatabaseHelper::deleteCreditEntry(std::int64_t id) {
+    std::lock_guard lock(mutex_);
+    database().cached("DELETE FROM credit_entries WHERE id = ?").bind(1, id).run();
+}
+
+QList<CreditEntry> DatabaseHelper::getCreditEntriesBetween(std::int64_t fromMs, std::int64_t toMs) {
+    std::lock_guard lock(mutex_);
+    auto s = database().cached("SELECT " CREDIT_COLUMNS
+                               " FROM credit_entries WHERE timestamp >= ? AND timestamp < ? "
+                               "ORDER BY timestamp ASC, id ASC");
+    s.bind(1, fromMs).bind(2, toMs);
+    QList<CreditEntry> result;
+    while (s.step()) result.append(readCreditEntry(s));
+    return result;
+}
+
+// --- suppliers ---
+
+QList<SupplierSummary> DatabaseHelper::getSupplierSummaries() {
+    std::lock_guard lock(mutex_);
+    auto s = database().cached(
+        "SELECT p.id, p.name, p.phone, p.notes, p.created_at, COALESCE(e.owed, 0) AS owed, "
+        "e.last_purchase FROM suppliers p LEFT JOIN ("
+        "  SELECT supplier_id, "
+        "    SUM(CASE WHEN type = 'PURCHASE' THEN amount_usd ELSE -amount_usd END) AS owed, "
+        "    MAX(CASE WHEN type = 'PURCHASE' THEN timestamp END) AS last_purchase "
+        "  FROM supplier_entries GROUP BY supplier_id"
+        ") e ON e.supplier_id = p.id ORDER BY owed DESC, p.name ASC");
+    QList<SupplierSummary> result;
+    while (s.step())
+        result.append(SupplierSummary{readParty<Supplier>(s), s.real(5), s.optInt64(6)});
+    return result;
+}
+
+double DatabaseHelper::getTotalWeOwe() {
+    double total = 0.0;
+    for (const auto& summary : getSupplierSummaries())
+        if (summary.isOwing()) total += summary.owed;
+    return total;
+}
+
+std::optional<Supplier> DatabaseHelper::getSupplier(std::int64_t id) {
+    std::lock_guard lock(mutex_);
+    auto s = database().cached(
+        "SELECT id, name, phone, notes, created_at FROM suppliers WHERE id = ?");
+    s.bind(1, id);
+    if (!s.step()) return std::nullopt;
+    return readParty<Supplier>(s);
+}
+
+std::int64_t DatabaseHelper::insertSupplier(const Supplier& p) {
+    std::lock_guard lock(mutex_);
+    auto& conn = database();
+    conn.cached("INSERT INTO suppliers (name, phone, notes, created_at) VALUES (?, ?, ?, ?)")
+        .bind(1, p.name)
+        .bind(2, p.phone)
+        .bind(3, p.notes)
+        .bind(4, p.createdAt)
+        .run();
+    return conn.lastInsertRowId();
+}
+
+void DatabaseHelper::updateSupplier(const Supplier& p) {
+    std::lock_guard lock(mutex_);
+    database()
+        .cached("UPDATE suppliers SET name = ?, phone = ?, notes = ? WHERE id = ?")
+        .bind(1, p.name)
+        .bind(2, p.phone)
+        .bind(3, p.notes)
+        .bind(4, p.id.value_or(-1))
+        .run();
+}
+
+bool DatabaseHelper::deleteSupplierIfEmpty(std::int64_t id) {
+    Transaction tx(*this);
+    {
+        auto used = conn_.cached("SELECT 1 FROM supplier_entries WHERE supplier_id = ? LIMIT 1");
+        used.bind(1, id);
+        if (used.step()) return false;
+    }
+    conn_.cached("DELETE FROM suppliers WHERE id = ?").bind(1, id).run();
+    tx.commit();
+    return true;
+}
+
+QList<SupplierEntry> DatabaseHelper::getSupplierEntries(std::int64_t supplierId) {
+    std::lock_guard lock(mutex_);
+    auto s = database().cached(
+        "SELECT id, supplier_id, type, amount_usd, currency_used, rate, description, expense_id, "
+        "timestamp FROM supplier_entries WHERE supplier_id = ? ORDER BY timestamp DESC, id DESC");
+    s.bind(1, supplierId);
+    QList<SupplierEntry> result;
+    while (s.step())
+        result.append(SupplierEntry{s.int64(0), s.int64(1), s.text(2), s.real(3), s.text(4),
+                                    s.real(5), s.text(6), s.optInt64(7), s.int64(8)});
+    return result;
+}
+
+std::int64_t DatabaseHelper::insertSupplierPurchase(const SupplierEntry& e) {
+    std::lock_guard lock(mutex_);
+    auto& conn = database();
+    conn.cached("INSERT INTO supplier_entries (supplier_id, type, amount_usd, currency_used, rate, "
+                "description, expense_id, timestamp) VALUES (?, ?, ?, ?, ?, ?, ?, ?)")
+        .bind(1, e.supplierId)
+        .bind(2, e.type)
+        .bind(3, e.amountUsd)
+        .bind(4, e.currencyUsed)
+        .bind(5, e.rate)
+        .bind(6, e.description)
+        .bind(7, e.expenseId)
+        .bind(8, e.timestamp)
+        .run();
+    return conn.lastInsertRowId();
+}
+
+void DatabaseHelper::insertSupplierPayment(const SupplierPayment& p) {
+    Transaction tx(*this);
+    const std::int64_t expenseId = insertExpense(
+        Expense{std::nullopt, QStringLiteral("Payment to ") + p.supplier.name,
+                QStringLiteral("Stock / Goods"), p.currencyUsed, p.rate, p.amountUsd,
+                p.timestamp});
+    insertSupplierPurchase(SupplierEntry{std::nullopt, p.supplier.id.value_or(-1), kEntryPayment,
+                                         p.amountUsd, p.currencyUsed, p.rate, p.description,
+                                         expenseId, p.timestamp});
+    tx.commit();
+}
+
+void DatabaseHelper::deleteSupplierEntry(const SupplierEntry& entry) {
+    Transaction tx(*this);
+    if (entry.expenseId) deleteExpense(*entry.expenseId);
+    conn_.cached("DELETE FROM supplier_entries WHERE id = ?").bind(1, entry.id.value_or(-1)).run();
+    tx.commit();
+}
+
+// --- expenses ---
+
+QList<Expense> DatabaseHelper::getExpenses() {
+    std::lock_guard lock(mutex_);
+    auto s = database().cached("SELECT " EXPENSE_COLUMNS
+                               " FROM expenses ORDER BY timestamp DESC, id DESC LIMIT 200");
+    QList<Expense> result;
+    while (s.step()) result.append(readExpense(s));
+    return result;
+}
+
+std::int64_t DatabaseHelper::insertExpense(const Expense& e) {
+    std::lock_guard lock(mutex_);
+    auto& conn = database();
+    conn.cached("INSERT INTO expenses (description, category, currency_used, rate_at_entry, "
+                "amount_usd_equiv, timestamp) VALUES (?, ?, ?, ?, ?, ?)")
+        .bind(1, e.description)
+        .bind(2, e.category)
+        .bind(3, e.currencyUsed)
+        .bind(4, e.rateAtEntry)
+        .bind(5, e.amountUsdEquiv)
+        .bind(6, e.timestamp)
+        .run();
+    return conn.lastInsertRowId();
+}
+
+void DatabaseHelper::deleteExpense(std::int64_t id) {
+    std::lock_guard lock(mutex_);
+    database().cached("DELETE FROM expenses WHERE id = ?").bind(1, id).run();
+}
+
+QList<Expense> DatabaseHelper::getExpensesBetween(std::int64_t fromMs, std::int64_t toMs) {
+    std::lock_guard lock(mutex_);
+    auto s = database().cached("SELECT " EXPENSE_COLUMNS
+                               " FROM expenses WHERE timestamp >= ? AND timestamp < ? "
+                               "ORDER BY timestamp ASC, id ASC");
+    s.bind(1, fromMs).bind(2, toMs);
+    QList<Expense> result;
+    while (s.step()) result.append(readExpense(s));
+    return result;
+}
+
+}  // namespace kestrava
