@@ -1,0 +1,58 @@
+#pragma once
+
+#include "app/models/cart_item.h"
+
+#include <QDateTime>
+#include <QList>
+#include <QString>
+
+#include <cstdint>
+#include <optional>
+
+namespace kestrava {
+
+// What the checkout knows about a completed sale; every form of the receipt is built from it.
+struct ReceiptInputs {
+    std::optional<double> cashTendered;  // in the sale currency; cash sales only
+    std::int64_t cashierId = 0;
+    QString cashierName;
+    QString currency;       // "USD", "ZAR" or "ZiG"
+    QString paymentDetail;  // EcoCash code, credit customer's name, or "" for cash
+    QList<CartItem> items;
+    double total = 0.0;     // in the sale currency, unrounded
+    QString paymentMethod;  // "CASH", "ECOCASH" or "CREDIT"
+    QDateTime saleTime;
+
+    bool isCashSale() const { return cashTendered.has_value(); }
+};
+
+// The receipt's wording, shared by the text shown after a sale, the printed page and the picture.
+class ReceiptService {
+public:
+    static QString buildReceipt(std::optional<double> cashTendered, std::int64_t cashierId,
+                                const QString& cashierName, const QString& currency,
+                                const QString& paymentDetail, const QList<CartItem>& items,
+                                double total, const QString& paymentMethod,
+                                const QDateTime& saleTime);
+    static QString buildReceipt(const ReceiptInputs& in);
+
+    static QString paymentLabel(const QString& paymentMethod, const QString& paymentDetail);
+
+    // The single lines, as every form writes them.
+    static QString money(double amount);  // 12.50; never "-0.00"
+    static QString dateLine(const QDateTime& saleTime);
+    static QString cashierLine(std::int64_t cashierId, const QString& cashierName);
+    static QString itemAmountLine(const CartItem& item);
+    static QString totalLine(const QString& currency, double total);
+    static QString cashReceivedLine(const QString& currency, double cashTendered);
+    static QString changeLine(const QString& currency, double cashTendered, double total);
+    // The business name as the header shows it: upper-cased, "KESTRAVA" when empty.
+    static QString headerName(const QString& businessName);
+
+    static constexpr const char* kAppName = "KESTRAVA";
+    static constexpr const char* kTitle = "Sale Receipt";
+    static constexpr const char* kSeparator = "-----------------------------";
+    static constexpr const char* kClosingLine = "Thank you for shopping with us!";
+};
+
+}  // namespace kestrava

@@ -1,0 +1,104 @@
+#include "app/utils/ledger_format.h"
+
+#include "app/db/database_helper.h"
+#include "app/platform/platform.h"
+
+#include <QDateTime>
+#include <QRegularExpression>
+#include <QTime>
+
+#include <cmath>
+
+namespace kestrava {
+
+RatesMap ratesFromRows(const QList<ExchangeRate>& rows) {
+    RatesMap rates{{QStringLiteral("USD"), 1.0}};
+    for (const ExchangeRate& row : rows) rates.insert(row.currency, row.rate);
+    return rates;
+}
+
+RatesMap loadRates(DatabaseHelper& store) { return ratesFromRows(store.getRates()); }
+
+RatesMap loadRates() { return loadRates(DatabaseHelper::instance()); }
+
+namespace {
+std::int64_t clockNowMs() {
+    const auto& clock = platform().clock;
+    return clock ? clock->nowMs() : QDateTime::currentMSecsSinceEpoch();
+}
+}  // namespace
+
+std::int64_t entryTimestamp(const QDate& picked, std::int64_t nowMs) {
+    if (picked == localDate(nowMs)) return nowMs;
+    // A back-dated entry sits at midday, clear of any daylight-saving shift at either end.
+    return QDateTime(picked, QTime(12, 0)).toMSecsSinceEpoch();
+}
+
+std::int64_t entryTimestamp(const QDate& picked) { return entryTimestamp(picked, clockNowMs()); }
+
+std::int64_t localMidnightMs(const QDate& day) { return day.startOfDay().toMSecsSinceEpoch(); }
+
+QDate localDate(std::int64_t ms) { return QDateTime::fromMSecsSinceEpoch(ms).date(); }
+
+QString ledgerDate(std::int64_t ms) {
+    const QDate d = localDate(ms);
+    return QStringLiteral("%1-%2-%3")
+        .arg(d.year())
+        .arg(d.month(), 2, 10, QLatin1Char('0'))
+        .arg(d.day(), 2, 10, QLatin1Char('0'));
+}
+
+QString usd(double amount) { return QStringLiteral("$") + QString::number(amount, 'f', 2); }
+
+std::optional<double> parseDecimal(const QString& text) {
+    static const QRegularExpression pattern(
+        QStringLiteral("^[+-]?([0-9]+\\.?[0-9]*|\\.[0-9]+)([eE][+-]?[0-9]+)?$"));
+    const QString trimmed = text.trimmed();
+    if (!pattern.match(trimmed).hasMatch()) return std::nullopt;
+    bool ok = false;
+    const double value = trimmed.toDouble(&ok);
+    if (!ok || !std::isfinite(value)) return std::nullopt;
+    return value;
+}
+
+LedgerEntryCheck checkLedgerEntry(const LedgerEntryFields& fields, const RatesMap& rates,
+                                  const LedgerEntryOptions& options, std::int64_t nowMs) {
+    LedgerEntryCheck check;
+    const QString description = fields.description.trimmed();
+    if (options.descriptionRequired && description.isEmpty())
+        check.errors.description = QStringLiteral("Required");
+
+    const bool isUsd = fields.currency == QLatin1String("USD");
+    const double rate = isUsd ? 1.0 : rates.value(fields.currency, 0.0);
+    const std::optional<double> amount = parseDecimal(fields.amount);
+    if (!amount || *amount <= 0)
+        check.errors.amount = QStringLiteral("Enter a valid amount");
+    else if (!(rate > 0))
+        check.errors.amount =
+            QStringLiteral("Set the %1 rate first (Rates tab)").arg(fields.currency);
+
+    std::optional<double> paidNow;
+    if (options.askPaidNow && !fields.paidNow.trimmed().isEmpty()) {
+        paidNow = parseDecimal(fields.paidNow);
+        if (!paidNow || *paidNow < 0)
+            check.errors.paidNow = QStringLiteral("Enter a valid amount");
+        else if (amount && *paidNow > *amount)
+            check.errors.paidNow = QStringLiteral("More than the purchase total");
+    }
+
+    if (check.errors.any()) return check;
+
+    LedgerEntryInput input;
+    input.description = description;
+    input.currency = fields.currency;
+    input.rate = rate;
+    input.amountUsd = isUsd ? *amount : *amount / rate;
+    const double paid = paidNow.value_or(0.0);
+    input.paidNowUsd = isUsd ? paid : paid / rate;
+    input.timestamp = entryTimestamp(fields.entryDate, nowMs);
+    if (options.askDueDate && fields.dueDay) input.dueDate = localMidnightMs(*fields.dueDay);
+    check.value = input;
+    return check;
+}
+
+}  // namespace kestrava
