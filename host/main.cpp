@@ -1,11 +1,35 @@
+// kestrava: the desktop program. Owns the process and the window's frame; everything inside
+// the window is drawn by the application library.
+#include "app/db/database_helper.h"
+#include "app/platform/platform.h"
+#include "app/shell/entry.h"
+#include "app/ui/desktop_services.h"
+#include "build_config.h"
+#include "host/windows_host.h"
+
 #include <QApplication>
-#include <QMainWindow>
+#include <QDir>
 
 int main(int argc, char** argv) {
+    using namespace kestrava;
+    // Taken before the toolkit removes its own options from argv.
+    const QStringList arguments = entryArguments(argc, argv);
+    host::prepareProcess();
+
     QApplication app(argc, argv);
-    QMainWindow window;
-    window.setWindowTitle("kestrava");
-    window.resize(1280, 720);
-    window.show();
-    return app.exec();
+    QCoreApplication::setOrganizationName("Kestrava");
+    QCoreApplication::setApplicationName("kestrava");
+    QCoreApplication::setApplicationVersion(QString::fromLatin1(build::kVersion));
+
+    Platform p;
+    p.clock = std::make_shared<SystemClock>();
+    p.folders = std::make_shared<StandardFolders>();
+    p.preferences = std::make_shared<SettingsStore>();
+    p.version = QString::fromLatin1(build::kVersion);
+    setPlatform(p);
+    registerDesktopServices();
+    host::installWindowsHooks(app);
+
+    const QString dbPath = QDir(platform().folders->appDataDir()).filePath(kDatabaseFileName);
+    return runKestrava(app, dbPath, arguments);
 }

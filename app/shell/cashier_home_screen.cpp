@@ -1,0 +1,35 @@
+#include "app/shell/cashier_home_screen.h"
+
+#include "app/screens/about_screen.h"
+#include "app/ui/placeholder_screen.h"
+
+namespace kestrava {
+
+namespace {
+const QList<TabSpec>& cashierTabs() {
+    static const QList<TabSpec> tabs = {
+        {QStringLiteral("POS"), IconKind::PosTerminal, true},
+        {QStringLiteral("Stock"), IconKind::StockBox, true},
+        {QStringLiteral("About"), IconKind::Info, false},
+    };
+    return tabs;
+}
+}  // namespace
+
+Screen* makeCashierTab(int index, std::int64_t userId) {
+    Q_UNUSED(userId);
+    switch (index) {
+    case 0: return new PlaceholderScreen(QStringLiteral("POS"));
+    case 1: return new PlaceholderScreen(QStringLiteral("Stock"));
+    case 2: return new AboutScreen;
+    default: return new PlaceholderScreen(QString());
+    }
+}
+
+CashierHomeScreen::CashierHomeScreen(std::int64_t userId, const TabFactory& factory,
+                                     QWidget* parent)
+    : HomeScreen(userId, cashierTabs(), factory, parent) {
+    setObjectName("cashierHome");
+}
+
+}  // namespace kestrava

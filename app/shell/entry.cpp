@@ -1,0 +1,66 @@
+#include "app/shell/entry.h"
+
+#include "app/db/database_helper.h"
+#include "app/shell/app_theme.h"
+#include "app/shell/kestrava_app.h"
+
+#include <sqlite3.h>
+
+#include <QApplication>
+#include <QLocale>
+#include <QMessageBox>
+#include <QWindow>
+
+#include <exception>
+
+namespace kestrava {
+
+bool sqliteLoads() {
+    sqlite3* db = nullptr;
+    const int rc = sqlite3_open(":memory:", &db);
+    const bool ok = rc == SQLITE_OK && db != nullptr;
+    sqlite3_close(db);
+    return ok;
+}
+
+QStringList entryArguments(int argc, const char* const* argv) {
+    QStringList args;
+    for (int i = 1; i < argc; ++i) args.append(QString::fromLocal8Bit(argv[i]));
+    return args;
+}
+
+namespace {
+void fatal(const QString& text) {
+    QMessageBox box(QMessageBox::Critical, QStringLiteral("kestrava"), text, QMessageBox::Close);
+    box.exec();
+}
+}  // namespace
+
+int runKestrava(QApplication& app, const QString& dbPath, const QStringList& arguments) {
+    QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
+    AppTheme::apply(app);
+    if (!sqliteLoads()) {
+        fatal(QStringLiteral("The SQLite library could not be loaded."));
+        return 1;
+    }
+    DatabaseHelper::configureInstance(dbPath);
+    try {
+        DatabaseHelper::instance().database();
+    } catch (const std::exception& e) {
+        fatal(QStringLiteral("The database could not be opened:\n%1\n\n%2")
+                  .arg(dbPath, QString::fromUtf8(e.what())));
+        return 1;
+    }
+
+    KestravaApp window(arguments);
+    window.move(kWindowX, kWindowY);
+    window.resize(kWindowWidth, kWindowHeight);
+    window.winId();  // creates the native window
+    if (!window.windowHandle()) return 1;
+    // Lay out and draw the first frame before the window appears, so it never shows empty.
+    window.grab();
+    window.show();
+    return app.exec() == 0 ? 0 : 1;
+}
+
+}  // namespace kestrava

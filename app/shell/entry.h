@@ -1,0 +1,30 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+class QApplication;
+
+namespace kestrava {
+
+class KestravaApp;
+
+// True when the SQLite library can open and close an in-memory database.
+bool sqliteLoads();
+
+// The program's own arguments: everything after the program name, unchanged and in order.
+QStringList entryArguments(int argc, const char* const* argv);
+
+// The window's place and size in logical units; the toolkit scales them for the monitor.
+inline constexpr int kWindowX = 10;
+inline constexpr int kWindowY = 10;
+inline constexpr int kWindowWidth = 1280;
+inline constexpr int kWindowHeight = 720;
+
+// The application library's entry point, after the host has created `app` and registered the
+// platform services: checks SQLite, opens (creating, seeding or upgrading) the database at
+// `dbPath`, applies the dark theme and runs the window with the sign-in screen until it is
+// closed. Returns 0 after a normal run and 1 when the window could not be created.
+int runKestrava(QApplication& app, const QString& dbPath, const QStringList& arguments);
+
+}  // namespace kestrava
