@@ -1,10 +1,11 @@
 #include "app/utils/ledger_format.h"
 
-#include "store_fixture.h"
+#include "app/db/database_helper.h"
 
 #include <gtest/gtest.h>
 
 #include <QDateTime>
+#include <QTemporaryDir>
 #include <QTime>
 
 #include <cmath>
@@ -185,9 +186,10 @@ TEST(LedgerFormat, DueDateIsLocalMidnightOfThePickedDay) {
     EXPECT_EQ(*check.value->dueDate, localMs(kToday.addDays(7), QTime(0, 0)));
 }
 
-class LedgerRatesTest : public kestrava::testing::StoreTest {};
-
-TEST_F(LedgerRatesTest, LoadRatesStartsWithDollarAndAddsStoredRows) {
+TEST(LedgerRates, LoadRatesStartsWithDollarAndAddsStoredRows) {
+    QTemporaryDir dir;
+    DatabaseHelper db(dir.filePath("kestrava.db"), [] { return kNow; });
+    auto store = [&]() -> DatabaseHelper& { return db; };
     const RatesMap before = loadRates(store());
     EXPECT_DOUBLE_EQ(before.value("USD"), 1.0);
     store().setRate("ZAR", 18.5);
