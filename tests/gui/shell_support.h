@@ -1,0 +1,41 @@
+#pragma once
+
+#include "app/db/database_helper.h"
+#include "app/platform/platform.h"
+
+#include <QCoreApplication>
+#include <QEvent>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+namespace kestrava::test {
+
+// Lets queued work (deferred loads, sign-in checks, deleteLater) run.
+inline void settle() {
+    for (int i = 0; i < 3; ++i) {
+        QCoreApplication::processEvents();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+}
+
+// A fresh database behind DatabaseHelper::instance() and fake platform services.
+class ShellFixture : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(dir.isValid());
+        Platform p;
+        p.clock = std::make_shared<FakeClock>(1'700'000'000'000);
+        p.folders = std::make_shared<FixedFolders>(dir.path());
+        p.preferences = std::make_shared<MemoryStore>();
+        p.version = QStringLiteral("1.2.0");
+        setPlatform(p);
+        DatabaseHelper::configureInstance(dir.filePath(kDatabaseFileName));
+    }
+    void TearDown() override { settle(); }
+
+    DatabaseHelper& store() { return DatabaseHelper::instance(); }
+    QTemporaryDir dir;
+};
+
+}  // namespace kestrava::test
