@@ -1,0 +1,141 @@
+#pragma once
+
+#include "app/models/product.h"
+#include "app/models/sale_record.h"
+#include "app/services/key_manager.h"
+#include "app/services/sync_container.h"
+#include "app/services/sync_payloads.h"
+
+#include <QByteArray>
+#include <QDateTime>
+#include <QList>
+#include <QString>
+#include <QStringList>
+
+#include <functional>
+#include <optional>
+
+namespace kestrava {
+
+class DatabaseHelper;
+
+// What the sync operations ask of the user. The desktop shows dialogs (app/ui/sync_dialogs.h);
+// the command line answers from its arguments and the terminal.
+class SyncUi {
+public:
+    virtual ~SyncUi() = default;
+    // The passphrase as typed (untrimmed), or none when cancelled.
+    virtual std::optional<QString> askPassphrase() = 0;
+    // The bytes of the file the user picked, or none when nothing was picked.
+    virtual std::optional<QByteArray> pickFile() = 0;
+    // A sync file was saved (the "File ready to send" dialog, when the screen is still shown).
+    virtual void fileReady(const QString& fileName, const QString& folder) = 0;
+    // The key could not be kept beyond this run; told once per run.
+    virtual void keyKeptForThisRunOnly() = 0;
+    // Runs the heavy part of an operation (store, JSON, cipher, file). The desktop runs it off
+    // the UI thread behind a progress dialog; exceptions reach the caller either way.
+    virtual void runBusy(const QString& label, const std::function<void()>& work) {
+        (void)label;
+        work();
+    }
+};
+
+struct SalesImportResult {
+    // Uuids of the sales added by this import.
+    QStringList importedUuids;
+    // Sales not added because their product is unknown here.
+    QList<SaleRecord> skippedSales;
+    std::optional<QString> errorMessage;
+    // Sales of the file that were already on this device (an earlier import of the same sales).
+    QStringList alreadyPresentUuids;
+    // Elements of the file that are not well-formed sales.
+    int invalidCount = 0;
+    // Sales added, with or without a uuid.
+    int importedCount = 0;
+
+    static SalesImportResult empty() { return {}; }
+    static SalesImportResult failure(const QString& message) {
+        SalesImportResult r;
+        r.errorMessage = message;
+        return r;
+    }
+    // Every sale of the file that is now on this device: what the acknowledgement names.
+    QStringList ackUuids() const { return importedUuids + alreadyPresentUuids; }
+};
+
+enum class ImportKind { patch, sales, ack, unrecognized, cancelled, error };
+
+struct ImportResult {
+    ImportKind kind = ImportKind::error;
+    QString message;
+};
+
+inline constexpr const char* kSyncNotValidFile = "That file doesn't look like a valid sync file.";
+inline constexpr const char* kSyncNoSales = "That file doesn't contain any sales \u2014 wrong file picked?";
+inline constexpr const char* kSyncUnrecognized =
+    "That file wasn't recognized as a stock patch, sales, or ack file.";
+inline constexpr const char* kSyncNoPassphrase = "No passphrase entered.";
+inline constexpr const char* kSyncNoFile = "No file selected.";
+inline constexpr const char* kSyncBadPatch =
+    "That stock patch has a product or rate with missing or wrong fields, so nothing was changed.";
+inline constexpr const char* kSyncKeyNotKept =
+    "No system keyring is available, so the sync key is kept only until Kestrava closes. You "
+    "will be asked for the passphrase again next time.";
+
+// Replaces the catalogue with the given products in one transaction (products without an id
+// get a new one); sales rows are not touched.
+void applyStockPatch(DatabaseHelper& store, const QList<Product>& products);
+
+// The device-sync operations. Each screen action makes a fresh service, so no key outlives it.
+class SyncService {
+public:
+    explicit SyncService(SyncUi& ui, DatabaseHelper* store = nullptr, SecretStore* secrets = nullptr);
+
+    // Replaces Documents/"Kestrava Sync" as the save folder.
+    void setSaveFolder(const QString& folder) { saveFolder_ = folder; }
+    QString saveFolder() const;
+
+    bool ensureKey();
+    void resetSyncPassphrase();
+
+    QByteArray encryptPayload(const QByteArray& plainText);
+    // Throws on any failure (no key, not Base64, bad padding); decodes UTF-8 leniently.
+    QString decryptPayload(const QByteArray& base64);
+    // None when nothing was picked; throws SyncReadException.
+    std::optional<QString> pickAndDecryptPayload();
+    // Opens a received file's bytes; throws SyncReadException.
+    QString decryptFileBytes(const QByteArray& bytes);
+    // Writes the file atomically into the save folder and tells the user; returns its path.
+    QString shareAsFile(const QByteArray& content, const QString& fileName);
+
+    // The exports answer the saved file's path, or none when the passphrase was not given (or,
+    // for the acknowledgement, when there is nothing to acknowledge).
+    std::optional<QString> exportUnsyncedSales(const QString& userName);
+    std::optional<QString> exportProductsAndRates(const QString& userName);
+    std::optional<QString> exportAckFile(const QStringList& saleUuids, const QString& userName);
+
+    SalesImportResult importSalesFromFile();
+    SalesImportResult importSalesFromBytes(const QByteArray& fileBytes);
+    ImportResult pickAndImportFile();
+    ImportResult importFileBytes(const QByteArray& fileBytes);
+
+    void markSynced();
+    std::optional<QDateTime> getLastSyncTime() const;
+
+    // " sale(s) imported." and friends, for the side-menu path and the command line.
+    static QString salesMessage(const SalesImportResult& result);
+
+private:
+    DatabaseHelper& store() const;
+    std::int64_t nowMs() const;
+    std::optional<QString> exportPayload(const char* kind, const QString& userName,
+                                         const std::function<QByteArray()>& buildJson);
+    SalesImportResult addSales(std::vector<std::optional<SaleRecord>>& sales);
+
+    SyncUi& ui_;
+    DatabaseHelper* store_;
+    KeyManager keys_;
+    QString saveFolder_;
+};
+
+}  // namespace kestrava
