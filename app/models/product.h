@@ -49,11 +49,11 @@ struct BusinessSettings {
     std::optional<QString> logoPath;
 
     struct Changes {
-        std::optional<QString> businessName;
-        std::optional<QString> address;
-        std::optional<QString> phone;
-        std::optional<QString> contact;
-        std::optional<QString> logoPath;
+        std::optional<QString> businessName = std::nullopt;
+        std::optional<QString> address = std::nullopt;
+        std::optional<QString> phone = std::nullopt;
+        std::optional<QString> contact = std::nullopt;
+        std::optional<QString> logoPath = std::nullopt;
     };
     // Values given replace the old ones; values not given are kept (so the logo cannot be
     // cleared this way).
