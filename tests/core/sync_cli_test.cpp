@@ -1,0 +1,192 @@
+// The command line's sync files against an independent implementation of the container: the
+// openssl command line.
+#include "app/utils/json_text.h"
+
+#include "sync_fixture.h"
+
+#include <QFile>
+#include <QProcess>
+#include <QProcessEnvironment>
+#include <QStandardPaths>
+
+using namespace kestrava;
+using kestrava::testing::SyncFixture;
+
+namespace {
+
+constexpr const char* kPassphrase = "  shared secret words ";
+
+struct CliRun {
+    int code = -1;
+    QString out;
+    QString err;
+};
+
+class SyncCliTest : public SyncFixture {
+protected:
+    void SetUp() override {
+        SyncFixture::SetUp();
+        if (QStandardPaths::findExecutable("openssl").isEmpty()) GTEST_SKIP() << "openssl not installed";
+        store.database();  // created before the command line opens it
+    }
+
+    QString keyHex() const {
+        return QString::fromLatin1(KeyManager::deriveKey(QString::fromUtf8(kPassphrase)).toHex());
+    }
+
+    CliRun cli(const QStringList& args, bool withPassphrase = true) {
+        QProcess p;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        // No keyring in tests: the key lives for the run only, never in the tester's keyring.
+        env.insert("DBUS_SESSION_BUS_ADDRESS", "disabled:");
+        env.insert("HOME", dir.path());
+        env.insert("XDG_CONFIG_HOME", dir.filePath("config"));
+        env.insert("XDG_DATA_HOME", dir.filePath("data"));
+        if (withPassphrase) env.insert("KESTRAVA_SYNC_PASSPHRASE", QString::fromUtf8(kPassphrase));
+        else env.remove("KESTRAVA_SYNC_PASSPHRASE");
+        p.setProcessEnvironment(env);
+        p.setStandardInputFile(QProcess::nullDevice());
+        p.start(KESTRAVA_CLI_PATH, QStringList{"--db", store.path()} + args);
+        p.waitForFinished(60000);
+        return {p.exitCode(), QString::fromUtf8(p.readAllStandardOutput()),
+                QString::fromUtf8(p.readAllStandardError())};
+    }
+
+    QByteArray openssl(const QStringList& mode, const QByteArray& input, const QString& hexKey) {
+        QProcess p;
+        p.start("openssl", QStringList{"enc"} + mode +
+                               QStringList{"-aes-256-ctr", "-K", hexKey, "-iv", kSyncIvHex, "-a", "-A"});
+        p.write(input);
+        p.closeWriteChannel();
+        p.waitForFinished(30000);
+        EXPECT_EQ(p.exitCode(), 0) << p.readAllStandardError().constData();
+        return p.readAllStandardOutput();
+    }
+    // Decrypts a file with openssl and checks and strips the padding by hand.
+    QByteArray opensslOpen(const QString& path) {
+        QFile f(path);
+        EXPECT_TRUE(f.open(QIODevice::ReadOnly)) << path.toStdString();
+        QByteArray plain = openssl({"-d"}, f.readAll() + "\n", keyHex());
+        const int pad = plain.isEmpty() ? 0 : plain.back();
+        EXPECT_TRUE(pad >= 1 && pad <= 16);
+        EXPECT_EQ(plain.right(pad), QByteArray(pad, static_cast<char>(pad)));
+        plain.chop(pad);
+        return plain;
+    }
+    QString opensslSeal(const QByteArray& json, const QString& name, const QString& hexKey = {}) {
+        const int pad = 16 - static_cast<int>(json.size() % 16);
+        const QByteArray text = openssl({"-e"}, json + QByteArray(pad, static_cast<char>(pad)),
+                                        hexKey.isEmpty() ? keyHex() : hexKey);
+        const QString path = dir.filePath(name);
+        QFile f(path);
+        EXPECT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(text.trimmed());
+        return path;
+    }
+};
+
+}  // namespace
+
+TEST_F(SyncCliTest, ExportedFilesOpenWithOpenssl) {
+    Product p;
+    p.name = QString::fromUtf8("Maz\u00e9 \"Gold\"");
+    p.retailPriceUsd = 12.5;
+    p.qtyStock = 4;
+    p.id = store.insertProduct(p);
+    store.setRate("ZAR", 18.5);
+
+    const CliRun patch = cli({"export-patch", "--user", "Owner One", "--dir", dir.filePath("out")});
+    ASSERT_EQ(patch.code, 0) << patch.err.toStdString();
+    const QString path = patch.out.trimmed();
+    EXPECT_TRUE(path.startsWith(dir.filePath("out/Kestrava_Patch_")));
+    EXPECT_TRUE(path.endsWith("_Owner_One.ksv"));
+    EXPECT_EQ(opensslOpen(path), patchPayloadJson(store.getProducts(), store.getRates()));
+
+    SaleRecord s;
+    s.productId = *p.id;
+    s.qty = 1;
+    s.currencyUsed = "USD";
+    s.totalUsdEquiv = 12.5;
+    s.ecocashCode = "CASH";
+    s.timestamp = 5;
+    s.cashierId = 2;
+    store.insertSale(s);
+    const CliRun sales = cli({"export-sales", "--dir", dir.filePath("out")});
+    ASSERT_EQ(sales.code, 0) << sales.err.toStdString();
+    EXPECT_EQ(opensslOpen(sales.out.trimmed()), salesPayloadJson(store.getUnsyncedSales()));
+}
+
+TEST_F(SyncCliTest, OpensslMadeFilesImportThroughTheCommandLine) {
+    Product p;
+    p.name = "Bread";
+    p.retailPriceUsd = 1.25;
+    p.id = store.insertProduct(p);
+    const QByteArray sales =
+        "{\"sales\":[{\"sale_uuid\":\"u-1\",\"product_id\":" + QByteArray::number(*p.id) +
+        ",\"qty\":2,\"currency_used\":\"USD\",\"rate_at_sale\":1.0,\"total_usd_equiv\":2.5,"
+        "\"ecocash_code\":\"CASH\",\"timestamp\":10,\"cashier_id\":2,\"prev_hash\":null,\"synced\":0},"
+        "{\"sale_uuid\":\"u-2\",\"product_id\":999,\"qty\":3,\"currency_used\":\"ZAR\",\"rate_at_sale\":18.5,"
+        "\"total_usd_equiv\":2.5,\"ecocash_code\":\"CASH\",\"timestamp\":11,\"cashier_id\":2,\"synced\":0}]}";
+    const QString file = opensslSeal(sales, "sales.ksv");
+
+    const CliRun run = cli({"import-sales", file, "--user", "Owner", "--dir", dir.filePath("acks")});
+    ASSERT_EQ(run.code, 0) << run.err.toStdString();
+    const QStringList lines = run.out.trimmed().split('\n');
+    ASSERT_EQ(lines.size(), 3) << run.out.toStdString();
+    EXPECT_EQ(lines[0], "1 sale(s) imported, 1 skipped (unknown product).");
+    EXPECT_EQ(lines[1], QString::fromUtf8("\u2022 product #999, qty 3, ZAR 46.25"));
+    EXPECT_EQ(opensslOpen(lines[2]), "{\"acked_sale_uuids\":[\"u-1\"]}");
+
+    // The same file again: nothing added twice, the acknowledgement still names the sale.
+    const CliRun again = cli({"import-sales", file, "--dir", dir.filePath("acks")});
+    ASSERT_EQ(again.code, 0) << again.err.toStdString();
+    EXPECT_TRUE(again.out.startsWith("0 sale(s) imported, 1 skipped (unknown product). 1 sale(s) were "
+                                     "already imported."));
+    EXPECT_EQ(opensslOpen(again.out.trimmed().split('\n').last()), "{\"acked_sale_uuids\":[\"u-1\"]}");
+    EXPECT_EQ(store.getSales().size(), 1);
+
+    const CliRun ack = cli({"import", opensslSeal("{\"acked_sale_uuids\":[\"u-1\"]}", "ack.ksv")});
+    EXPECT_EQ(ack.code, 0);
+    EXPECT_EQ(ack.out.trimmed(), "1 sale(s) confirmed as synced.");
+    EXPECT_TRUE(store.getUnsyncedSales().isEmpty());
+
+    const CliRun patch = cli({"import", opensslSeal("{\"products\":[],\"rates\":[]}", "patch.ksv")});
+    EXPECT_EQ(patch.code, 0);
+    EXPECT_EQ(patch.out.trimmed(), "0 product(s) and 0 rate(s) updated.");
+}
+
+TEST_F(SyncCliTest, ImportFailuresGiveTheExactMessages) {
+    const QString picture = dir.filePath("photo.png");
+    {
+        QFile f(picture);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(QByteArray("\x89PNG\r\n\x1a\n\0\0\0\rIHDR\xff\xff", 18));
+    }
+    const QString otherKey = QString::fromLatin1(KeyManager::deriveKey("other words").toHex());
+    const struct {
+        QString file;
+        QString message;
+    } cases[] = {
+        {opensslSeal("{\"sales\":[]}", "wrong.ksv", otherKey), QString::fromUtf8(kSyncCannotRead)},
+        {picture, QString::fromUtf8(kSyncNotSyncFile)},
+        {opensslSeal("just some words", "text.ksv"), "That file doesn't look like a valid sync file."},
+        {opensslSeal("{\"hello\":[]}", "other.ksv"),
+         "That file wasn't recognized as a stock patch, sales, or ack file."},
+    };
+    for (const auto& c : cases) {
+        const CliRun run = cli({"import", c.file});
+        EXPECT_EQ(run.code, 1) << c.file.toStdString();
+        // The last line; a note that no keyring is reachable may come before it.
+        EXPECT_EQ(run.err.trimmed().split('\n').last().toStdString(), c.message.toStdString());
+        EXPECT_TRUE(run.out.isEmpty());
+    }
+    const CliRun sales = cli({"import-sales", picture, "--dir", dir.filePath("acks")});
+    EXPECT_EQ(sales.code, 1);
+    EXPECT_EQ(sales.err.trimmed().split('\n').last().toStdString(), kSyncNotSyncFile);
+    EXPECT_FALSE(QDir(dir.filePath("acks")).exists());
+
+    // Without a passphrase in the environment and no terminal, nothing is made.
+    const CliRun noPass = cli({"export-patch", "--dir", dir.filePath("out")}, false);
+    EXPECT_EQ(noPass.code, 1);
+    EXPECT_FALSE(QDir(dir.filePath("out")).exists());
+}
