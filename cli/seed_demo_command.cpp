@@ -1,0 +1,34 @@
+#include "cli/cli.h"
+
+#include "app/db/database_helper.h"
+#include "app/platform/platform.h"
+#include "app/services/demo_seed.h"
+
+namespace kestrava::cli {
+namespace {
+
+// Fills the database with a demo shop; refuses one that already has sales unless --force.
+int runSeedDemo(Context& ctx) {
+    const bool force = ctx.takeFlag("--force");
+    if (!ctx.args.isEmpty()) {
+        err(QStringLiteral("seed-demo: unexpected argument '%1'").arg(ctx.args.first()));
+        return 2;
+    }
+    try {
+        const DemoSeedSummary s = seedDemoShop(DatabaseHelper::instance(), platform().clock->nowMs(), force);
+        out(QStringLiteral("products %1, cashiers %2, sale rows %3 (voided %4, credit sales %5), "
+                           "customers %6, suppliers %7, expenses %8")
+                .arg(s.products).arg(s.cashiers).arg(s.saleRows).arg(s.voidedRows).arg(s.creditSales)
+                .arg(s.customers).arg(s.suppliers).arg(s.expenses));
+        return 0;
+    } catch (const DemoSeedRefused& e) {
+        err(QStringLiteral("seed-demo: %1").arg(QString::fromUtf8(e.what())));
+        return 1;
+    }
+}
+
+const Registration reg{"seed-demo", "seed-demo [--force]       fill the database with a demo shop",
+                       &runSeedDemo};
+
+}  // namespace
+}  // namespace kestrava::cli
