@@ -1,0 +1,798 @@
+#include "app/screens/cashier_pos_screen.h"
+
+#include "app/db/database_helper.h"
+#include "app/models/sale_record.h"
+#include "app/platform/preferences.h"
+#include "app/screens/pos_cart_strip.h"
+#include "app/screens/pos_product_list.h"
+#include "app/screens/pos_side_menu.h"
+#include "app/screens/pos_style.h"
+#include "app/screens/sales_history_screen.h"
+#include "app/services/checkout_service.h"
+#include "app/services/print_service.h"
+#include "app/services/receipt_image_service.h"
+#include "app/services/sync_service.h"
+#include "app/ui/checkout_dialogs.h"
+#include "app/ui/navigation.h"
+#include "app/ui/placeholder_screen.h"
+#include "app/ui/snackbar.h"
+#include "app/ui/widgets.h"
+#include "app/utils/barcode_input.h"
+#include "app/utils/ui/barcode_input_dialog.h"
+
+#include <QAction>
+#include <QDateTime>
+#include <QDialog>
+#include <QFrame>
+#include <QHBoxLayout>
+#include <QInputDialog>
+#include <QMessageBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListView>
+#include <QPointer>
+#include <QPushButton>
+#include <QScopeGuard>
+#include <QShortcut>
+#include <QStackedWidget>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+#include <exception>
+
+namespace kestrava {
+
+namespace {
+
+constexpr std::int64_t kDayMs = 86'400'000;
+constexpr std::int64_t kExpiryWindowMs = 7 * kDayMs;
+
+std::int64_t nowMs() {
+    if (const auto& clock = platform().clock) return clock->nowMs();
+    return QDateTime::currentMSecsSinceEpoch();
+}
+
+std::int64_t localMidnight(std::int64_t ms) {
+    return QDateTime::fromMSecsSinceEpoch(ms).date().startOfDay().toMSecsSinceEpoch();
+}
+
+std::optional<std::int64_t> lastSyncTime() {
+    if (!platform().preferences) return std::nullopt;
+    return Preferences::current().lastSyncAtMs();
+}
+
+QToolButton* topBarButton(const QString& glyph, const QString& name, QWidget* parent) {
+    auto* b = new QToolButton(parent);
+    b->setObjectName(name);
+    b->setText(glyph);
+    b->setToolTip(name);
+    b->setAccessibleName(name);
+    b->setFixedSize(40, 40);
+    b->setCursor(Qt::PointingHandCursor);
+    b->setStyleSheet(QStringLiteral("QToolButton { border: none; border-radius: 20px; font-size: 20px; "
+                                    "color: %1; background: transparent; }"
+                                    "QToolButton:hover { background: %2; }")
+                         .arg(pos::cssColour(pos::kText), pos::cssColour(pos::kCard)));
+    return b;
+}
+
+// Until the ledger dialogs land: the notice as a plain confirmation, and a name-only customer.
+bool ensureCreditAcknowledged(QWidget* context) {
+    if (!platform().preferences) return false;
+    Preferences prefs = Preferences::current();
+    if (prefs.ledgerSingleDeviceAck()) return true;
+    const auto answer = QMessageBox::question(
+        context, QStringLiteral("Single-device feature"),
+        QStringLiteral("The Credit Book and Suppliers are for ONE device only."),
+        QMessageBox::Ok | QMessageBox::Cancel);
+    if (answer != QMessageBox::Ok) return false;
+    prefs.setLedgerSingleDeviceAck(true);
+    return true;
+}
+
+std::optional<Customer> promptCreditCustomer(QWidget* parent) {
+    bool ok = false;
+    const QString name = QInputDialog::getText(parent, QStringLiteral("New customer"),
+                                               QStringLiteral("Name"), QLineEdit::Normal, QString(), &ok)
+                             .trimmed();
+    if (!ok || name.isEmpty()) return std::nullopt;
+    Customer c;
+    c.name = name;
+    c.createdAt = nowMs();
+    c.id = DatabaseHelper::instance().insertCustomer(c);
+    return c;
+}
+
+}  // namespace
+
+CashierPosScreen::CashierPosScreen(std::int64_t userId, bool isAdmin, QWidget* parent)
+    : Screen(parent), userId_(userId), isAdmin_(isAdmin),
+      rates_{{QString::fromLatin1(kCurrencyUsd), 1.0},
+             {QString::fromLatin1(kCurrencyZar), 0.0},
+             {QString::fromLatin1(kCurrencyZig), 0.0}},
+      activeCurrency_(QString::fromLatin1(kCurrencyUsd)) {
+    setObjectName(QStringLiteral("CashierPosScreen"));
+    flashTimer_.setSingleShot(true);
+    flashTimer_.setInterval(kFlashMs);
+    connect(&flashTimer_, &QTimer::timeout, this, [this] {
+        flashProductId_.reset();
+        productModel_->setFlash(std::nullopt);
+        refreshCart();
+    });
+    buildUi();
+    // The first load runs once the screen is in place, unless its owner loaded it already.
+    QTimer::singleShot(0, this, [this] {
+        if (loading_) loadData();
+    });
+}
+
+CashierPosScreen::~CashierPosScreen() { flashTimer_.stop(); }
+
+void CashierPosScreen::buildUi() {
+    auto* root = new QVBoxLayout(this);
+    root->setContentsMargins(0, 0, 0, 0);
+    root->setSpacing(0);
+
+    // Top bar.
+    auto* bar = new QFrame(this);
+    bar->setProperty("role", "titleBar");
+    auto* barLayout = new QHBoxLayout(bar);
+    barLayout->setContentsMargins(8, 6, 8, 6);
+    auto* menuButton = topBarButton(QStringLiteral("\u2630"), QStringLiteral("Menu"), bar);
+    auto* title = new QLabel(QStringLiteral("Kestrava"), bar);
+    title->setStyleSheet(QStringLiteral("font-size: 20px; font-weight: bold;"));
+    auto* scan = topBarButton(QStringLiteral("\u2390"), QStringLiteral("Scan barcode"), bar);
+    auto* history = topBarButton(QStringLiteral("\u2637"), QStringLiteral("Sales history"), bar);
+    barLayout->addWidget(menuButton);
+    barLayout->addWidget(title);
+    barLayout->addStretch();
+    barLayout->addWidget(scan);
+    barLayout->addWidget(history);
+    root->addWidget(bar);
+    connect(menuButton, &QToolButton::clicked, this, &CashierPosScreen::openSideMenu);
+    connect(scan, &QToolButton::clicked, this, &CashierPosScreen::scanBarcodeToCart);
+    connect(history, &QToolButton::clicked, this, [this] {
+        pushScreen(this, new SalesHistoryScreen(isAdmin_ ? std::nullopt
+                                                         : std::optional<std::int64_t>(userId_)));
+    });
+
+    body_ = new QStackedWidget(this);
+    root->addWidget(body_, 1);
+
+    // While loading: a spinner and nothing else.
+    auto* loadingPage = new QWidget(body_);
+    auto* lp = new QVBoxLayout(loadingPage);
+    lp->addStretch();
+    lp->addWidget(new Spinner(36, pos::kAccent, loadingPage), 0, Qt::AlignCenter);
+    lp->addStretch();
+    body_->addWidget(loadingPage);
+
+    auto* page = new QWidget(body_);
+    page->setObjectName(QStringLiteral("posPage"));
+    auto* content = new QVBoxLayout(page);
+    content->setContentsMargins(14, 12, 14, 10);
+    content->setSpacing(10);
+    body_->addWidget(page);
+
+    alertBox_ = new QFrame(page);
+    alertBox_->setObjectName(QStringLiteral("alertBox"));
+    alertBox_->setStyleSheet(QStringLiteral("QFrame#alertBox { background: %1; border: 1px solid %2; "
+                                            "border-radius: 12px; }")
+                                 .arg(pos::cssColour(pos::blend(pos::kBackground, pos::kOrange, 0.08)),
+                                      pos::cssColour(pos::blend(pos::kBackground, pos::kOrange, 0.45))));
+    alertRows_ = new QVBoxLayout(alertBox_);
+    alertRows_->setContentsMargins(12, 8, 12, 8);
+    alertRows_->setSpacing(4);
+    alertBox_->hide();
+    content->addWidget(alertBox_);
+
+    auto* currencyRow = new QHBoxLayout;
+    auto* rateLabel = new QLabel(QStringLiteral("Active Rate:"), page);
+    rateLabel->setStyleSheet(QStringLiteral("font-weight: 600; color: %1;").arg(pos::cssColour(pos::kMutedText)));
+    currencyRow->addWidget(rateLabel);
+    currencyRow->addStretch();
+    for (const QString& code : currencyCodes()) {
+        auto* chip = new ChipButton(code, {AppTheme::accent(), AppTheme::secondary()}, page);
+        chip->setObjectName(QStringLiteral("chip_") + code);
+        connect(chip, &QPushButton::clicked, this, [this, code] { setActiveCurrency(code); });
+        chips_ << chip;
+        currencyRow->addWidget(chip);
+    }
+    content->addLayout(currencyRow);
+
+    search_ = new QLineEdit(page);
+    search_->setObjectName(QStringLiteral("productSearch"));
+    search_->setPlaceholderText(QStringLiteral("Search products\u2026"));
+    search_->setAccessibleName(QStringLiteral("Search products"));
+    search_->setClearButtonEnabled(true);
+    search_->setMinimumHeight(38);
+    search_->addAction(pos::glyphIcon(QStringLiteral("\u2315"), pos::kMutedText), QLineEdit::LeadingPosition);
+    content->addWidget(search_);
+    connect(search_, &QLineEdit::textChanged, this, [this](const QString& text) {
+        searchQuery_ = text.trimmed().toLower();
+        refreshProducts();
+    });
+
+    productModel_ = new PosProductModel(this);
+    productList_ = new QListView(page);
+    productList_->setObjectName(QStringLiteral("productList"));
+    productList_->setModel(productModel_);
+    productList_->setItemDelegate(new PosProductDelegate(productList_));
+    productList_->setUniformItemSizes(true);
+    productList_->setSelectionMode(QAbstractItemView::NoSelection);
+    productList_->setFrameShape(QFrame::NoFrame);
+    productList_->setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
+    productList_->setStyleSheet(QStringLiteral("QListView { background: transparent; border: none; }"));
+    productList_->setAccessibleName(QStringLiteral("Products"));
+    connect(productList_, &QListView::clicked, this, [this](const QModelIndex& index) {
+        if (index.isValid()) addToCart(productModel_->productAt(index.row()));
+    });
+    connect(productList_, &QListView::activated, this, [this](const QModelIndex& index) {
+        // Keyboard activation only; a click is handled above.
+        if (index.isValid() && productList_->hasFocus() && !productList_->underMouse())
+            addToCart(productModel_->productAt(index.row()));
+    });
+    content->addWidget(productList_, 1);
+    emptyLabel_ = new QLabel(page);
+    emptyLabel_->setObjectName(QStringLiteral("productsEmpty"));
+    emptyLabel_->setAlignment(Qt::AlignCenter);
+    emptyLabel_->setStyleSheet(QStringLiteral("color: %1; font-size: 15px;").arg(pos::cssColour(pos::kMutedText)));
+    emptyLabel_->hide();
+    content->addWidget(emptyLabel_, 1);
+
+    cartStrip_ = new PosCartStrip(page);
+    cartStrip_->hide();
+    content->addWidget(cartStrip_);
+    connect(cartStrip_, &PosCartStrip::incrementRequested, this, &CashierPosScreen::incrementCartItem);
+    connect(cartStrip_, &PosCartStrip::decrementRequested, this, &CashierPosScreen::decrementCartItem);
+    connect(cartStrip_, &PosCartStrip::removeRequested, this, &CashierPosScreen::removeFromCart);
+
+    // Bottom panel.
+    auto* bottom = new QFrame(page);
+    bottom->setObjectName(QStringLiteral("bottomPanel"));
+    bottom->setStyleSheet(QStringLiteral("QFrame#bottomPanel { background: %1; border: 1px solid %2; "
+                                         "border-radius: 14px; }")
+                              .arg(pos::cssColour(pos::kCardRaised), pos::cssColour(pos::kBorder)));
+    auto* bl = new QVBoxLayout(bottom);
+    bl->setContentsMargins(16, 10, 16, 8);
+    bl->setSpacing(8);
+    auto* totalRow = new QHBoxLayout;
+    auto* totalCaption = new QLabel(QStringLiteral("TOTAL PAYABLE"), bottom);
+    totalCaption->setStyleSheet(QStringLiteral("color: %1; font-weight: 700; letter-spacing: 1px;")
+                                    .arg(pos::cssColour(pos::kMutedText)));
+    totalLabel_ = new QLabel(bottom);
+    totalLabel_->setObjectName(QStringLiteral("totalLabel"));
+    totalLabel_->setAccessibleDescription(QStringLiteral("total"));
+    totalLabel_->setStyleSheet(QStringLiteral("font-size: 28px; font-weight: 800;"));
+    totalRow->addWidget(totalCaption);
+    totalRow->addStretch();
+    totalRow->addWidget(totalLabel_);
+    bl->addLayout(totalRow);
+    completeSale_ = new QPushButton(QStringLiteral("Complete Sale"), bottom);
+    completeSale_->setObjectName(QStringLiteral("completeSale"));
+    completeSale_->setMinimumHeight(48);
+    bl->addWidget(completeSale_);
+    connect(completeSale_, &QPushButton::clicked, this, &CashierPosScreen::checkout);
+    auto* footer = new QHBoxLayout;
+    footer->setSpacing(2);
+    auto footerText = [bottom](const QString& t) {
+        auto* l = new QLabel(t, bottom);
+        l->setStyleSheet(QStringLiteral("color: %1; font-size: 10px; font-weight: 700; letter-spacing: 1.5px;")
+                             .arg(pos::cssColour(pos::kMutedText)));
+        return l;
+    };
+    auto* bolt = new QLabel(bottom);
+    bolt->setPixmap(drawnIcon(IconKind::Bolt, pos::kAmber, pos::kAmber).pixmap(12, 12));
+    footer->addStretch();
+    footer->addWidget(footerText(QStringLiteral("POWERED BY ")));
+    footer->addWidget(bolt);
+    footer->addWidget(footerText(QStringLiteral(" TARROWBY")));
+    footer->addStretch();
+    bl->addLayout(footer);
+    content->addWidget(bottom);
+
+    // Enter completes the sale, as the button does (and is refused the same way).
+    for (auto key : {Qt::Key_Return, Qt::Key_Enter}) {
+        auto* enter = new QShortcut(QKeySequence(key), this);
+        enter->setContext(Qt::WidgetWithChildrenShortcut);
+        connect(enter, &QShortcut::activated, this, [this] {
+            if (completeSale_->isEnabled()) checkout();
+        });
+    }
+
+    sideMenu_ = new PosSideMenu(isAdmin_, this);
+    connect(sideMenu_, &PosSideMenu::activated, this, &CashierPosScreen::onMenuAction);
+
+    body_->setCurrentIndex(0);
+    refreshCurrency();
+    refreshCart();
+}
+
+// --- loading ---
+
+void CashierPosScreen::loadData() {
+    QList<Product> products;
+    QList<ExchangeRate> rates;
+    BusinessSettings settings;
+    std::optional<AppUser> user;
+    std::optional<std::int64_t> lastSync;
+    QList<CustomerSummary> summaries;
+    QList<SaleRecord> todays;
+    QList<AppUser> users;
+    const std::int64_t now = nowMs();
+    try {
+        DatabaseHelper& store = DatabaseHelper::instance();
+        products = store.getProducts();
+        rates = store.getRates();
+        settings = store.getBusinessSettings();
+        user = store.getUserById(userId_);
+        lastSync = lastSyncTime();
+        if (isAdmin_) {
+            summaries = store.getCustomerSummaries();
+            todays = store.getSalesBetween(localMidnight(now), now + 1);
+            users = store.getAllUsers();
+        }
+    } catch (const std::exception&) {
+        // The previous values stay shown; an exception must not cross the event loop.
+        showSnack(this, QStringLiteral("Could not load the shop's data"), SnackKind::Error);
+        return;
+    }
+
+    int lowStock = 0;
+    int expiring = 0;
+    for (const Product& p : products) {
+        if (p.lowStockThreshold && p.qtyStock <= *p.lowStockThreshold) ++lowStock;
+        if (p.expiryDate && *p.expiryDate < now + kExpiryWindowMs) ++expiring;
+    }
+    std::optional<int> days;
+    if (lastSync) {
+        const std::int64_t d = (now - *lastSync) / kDayMs;
+        if (d >= 2) days = static_cast<int>(d);
+    }
+    int overdue = 0;
+    double overdueTotal = 0.0;
+    QList<VoidAnomaly> anomalies;
+    if (isAdmin_) {
+        for (const CustomerSummary& s : summaries) {
+            if (s.isOverdue(now)) {
+                ++overdue;
+                overdueTotal += s.balance;
+            }
+        }
+        QMap<std::int64_t, QString> names;
+        for (const AppUser& u : users)
+            if (u.id) names[*u.id] = u.name;
+        QList<std::int64_t> order;
+        QMap<std::int64_t, VoidAnomaly> perCashier;
+        for (const SaleRecord& r : todays) {
+            if (!r.voided) continue;
+            if (!perCashier.contains(r.cashierId)) order << r.cashierId;
+            VoidAnomaly& a = perCashier[r.cashierId];
+            ++a.voidCount;
+            a.voidTotalUsd += r.totalUsdEquiv;
+        }
+        for (std::int64_t id : order) {
+            VoidAnomaly a = perCashier.value(id);
+            if (a.voidCount < 3 && a.voidTotalUsd < 10.0) continue;
+            a.cashierName = names.contains(id) ? names.value(id)
+                                               : QStringLiteral("Cashier #") + QString::number(id);
+            anomalies << a;
+        }
+    }
+
+    products_ = std::move(products);
+    for (const ExchangeRate& r : rates)
+        if (r.currency != QLatin1String(kCurrencyUsd)) rates_[r.currency] = r.rate;
+    rates_[QString::fromLatin1(kCurrencyUsd)] = 1.0;
+    businessSettings_ = settings;
+    cashierName_ = user ? user->name : QString();
+    lowStockCount_ = lowStock;
+    expiringCount_ = expiring;
+    daysSinceSync_ = days;
+    overdueCount_ = overdue;
+    overdueTotalUsd_ = overdueTotal;
+    anomalies_ = anomalies;
+    loading_ = false;
+
+    productModel_->setProducts(products_);
+    body_->setCurrentIndex(1);
+    refreshAlerts();
+    refreshProducts();
+    refreshCart();
+}
+
+// --- drawing ---
+
+QStringList CashierPosScreen::alertTexts() const {
+    QStringList rows;
+    if (lowStockCount_ > 0)
+        rows << QString::number(lowStockCount_) + QStringLiteral(" item(s) low on stock.");
+    if (expiringCount_ > 0)
+        rows << QString::number(expiringCount_) + QStringLiteral(" item(s) expiring within ") +
+                    QString::number(7) + QStringLiteral(" days.");
+    if (daysSinceSync_)
+        rows << QStringLiteral("It's been ") + QString::number(*daysSinceSync_) +
+                    QStringLiteral(" day(s) since the last sync \u2014 time to sync with the other device.");
+    if (overdueCount_ > 0)
+        rows << QString::number(overdueCount_) +
+                    QStringLiteral(" customer(s) are past their pay-by date \u2014 $") +
+                    money(overdueTotalUsd_) + QStringLiteral(" overdue (Credit Book).");
+    for (const VoidAnomaly& a : anomalies_)
+        rows << a.cashierName + QStringLiteral(" voided ") + QString::number(a.voidCount) +
+                    QStringLiteral(" sale(s) today ($") + money(a.voidTotalUsd) +
+                    QStringLiteral(") \u2014 worth a quick check-in.");
+    return rows;
+}
+
+void CashierPosScreen::refreshAlerts() {
+    while (QLayoutItem* item = alertRows_->takeAt(0)) {
+        delete item->widget();
+        delete item;
+    }
+    const QStringList texts = alertTexts();
+    // Colours follow the order of the rows: stock and expiry orange, sync amber, money red.
+    QList<QColor> colours;
+    if (lowStockCount_ > 0) colours << pos::kOrange;
+    if (expiringCount_ > 0) colours << pos::kOrange;
+    if (daysSinceSync_) colours << pos::kAmber;
+    if (overdueCount_ > 0) colours << pos::kRed;
+    for (int i = 0; i < anomalies_.size(); ++i) colours << pos::kRed;
+    for (int i = 0; i < texts.size(); ++i) {
+        auto* row = new QWidget(alertBox_);
+        row->setObjectName(QStringLiteral("alertRow"));
+        auto* h = new QHBoxLayout(row);
+        h->setContentsMargins(0, 2, 0, 2);
+        h->setSpacing(8);
+        auto* icon = new QLabel(row);
+        icon->setPixmap(pos::glyphIcon(QStringLiteral("!"), colours.at(i), 18, true).pixmap(18, 18));
+        auto* text = new QLabel(texts.at(i), row);
+        text->setObjectName(QStringLiteral("alertText"));
+        text->setWordWrap(true);
+        text->setStyleSheet(QStringLiteral("color: %1; font-weight: 600; background: transparent;")
+                                .arg(pos::cssColour(colours.at(i))));
+        h->addWidget(icon, 0, Qt::AlignTop);
+        h->addWidget(text, 1);
+        alertRows_->addWidget(row);
+    }
+    alertBox_->setVisible(!texts.isEmpty());
+}
+
+QList<Product> CashierPosScreen::filteredProducts() const {
+    if (searchQuery_.isEmpty()) return products_;
+    QList<Product> out;
+    for (const Product& p : products_)
+        if (p.name.toLower().contains(searchQuery_)) out << p;
+    return out;
+}
+
+void CashierPosScreen::refreshProducts() {
+    productModel_->setSearch(searchQuery_);
+    const bool empty = productModel_->rowCount() == 0;
+    emptyLabel_->setText(products_.isEmpty() ? QStringLiteral("No products yet \u2014 add stock from Admin")
+                                             : QStringLiteral("No products match your search"));
+    productList_->setVisible(!empty);
+    emptyLabel_->setVisible(empty);
+}
+
+void CashierPosScreen::refreshCart() {
+    QHash<std::int64_t, std::int64_t> quantities;
+    for (const CartItem& item : cart_)
+        if (item.product.id) quantities[*item.product.id] = item.qty;
+    productModel_->setCartQuantities(quantities);
+    productModel_->setFlash(flashProductId_);
+    cartStrip_->setCart(cart_, flashProductId_);
+    cartStrip_->setVisible(!cart_.isEmpty());
+    totalLabel_->setText(currencySymbol() + QLatin1Char(' ') + money(cartTotalInActiveCurrency()));
+    completeSale_->setEnabled(!cart_.isEmpty() && !checkoutRunning_);
+}
+
+void CashierPosScreen::refreshCurrency() {
+    for (QPushButton* chip : chips_)
+        chip->setChecked(chip->text() == activeCurrency_);
+}
+
+void CashierPosScreen::setActiveCurrency(const QString& currency) {
+    activeCurrency_ = currency;
+    refreshCurrency();
+    refreshCart();
+}
+
+// --- cart ---
+
+double CashierPosScreen::cartTotalUsd() const { return kestrava::cartTotalUsd(cart_); }
+
+double CashierPosScreen::cartTotalInActiveCurrency() const {
+    return convertFromUsd(cartTotalUsd(), activeCurrency_, rates_);
+}
+
+QString CashierPosScreen::currencySymbol() const { return kestrava::currencySymbol(activeCurrency_); }
+
+void CashierPosScreen::addToCart(const Product& product) {
+    if (product.qtyStock <= 0) {
+        showSnack(this, product.name + QStringLiteral(" is out of stock"));
+        return;
+    }
+    auto it = std::find_if(cart_.begin(), cart_.end(),
+                           [&](const CartItem& c) { return c.product.id == product.id; });
+    if (it == cart_.end()) {
+        cart_.append(CartItem{product, 1});
+    } else if (it->qty < product.qtyStock) {
+        ++it->qty;
+    } else {
+        showSnack(this, QStringLiteral("Only ") + QString::number(product.qtyStock) +
+                            QStringLiteral(" in stock"));
+    }
+    refreshCart();
+    if (product.id) flash(*product.id);
+}
+
+void CashierPosScreen::incrementCartItem(int index) {
+    if (index < 0 || index >= cart_.size()) return;
+    CartItem& line = cart_[index];
+    if (line.qty < line.product.qtyStock) {
+        ++line.qty;
+        refreshCart();
+        if (line.product.id) flash(*line.product.id);
+    } else {
+        showSnack(this, QStringLiteral("Only ") + QString::number(line.product.qtyStock) +
+                            QStringLiteral(" in stock"));
+    }
+}
+
+void CashierPosScreen::decrementCartItem(int index) {
+    if (index < 0 || index >= cart_.size()) return;
+    if (cart_[index].qty > 1) --cart_[index].qty;
+    else cart_.removeAt(index);
+    refreshCart();
+}
+
+void CashierPosScreen::removeFromCart(int index) {
+    if (index < 0 || index >= cart_.size()) return;
+    cart_.removeAt(index);
+    refreshCart();
+}
+
+void CashierPosScreen::flash(std::int64_t productId) {
+    flashTimer_.stop();
+    flashProductId_ = productId;
+    refreshCart();
+    flashTimer_.start();
+}
+
+void CashierPosScreen::scanBarcodeToCart() {
+    QPointer<CashierPosScreen> self(this);
+    const std::optional<QString> code = barcodeToLookUp(promptUsbBarcodeInput(this));
+    if (!self || !code) return;
+    std::optional<Product> product;
+    try {
+        product = DatabaseHelper::instance().getProductByBarcode(*code);
+    } catch (const std::exception&) {
+        showSnack(this, QStringLiteral("Could not look up the barcode"), SnackKind::Error);
+        return;
+    }
+    if (!product) {
+        showSnack(this, QStringLiteral("No product found for barcode \"") + *code + QLatin1Char('"'));
+        return;
+    }
+    addToCart(*product);
+}
+
+// --- side menu ---
+
+void CashierPosScreen::openSideMenu() { sideMenu_->open(); }
+
+void CashierPosScreen::openPlaceholder(const QString& title) {
+    pushScreen(this, new PlaceholderScreen(title));
+}
+
+void CashierPosScreen::onMenuAction(PosMenuAction action) {
+    switch (action) {
+    case PosMenuAction::ImportStockPatch: importStockPatch(); break;
+    case PosMenuAction::ExportSales: exportSales(); break;
+    case PosMenuAction::ImportAck: importAck(); break;
+    case PosMenuAction::ResetSyncPassphrase: resetSyncPassphrase(); break;
+    case PosMenuAction::MoneyAtAGlance: openPlaceholder(QStringLiteral("Money at a Glance")); break;
+    case PosMenuAction::CreditBook: openPlaceholder(QStringLiteral("Credit Book")); break;
+    case PosMenuAction::Suppliers: openPlaceholder(QStringLiteral("Suppliers")); break;
+    case PosMenuAction::BusinessSettings: openPlaceholder(QStringLiteral("Business Settings")); break;
+    case PosMenuAction::SalesReports: openPlaceholder(QStringLiteral("Sales Reports")); break;
+    case PosMenuAction::SalesHistoryPdf: openPlaceholder(QStringLiteral("Sales History PDF")); break;
+    case PosMenuAction::About: openPlaceholder(QStringLiteral("About")); break;
+    case PosMenuAction::LogOut: handleLogout(); break;
+    }
+}
+
+void CashierPosScreen::importStockPatch() {
+    showSnack(this, QStringLiteral("Sync is not available yet"));
+}
+
+void CashierPosScreen::importAck() { importStockPatch(); }
+
+void CashierPosScreen::exportSales() { showSnack(this, QStringLiteral("Sync is not available yet")); }
+
+void CashierPosScreen::showImportResult(const ImportResult& result) {
+    if (result.kind == ImportKind::cancelled) return;
+    const bool failed = result.kind == ImportKind::error || result.kind == ImportKind::unrecognized;
+    showSnack(this, result.message, failed ? SnackKind::Error : SnackKind::Success,
+              failed ? kSnackImportFailureMs : 3000);
+    if (result.kind == ImportKind::patch || result.kind == ImportKind::sales) loadData();
+}
+
+void CashierPosScreen::resetSyncPassphrase() {
+    showSnack(this, QStringLiteral("Sync is not available yet"));
+}
+
+void CashierPosScreen::handleLogout() {
+    QPointer<CashierPosScreen> self(this);
+    if (!isAdmin_) {
+        const std::int64_t now = nowMs();
+        QList<SaleRecord> rows;
+        try {
+            rows = DatabaseHelper::instance().getSalesBetween(localMidnight(now), now + 1);
+        } catch (const std::exception&) {
+            showSnack(this, QStringLiteral("Could not read today's sales"), SnackKind::Error);
+            return;
+        }
+        int completed = 0;
+        int voided = 0;
+        double total = 0.0;
+        for (const SaleRecord& r : rows) {
+            if (r.cashierId != userId_) continue;
+            if (r.voided) {
+                ++voided;
+            } else {
+                ++completed;
+                total += r.totalUsdEquiv;
+            }
+        }
+        QDialog dialog(this);
+        dialog.setWindowTitle(QStringLiteral("Today's Summary \u2014 ") + cashierName_);
+        dialog.setMinimumWidth(360);
+        auto* layout = new QVBoxLayout(&dialog);
+        auto* title = new QLabel(dialog.windowTitle(), &dialog);
+        title->setStyleSheet(QStringLiteral("font-size: 17px; font-weight: bold;"));
+        layout->addWidget(title);
+        auto addRow = [&](const QString& glyph, const QString& text, const QColor& colour,
+                          const char* name) {
+            auto* row = new QHBoxLayout;
+            auto* icon = new QLabel(&dialog);
+            icon->setPixmap(pos::glyphIcon(glyph, colour, 22, true).pixmap(22, 22));
+            auto* label = new QLabel(text, &dialog);
+            label->setObjectName(QString::fromLatin1(name));
+            label->setStyleSheet(QStringLiteral("color: %1; font-size: 15px;").arg(pos::cssColour(colour)));
+            row->addWidget(icon);
+            row->addWidget(label, 1);
+            layout->addLayout(row);
+        };
+        addRow(QStringLiteral("\u2261"), QString::number(completed) + QStringLiteral(" sale(s) completed"),
+               pos::kText, "completedRow");
+        addRow(QStringLiteral("$"), QStringLiteral("Total: $") + money(total), pos::kText, "totalRow");
+        if (voided > 0)
+            addRow(QStringLiteral("\u00D7"), QString::number(voided) + QStringLiteral(" sale(s) voided"),
+                   pos::kRed, "voidedRow");
+        auto* logOut = new QPushButton(QStringLiteral("Log Out"), &dialog);
+        logOut->setAutoDefault(false);
+        layout->addWidget(logOut);
+        connect(logOut, &QPushButton::clicked, &dialog, &QDialog::accept);
+        dialog.exec();
+        if (!self) return;
+    }
+    signOut(this);
+}
+
+// --- checkout ---
+
+void CashierPosScreen::checkout() {
+    if (cart_.isEmpty() || checkoutRunning_) return;
+    checkoutRunning_ = true;
+    completeSale_->setEnabled(false);
+    QPointer<CashierPosScreen> self(this);
+    const auto release = qScopeGuard([self] {
+        if (!self) return;
+        self->checkoutRunning_ = false;
+        self->refreshCart();
+    });
+
+    const std::optional<QString> method = choosePaymentMethod(this);
+    if (!self || !method) return;
+
+    std::optional<double> cashTendered;
+    QString paymentDetail;
+    std::optional<CreditChoice> credit;
+    if (*method == QLatin1String(kPaymentEcoCash)) {
+        const std::optional<QString> code = promptEcoCashCode(this);
+        if (!self || !code) return;
+        paymentDetail = *code;
+    } else if (*method == QLatin1String(kPaymentCredit)) {
+        const bool acknowledged = ensureCreditAcknowledged(this);
+        if (!self || !acknowledged) return;
+        DatabaseHelper* store = &DatabaseHelper::instance();
+        credit = showCreditCustomerPicker(
+            this, [store] { return store->getCustomerSummaries(); },
+            [](QWidget* parent) { return promptCreditCustomer(parent); },
+            QDateTime::fromMSecsSinceEpoch(nowMs()).date());
+        if (!self || !credit) return;
+        paymentDetail = credit->customer.name;
+    } else {
+        cashTendered = promptCashTendered(this, cartTotalInActiveCurrency(), activeCurrency_);
+        if (!self || !cashTendered) return;
+    }
+
+    const double rate = rateFor(activeCurrency_, rates_);
+    const std::int64_t timestamp = nowMs();
+    ReceiptInputs inputs;
+    inputs.cashTendered = cashTendered;
+    inputs.cashierId = userId_;
+    inputs.cashierName = cashierName_;
+    inputs.currency = activeCurrency_;
+    inputs.paymentDetail = paymentDetail;
+    inputs.items = cart_;
+    inputs.total = cartTotalInActiveCurrency();
+    inputs.paymentMethod = *method;
+    inputs.saleTime = QDateTime::fromMSecsSinceEpoch(timestamp);
+    const QString receiptText = ReceiptService::buildReceipt(inputs);
+
+    CheckoutRequest request;
+    request.items = inputs.items;
+    request.currency = inputs.currency;
+    request.rate = rate;
+    request.paymentMethod = *method;
+    request.ecocashCode = *method == QLatin1String(kPaymentEcoCash) ? paymentDetail : QString();
+    request.cashierId = userId_;
+    request.timestamp = timestamp;
+    if (credit) {
+        request.customerId = credit->customer.id;
+        request.dueDate = credit->dueDateMs();
+    }
+    try {
+        CheckoutService(DatabaseHelper::instance()).record(request);
+    } catch (const std::exception&) {
+        // Nothing of the sale was stored; the cart stays for another try.
+        showSnack(this, QStringLiteral("Sale not saved \u2014 nothing was recorded. Please try again."),
+                  SnackKind::Error, kSnackImportFailureMs);
+        return;
+    }
+
+    cart_.clear();
+    flashTimer_.stop();
+    flashProductId_.reset();
+    refreshCart();
+    loadData();
+    if (!self) return;
+    showSnack(this,
+              credit ? QStringLiteral("Sale recorded on ") + credit->customer.name + QStringLiteral("'s credit")
+                     : QStringLiteral("Sale completed"),
+              SnackKind::Success);
+    offerReceipt(inputs, receiptText);
+}
+
+void CashierPosScreen::offerReceipt(const ReceiptInputs& inputs, const QString& receiptText) {
+    const QString change =
+        inputs.cashTendered ? inputs.currency + QLatin1Char(' ') + money(*inputs.cashTendered - inputs.total)
+                            : QString();
+    QPointer<CashierPosScreen> self(this);
+    ReceiptOfferDialog dialog(
+        receiptText, change,
+        [self, inputs] {
+            if (self) self->printReceipt(inputs);
+        },
+        [self, inputs] {
+            if (self) self->shareReceipt(inputs);
+        },
+        this);
+    dialog.exec();
+}
+
+void CashierPosScreen::printReceipt(const ReceiptInputs& inputs) {
+    const int width = printing::PrintService::getPaperWidthMm();
+    QPointer<CashierPosScreen> self(this);
+    const bool printed = printing::PrintService::printReceipt(businessSettings_, inputs, width);
+    if (self && !printed) showSnack(this, QStringLiteral("Print failed"), SnackKind::Error, kSnackDefaultMs);
+}
+
+void CashierPosScreen::shareReceipt(const ReceiptInputs& inputs) {
+    const QByteArray png = ReceiptImageService::buildReceiptImage(businessSettings_, inputs);
+    ReceiptImageService::shareReceiptImage(png);
+}
+
+}  // namespace kestrava

@@ -1,0 +1,490 @@
+#include "app/ui/checkout_dialogs.h"
+
+#include "app/models/sale_record.h"
+#include "app/screens/pos_style.h"
+#include "app/services/checkout_service.h"
+#include "app/utils/ecocash_validator.h"
+
+#include <QCalendarWidget>
+#include <QCommandLinkButton>
+#include <QDialogButtonBox>
+#include <QFontDatabase>
+#include <QFrame>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPlainTextEdit>
+#include <QPointer>
+#include <QPushButton>
+#include <QRegularExpression>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+#include <cmath>
+
+namespace kestrava {
+
+namespace {
+
+QLabel* errorLabel(QWidget* parent) {
+    auto* label = new QLabel(parent);
+    label->setObjectName(QStringLiteral("errorText"));
+    label->setStyleSheet(QStringLiteral("color: %1;").arg(pos::cssColour(pos::kRed)));
+    label->setVisible(false);
+    return label;
+}
+
+void setError(QLabel* label, const QString& text) {
+    label->setText(text);
+    label->setVisible(!text.isEmpty());
+}
+
+QPushButton* dialogButton(const QString& text, QWidget* parent, bool primary = false) {
+    auto* b = new QPushButton(text, parent);
+    b->setObjectName(text);
+    b->setMinimumHeight(34);
+    b->setAutoDefault(false);
+    if (!primary) b->setProperty("variant", "text");
+    return b;
+}
+
+}  // namespace
+
+// --- Payment Method ---
+
+std::optional<QString> choosePaymentMethod(QWidget* parent) {
+    QDialog dialog(parent);
+    dialog.setWindowTitle(QStringLiteral("Payment Method"));
+    dialog.setMinimumWidth(380);
+    auto* layout = new QVBoxLayout(&dialog);
+    auto* title = new QLabel(QStringLiteral("Payment Method"), &dialog);
+    title->setStyleSheet(QStringLiteral("font-size: 17px; font-weight: bold;"));
+    layout->addWidget(title);
+    QString chosen;
+    struct Row {
+        const char* code;
+        QString text;
+        QString detail;
+        QString glyph;
+    };
+    const Row rows[] = {
+        {kPaymentCash, QStringLiteral("Cash"), QString(), QStringLiteral("$")},
+        {kPaymentEcoCash, QStringLiteral("EcoCash"), QString(), QStringLiteral("\u260E")},
+        {kPaymentCredit, QStringLiteral("On Credit"),
+         QStringLiteral("Customer pays later \u00B7 this device only"), QStringLiteral("\u2261")},
+    };
+    for (const Row& row : rows) {
+        auto* b = new QCommandLinkButton(row.text, row.detail, &dialog);
+        b->setObjectName(QString::fromLatin1(row.code));
+        b->setIcon(pos::glyphIcon(row.glyph, pos::kAccent, 28, true));
+        b->setIconSize(QSize(28, 28));
+        b->setAutoDefault(false);
+        const QString code = QString::fromLatin1(row.code);
+        QObject::connect(b, &QAbstractButton::clicked, &dialog, [&dialog, &chosen, code] {
+            chosen = code;
+            dialog.accept();
+        });
+        layout->addWidget(b);
+    }
+    if (dialog.exec() != QDialog::Accepted || chosen.isEmpty()) return std::nullopt;
+    return chosen;
+}
+
+// --- Cash Received ---
+
+std::optional<double> parseAmount(const QString& text) {
+    static const QRegularExpression pattern(
+        QStringLiteral("^[+-]?(\\d+\\.?\\d*|\\.\\d+)([eE][+-]?\\d+)?$"));
+    const QString t = text.trimmed();
+    if (!pattern.match(t).hasMatch()) return std::nullopt;
+    bool ok = false;
+    const double value = t.toDouble(&ok);
+    if (!ok || !std::isfinite(value)) return std::nullopt;
+    return value;
+}
+
+CashReceivedDialog::CashReceivedDialog(double totalDue, const QString& currency, QWidget* parent)
+    : QDialog(parent), totalDue_(totalDue), symbol_(currencySymbol(currency)) {
+    setWindowTitle(QStringLiteral("Cash Received"));
+    setMinimumWidth(380);
+    auto* layout = new QVBoxLayout(this);
+    auto* title = new QLabel(QStringLiteral("Cash Received"), this);
+    title->setStyleSheet(QStringLiteral("font-size: 17px; font-weight: bold;"));
+    layout->addWidget(title);
+    auto* due = new QLabel(QStringLiteral("Total due: ") + symbol_ + QLatin1Char(' ') +
+                               money(totalDue),
+                           this);
+    due->setObjectName(QStringLiteral("totalDue"));
+    due->setStyleSheet(QStringLiteral("font-size: 15px;"));
+    layout->addWidget(due);
+
+    auto* fieldLabel =
+        new QLabel(QStringLiteral("Amount received (") + currency + QLatin1Char(')'), this);
+    field_ = new QLineEdit(this);
+    field_->setObjectName(QStringLiteral("amountField"));
+    field_->setInputMethodHints(Qt::ImhFormattedNumbersOnly);
+    field_->setMinimumHeight(34);
+    fieldLabel->setBuddy(field_);
+    layout->addWidget(fieldLabel);
+    layout->addWidget(field_);
+    error_ = errorLabel(this);
+    layout->addWidget(error_);
+
+    changePanel_ = new QFrame(this);
+    changePanel_->setObjectName(QStringLiteral("changePanel"));
+    auto* panelLayout = new QHBoxLayout(changePanel_);
+    changeTitle_ = new QLabel(changePanel_);
+    changeTitle_->setObjectName(QStringLiteral("changeTitle"));
+    changeValue_ = new QLabel(changePanel_);
+    changeValue_->setObjectName(QStringLiteral("changeValue"));
+    panelLayout->addWidget(changeTitle_);
+    panelLayout->addStretch();
+    panelLayout->addWidget(changeValue_);
+    changePanel_->setVisible(false);
+    layout->addWidget(changePanel_);
+
+    auto* buttons = new QHBoxLayout;
+    auto* cancel = dialogButton(QStringLiteral("Cancel"), this);
+    auto* confirmButton = dialogButton(QStringLiteral("Confirm"), this, true);
+    buttons->addStretch();
+    buttons->addWidget(cancel);
+    buttons->addWidget(confirmButton);
+    layout->addLayout(buttons);
+    connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
+    connect(confirmButton, &QPushButton::clicked, this, &CashReceivedDialog::confirm);
+    connect(field_, &QLineEdit::returnPressed, this, &CashReceivedDialog::confirm);
+    connect(field_, &QLineEdit::textChanged, this, &CashReceivedDialog::refresh);
+    field_->setFocus();
+}
+
+void CashReceivedDialog::refresh() {
+    setError(error_, QString());
+    const std::optional<double> value = parseAmount(field_->text());
+    changePanel_->setVisible(value.has_value());
+    if (!value) return;
+    const double change = *value - totalDue_;
+    const bool short_ = change < 0;
+    const QColor colour = short_ ? pos::kRed : pos::kAccent;
+    changeTitle_->setText(short_ ? QStringLiteral("AMOUNT SHORT BY") : QStringLiteral("CHANGE DUE"));
+    changeValue_->setText(symbol_ + QLatin1Char(' ') + money(std::fabs(change)));
+    changePanel_->setStyleSheet(
+        QStringLiteral("QFrame#changePanel { border: 1px solid %1; border-radius: 6px; "
+                       "background: %2; } QLabel { color: %1; font-weight: bold; }"
+                       "QLabel#changeValue { font-size: 18px; }")
+            .arg(pos::cssColour(colour), pos::cssColour(pos::blend(pos::kCard, colour, 0.15))));
+}
+
+void CashReceivedDialog::confirm() {
+    const std::optional<double> value = parseAmount(field_->text());
+    if (!value) {
+        setError(error_, QStringLiteral("Enter an amount"));
+        return;
+    }
+    if (*value < totalDue_) {
+        setError(error_, QStringLiteral("Less than total due"));
+        return;
+    }
+    amount_ = *value;
+    accept();
+}
+
+std::optional<double> promptCashTendered(QWidget* parent, double totalDue, const QString& currency) {
+    CashReceivedDialog dialog(totalDue, currency, parent);
+    if (dialog.exec() != QDialog::Accepted) return std::nullopt;
+    return dialog.amount();
+}
+
+// --- EcoCash ---
+
+EcoCashDialog::EcoCashDialog(QWidget* parent) : QDialog(parent) {
+    setWindowTitle(QStringLiteral("EcoCash Approval Code"));
+    setMinimumWidth(380);
+    auto* layout = new QVBoxLayout(this);
+    auto* title = new QLabel(QStringLiteral("EcoCash Approval Code"), this);
+    title->setStyleSheet(QStringLiteral("font-size: 17px; font-weight: bold;"));
+    layout->addWidget(title);
+    field_ = new QLineEdit(this);
+    field_->setObjectName(QStringLiteral("codeField"));
+    field_->setPlaceholderText(QStringLiteral("MP260813.XXXX"));
+    field_->setAccessibleName(QStringLiteral("EcoCash approval code"));
+    field_->setInputMethodHints(Qt::ImhUppercaseOnly);
+    field_->setMinimumHeight(34);
+    layout->addWidget(field_);
+    error_ = errorLabel(this);
+    layout->addWidget(error_);
+    // Codes are upper case: capitalise as the cashier types.
+    connect(field_, &QLineEdit::textEdited, this, [this](const QString& text) {
+        const QString upper = text.toUpper();
+        if (upper == text) return;
+        const int pos = field_->cursorPosition();
+        field_->setText(upper);
+        field_->setCursorPosition(pos);
+    });
+    connect(field_, &QLineEdit::textChanged, this, [this] { setError(error_, QString()); });
+    auto* buttons = new QHBoxLayout;
+    auto* cancel = dialogButton(QStringLiteral("Cancel"), this);
+    auto* confirmButton = dialogButton(QStringLiteral("Confirm"), this, true);
+    buttons->addStretch();
+    buttons->addWidget(cancel);
+    buttons->addWidget(confirmButton);
+    layout->addLayout(buttons);
+    connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
+    connect(confirmButton, &QPushButton::clicked, this, &EcoCashDialog::confirm);
+    connect(field_, &QLineEdit::returnPressed, this, &EcoCashDialog::confirm);
+    field_->setFocus();
+}
+
+void EcoCashDialog::confirm() {
+    const QString code = EcoCashValidator::normalize(field_->text());
+    if (!EcoCashValidator::isValidFormat(code)) {
+        setError(error_, QStringLiteral("Invalid code format"));
+        return;
+    }
+    code_ = code;
+    accept();
+}
+
+std::optional<QString> promptEcoCashCode(QWidget* parent) {
+    EcoCashDialog dialog(parent);
+    if (dialog.exec() != QDialog::Accepted) return std::nullopt;
+    return dialog.code();
+}
+
+// --- Credit customer picker ---
+
+std::optional<std::int64_t> CreditChoice::dueDateMs() const {
+    if (!dueDate) return std::nullopt;
+    return dueDate->startOfDay().toMSecsSinceEpoch();
+}
+
+std::optional<QDate> pickDate(QWidget* parent, const QString& title, QDate first, QDate last,
+                              QDate initial) {
+    QDialog dialog(parent);
+    dialog.setWindowTitle(title);
+    auto* layout = new QVBoxLayout(&dialog);
+    auto* calendar = new QCalendarWidget(&dialog);
+    calendar->setObjectName(QStringLiteral("calendar"));
+    calendar->setDateRange(first, last);
+    calendar->setSelectedDate(initial);
+    calendar->setVerticalHeaderFormat(QCalendarWidget::NoVerticalHeader);
+    layout->addWidget(calendar);
+    auto* box = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, &dialog);
+    layout->addWidget(box);
+    QObject::connect(box, &QDialogButtonBox::accepted, &dialog, &QDialog::accept);
+    QObject::connect(box, &QDialogButtonBox::rejected, &dialog, &QDialog::reject);
+    QObject::connect(calendar, &QCalendarWidget::activated, &dialog, &QDialog::accept);
+    if (dialog.exec() != QDialog::Accepted) return std::nullopt;
+    return calendar->selectedDate();
+}
+
+CreditCustomerPicker::CreditCustomerPicker(LoadSummaries load, NewCustomer newCustomer, QDate today,
+                                           QWidget* parent)
+    : QDialog(parent), load_(std::move(load)), newCustomer_(std::move(newCustomer)), today_(today) {
+    setWindowTitle(QStringLiteral("Sell on credit to\u2026"));
+    setMinimumSize(420, 480);
+    auto* layout = new QVBoxLayout(this);
+    auto* title = new QLabel(QStringLiteral("Sell on credit to\u2026"), this);
+    title->setStyleSheet(QStringLiteral("font-size: 17px; font-weight: bold;"));
+    layout->addWidget(title);
+
+    auto* searchRow = new QHBoxLayout;
+    searchField_ = new QLineEdit(this);
+    searchField_->setObjectName(QStringLiteral("customerSearch"));
+    searchField_->setPlaceholderText(QStringLiteral("Search customers\u2026"));
+    searchField_->setAccessibleName(QStringLiteral("Search customers"));
+    searchField_->addAction(pos::glyphIcon(QStringLiteral("\u2315"), pos::kMutedText),
+                            QLineEdit::LeadingPosition);
+    searchField_->setMinimumHeight(34);
+    searchRow->addWidget(searchField_, 1);
+    auto* add = new QPushButton(pos::glyphIcon(QStringLiteral("+"), pos::kAccent),
+                                QStringLiteral("New customer"), this);
+    add->setObjectName(QStringLiteral("New customer"));
+    add->setAutoDefault(false);
+    add->setMinimumHeight(34);
+    searchRow->addWidget(add);
+    layout->addLayout(searchRow);
+
+    list_ = new QListWidget(this);
+    list_->setObjectName(QStringLiteral("customerList"));
+    list_->setStyleSheet(QStringLiteral("QListWidget::item { padding: 8px; }"
+                                        "QListWidget::item:selected { background: %1; color: %2; }")
+                             .arg(pos::cssColour(pos::selectedFill()), pos::cssColour(pos::kText)));
+    emptyLabel_ = new QLabel(QStringLiteral("No customers yet"), this);
+    emptyLabel_->setObjectName(QStringLiteral("noCustomers"));
+    emptyLabel_->setAlignment(Qt::AlignCenter);
+    emptyLabel_->setStyleSheet(QStringLiteral("color: %1;").arg(pos::cssColour(pos::kMutedText)));
+    layout->addWidget(list_, 1);
+    layout->addWidget(emptyLabel_, 1);
+
+    auto* dueRow = new QHBoxLayout;
+    dueButton_ = new QPushButton(this);
+    dueButton_->setObjectName(QStringLiteral("payByButton"));
+    dueButton_->setIcon(pos::glyphIcon(QStringLiteral("\u25A6"), pos::kAccent));
+    dueButton_->setFlat(true);
+    dueButton_->setAutoDefault(false);
+    dueButton_->setStyleSheet(QStringLiteral("text-align: left; padding: 6px;"));
+    clearDue_ = new QToolButton(this);
+    clearDue_->setObjectName(QStringLiteral("clearPayBy"));
+    clearDue_->setText(QStringLiteral("\u00D7"));
+    clearDue_->setAccessibleName(QStringLiteral("Clear pay-by date"));
+    dueRow->addWidget(dueButton_, 1);
+    dueRow->addWidget(clearDue_);
+    layout->addLayout(dueRow);
+
+    auto* buttons = new QHBoxLayout;
+    auto* cancel = dialogButton(QStringLiteral("Cancel"), this);
+    sellButton_ = dialogButton(QStringLiteral("Sell on credit"), this, true);
+    buttons->addStretch();
+    buttons->addWidget(cancel);
+    buttons->addWidget(sellButton_);
+    layout->addLayout(buttons);
+
+    connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
+    connect(sellButton_, &QPushButton::clicked, this, [this] {
+        if (selected_) accept();
+    });
+    connect(searchField_, &QLineEdit::textChanged, this, [this](const QString& text) {
+        search_ = text.trimmed();
+        rebuildList();
+    });
+    connect(list_, &QListWidget::itemClicked, this, [this](QListWidgetItem* item) {
+        const std::int64_t id = item->data(Qt::UserRole).toLongLong();
+        for (const CustomerSummary& s : summaries_)
+            if (s.customer.id == id) selected_ = s.customer;
+        sellButton_->setEnabled(selected_.has_value());
+    });
+    connect(add, &QPushButton::clicked, this, &CreditCustomerPicker::addCustomer);
+    connect(dueButton_, &QPushButton::clicked, this, &CreditCustomerPicker::pickDate);
+    connect(clearDue_, &QToolButton::clicked, this, [this] { setDueDate(std::nullopt); });
+
+    summaries_ = load_();
+    rebuildList();
+    refreshDueRow();
+    sellButton_->setEnabled(false);
+    searchField_->setFocus();
+}
+
+void CreditCustomerPicker::rebuildList() {
+    list_->clear();
+    const QString needle = search_.toLower();
+    for (const CustomerSummary& s : summaries_) {
+        if (!needle.isEmpty() && !s.customer.name.toLower().contains(needle)) continue;
+        QString text = s.customer.name;
+        auto* item = new QListWidgetItem(list_);
+        if (s.balance > kOwingThreshold) {
+            text += QStringLiteral("\nowes $") + money(s.balance);
+            item->setForeground(pos::kOrange);
+        }
+        item->setText(text);
+        item->setData(Qt::UserRole, QVariant::fromValue<qlonglong>(s.customer.id.value_or(-1)));
+        if (selected_ && selected_->id == s.customer.id) item->setSelected(true);
+    }
+    const bool empty = list_->count() == 0;
+    list_->setVisible(!empty);
+    emptyLabel_->setVisible(empty);
+}
+
+void CreditCustomerPicker::addCustomer() {
+    if (!newCustomer_) return;
+    const std::optional<Customer> created = newCustomer_(this);
+    if (!created) return;
+    summaries_ = load_();
+    selected_ = *created;
+    for (const CustomerSummary& s : summaries_)
+        if (s.customer.id == created->id) selected_ = s.customer;
+    rebuildList();
+    sellButton_->setEnabled(true);
+}
+
+void CreditCustomerPicker::pickDate() {
+    const std::optional<QDate> date =
+        kestrava::pickDate(this, QStringLiteral("Pay by"), today_, today_.addDays(3650),
+                           today_.addDays(7));
+    if (date) setDueDate(date);
+}
+
+void CreditCustomerPicker::setDueDate(std::optional<QDate> date) {
+    dueDate_ = date;
+    refreshDueRow();
+}
+
+void CreditCustomerPicker::refreshDueRow() {
+    dueButton_->setText(dueDate_ ? QStringLiteral("Pay by: ") +
+                                       dueDate_->toString(QStringLiteral("yyyy-MM-dd"))
+                                 : QStringLiteral("Pay by: not set (optional)"));
+    clearDue_->setVisible(dueDate_.has_value());
+}
+
+std::optional<CreditChoice> CreditCustomerPicker::choice() const {
+    if (!selected_) return std::nullopt;
+    return CreditChoice{*selected_, dueDate_};
+}
+
+std::optional<CreditChoice> showCreditCustomerPicker(QWidget* parent,
+                                                     CreditCustomerPicker::LoadSummaries load,
+                                                     CreditCustomerPicker::NewCustomer newCustomer,
+                                                     QDate today) {
+    CreditCustomerPicker picker(std::move(load), std::move(newCustomer), today, parent);
+    if (picker.exec() != QDialog::Accepted) return std::nullopt;
+    return picker.choice();
+}
+
+// --- Sale completed ---
+
+ReceiptOfferDialog::ReceiptOfferDialog(const QString& receiptText, const QString& changeText,
+                                       std::function<void()> print, std::function<void()> share,
+                                       QWidget* parent)
+    : QDialog(parent) {
+    setWindowTitle(QStringLiteral("Sale completed"));
+    setMinimumSize(420, 520);
+    auto* layout = new QVBoxLayout(this);
+    auto* title = new QLabel(QStringLiteral("Sale completed"), this);
+    title->setStyleSheet(QStringLiteral("font-size: 17px; font-weight: bold;"));
+    layout->addWidget(title);
+    if (!changeText.isEmpty()) {
+        auto* panel = new QFrame(this);
+        panel->setObjectName(QStringLiteral("changePanel"));
+        panel->setStyleSheet(
+            QStringLiteral("QFrame#changePanel { border: 1px solid %1; border-radius: 6px; "
+                           "background: %2; } QLabel { color: %1; font-weight: bold; }"
+                           "QLabel#changeValue { font-size: 20px; }")
+                .arg(pos::cssColour(pos::kAccent),
+                     pos::cssColour(pos::blend(pos::kCard, pos::kAccent, 0.15))));
+        auto* row = new QHBoxLayout(panel);
+        row->addWidget(new QLabel(QStringLiteral("CHANGE DUE"), panel));
+        row->addStretch();
+        auto* value = new QLabel(changeText, panel);
+        value->setObjectName(QStringLiteral("changeValue"));
+        row->addWidget(value);
+        layout->addWidget(panel);
+    }
+    auto* text = new QPlainTextEdit(receiptText, this);
+    text->setObjectName(QStringLiteral("receiptText"));
+    text->setReadOnly(true);
+    text->setLineWrapMode(QPlainTextEdit::NoWrap);
+    QFont mono = QFontDatabase::systemFont(QFontDatabase::FixedFont);
+    mono.setStyleHint(QFont::Monospace);
+    mono.setPointSize(10);
+    text->setFont(mono);
+    layout->addWidget(text, 1);
+
+    auto* buttons = new QHBoxLayout;
+    auto* share_ = dialogButton(QStringLiteral("Share via WhatsApp"), this);
+    auto* print_ = dialogButton(QStringLiteral("Print"), this);
+    auto* done = dialogButton(QStringLiteral("Done"), this, true);
+    buttons->addWidget(share_);
+    buttons->addWidget(print_);
+    buttons->addStretch();
+    buttons->addWidget(done);
+    layout->addLayout(buttons);
+    connect(done, &QPushButton::clicked, this, &QDialog::accept);
+    connect(print_, &QPushButton::clicked, this, [print = std::move(print)] {
+        if (print) print();
+    });
+    connect(share_, &QPushButton::clicked, this, [share = std::move(share)] {
+        if (share) share();
+    });
+}
+
+}  // namespace kestrava
