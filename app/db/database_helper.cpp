@@ -39,15 +39,28 @@ std::int64_t platformNow() {
     "sale_uuid, product_id, qty, currency_used, rate_at_sale, total_usd_equiv, ecocash_code, " \
     "timestamp, cashier_id, prev_hash, synced, voided, void_reason, voided_at, sale_group_id"
 
+// Currency and payment codes repeat on every line: share one string for each instead of
+// decoding a fresh copy per row.
+QString sharedCode(const Statement& s, int col) {
+    static const QString known[] = {QStringLiteral("USD"), QStringLiteral("ZAR"),
+                                    QStringLiteral("ZiG"), QStringLiteral("CASH"),
+                                    QStringLiteral("CREDIT")};
+    const auto* bytes = reinterpret_cast<const char*>(sqlite3_column_text(s.handle(), col));
+    const int len = sqlite3_column_bytes(s.handle(), col);
+    for (const QString& code : known)
+        if (code.size() == len && bytes && QLatin1StringView(bytes, len) == code) return code;
+    return s.text(col);
+}
+
 SaleRecord readSale(const Statement& s) {
     SaleRecord r;
     r.saleUuid = s.optText(0);
     r.productId = s.int64(1);
     r.qty = s.int64(2);
-    r.currencyUsed = s.text(3);
+    r.currencyUsed = sharedCode(s, 3);
     r.rateAtSale = s.real(4);
     r.totalUsdEquiv = s.real(5);
-    r.ecocashCode = s.text(6);
+    r.ecocashCode = sharedCode(s, 6);
     r.timestamp = s.int64(7);
     r.cashierId = s.int64(8);
     r.prevHash = s.optText(9);
@@ -64,6 +77,8 @@ QList<SaleRecord> readSales(Statement& s) {
     while (s.step()) result.append(readSale(s));
     return result;
 }
+
+
 
 // The nine members a sale line is hashed over, as compact JSON.
 QByteArray chainText(std::int64_t productId, std::int64_t qty, const QString& currency,
@@ -228,6 +243,8 @@ Connection& DatabaseHelper::database() {
     // Shops lose power: every commit reaches the disk before it returns.
     conn.exec("PRAGMA journal_mode = WAL");
     conn.exec("PRAGMA synchronous = FULL");
+    // Reports read tens of thousands of lines; keep the hot pages in memory (64 MiB at most).
+    conn.exec("PRAGMA cache_size = -65536");
     conn_ = std::move(conn);
     return conn_;
 }

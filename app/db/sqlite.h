@@ -101,6 +101,7 @@ public:
     QVariant value(int col) const;
     QString columnName(int col) const { return QString::fromUtf8(sqlite3_column_name(stmt_, col)); }
     int columnType(int col) const { return sqlite3_column_type(stmt_, col); }
+    sqlite3_stmt* handle() const { return stmt_; }
 
 private:
     void check(int rc) const;

@@ -40,3 +40,6 @@ struct SaleRecord {
 };
 
 }  // namespace kestrava
+
+// Lists of a million lines grow by moving bytes, not by copying each record.
+Q_DECLARE_TYPEINFO(kestrava::SaleRecord, Q_RELOCATABLE_TYPE);
