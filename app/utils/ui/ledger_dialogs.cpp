@@ -57,7 +57,7 @@ QLabel* errorLabel(QWidget* parent, const QString& name) {
     auto* label = new QLabel(parent);
     label->setObjectName(name);
     label->setWordWrap(true);
-    label->setStyleSheet(QStringLiteral("color: %1; font-size: 12px;").arg(AppTheme::error().name()));
+    label->setProperty("role", QStringLiteral("error"));
     label->hide();
     return label;
 }
@@ -73,9 +73,13 @@ void markField(QWidget* field, bool bad) {
                              : QString());
 }
 
+// A tappable line rather than a call to action.
 QString dateButtonStyle() {
-    return QStringLiteral(
-        "QPushButton { text-align: left; padding: 8px 10px; border-radius: 8px; }");
+    return QStringLiteral("QPushButton { background: transparent; color: %1; border: 1px solid %2;"
+                          " border-radius: 8px; text-align: left; padding: 8px 10px;"
+                          " font-weight: normal; }"
+                          "QPushButton:hover { border-color: %3; }")
+        .arg(AppTheme::text().name(), AppTheme::outline().name(), AppTheme::accent().name());
 }
 
 }  // namespace
@@ -162,7 +166,7 @@ LedgerEntryDialog::LedgerEntryDialog(QWidget* parent, const QString& description
     amountColumn->addWidget(amount_);
     amountError_ = errorLabel(this, QStringLiteral("amountError"));
     amountColumn->addWidget(amountError_);
-    amountColumn->addStretch();
+    amountColumn->setAlignment(Qt::AlignTop);
     row->addLayout(amountColumn, 2);
     auto* currencyColumn = new QVBoxLayout;
     currencyBox_ = new QComboBox(this);
@@ -171,7 +175,7 @@ LedgerEntryDialog::LedgerEntryDialog(QWidget* parent, const QString& description
     currencyBox_->addItems(ledgerCurrencies());
     currencyBox_->setCurrentIndex(0);
     currencyColumn->addWidget(currencyBox_);
-    currencyColumn->addStretch();
+    currencyColumn->setAlignment(Qt::AlignTop);
     row->addLayout(currencyColumn, 1);
     layout->addLayout(row);
     connect(currencyBox_, &QComboBox::currentIndexChanged, this,
@@ -208,6 +212,7 @@ LedgerEntryDialog::LedgerEntryDialog(QWidget* parent, const QString& description
         clearDue_->setAccessibleName(QStringLiteral("Clear pay-by date"));
         clearDue_->setToolTip(QStringLiteral("Clear pay-by date"));
         clearDue_->setAutoRaise(true);
+        clearDue_->setFixedSize(36, 36);
         dueRow->addWidget(clearDue_);
         layout->addLayout(dueRow);
         connect(dueButton_, &QPushButton::clicked, this, &LedgerEntryDialog::pickDueDate);
@@ -219,6 +224,7 @@ LedgerEntryDialog::LedgerEntryDialog(QWidget* parent, const QString& description
     buttons->addStretch();
     auto* cancel = new QPushButton(QStringLiteral("Cancel"), this);
     cancel->setObjectName(QStringLiteral("cancel"));
+    cancel->setProperty("variant", QStringLiteral("text"));
     cancel->setAutoDefault(false);
     auto* confirmButton = new QPushButton(confirmLabel, this);
     confirmButton->setObjectName(QStringLiteral("confirm"));
@@ -361,6 +367,7 @@ ContactDialog::ContactDialog(QWidget* parent, const QString& title, const Contac
     buttons->addStretch();
     auto* cancel = new QPushButton(QStringLiteral("Cancel"), this);
     cancel->setObjectName(QStringLiteral("cancel"));
+    cancel->setProperty("variant", QStringLiteral("text"));
     cancel->setAutoDefault(false);
     auto* saveButton = new QPushButton(QStringLiteral("Save"), this);
     saveButton->setObjectName(QStringLiteral("save"));

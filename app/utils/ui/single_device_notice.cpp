@@ -98,6 +98,7 @@ SingleDeviceNoticeDialog::SingleDeviceNoticeDialog(QWidget* parent) : QDialog(pa
     buttons->addStretch();
     auto* back = new QPushButton(QStringLiteral("Go back"), this);
     back->setObjectName(QStringLiteral("goBack"));
+    back->setProperty("variant", QStringLiteral("text"));
     back->setAutoDefault(false);
     auto* understand = new QPushButton(QStringLiteral("I understand"), this);
     understand->setObjectName(QStringLiteral("understand"));
