@@ -1,0 +1,339 @@
+#include "app/screens/admin_rates_screen.h"
+
+#include "app/db/database_helper.h"
+#include "app/shell/app_theme.h"
+#include "app/ui/navigation.h"
+#include "app/ui/snackbar.h"
+#include "app/ui/sync_dialogs.h"
+#include "app/ui/widgets.h"
+
+#include <QDialog>
+#include <QDialogButtonBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QLocale>
+#include <QMouseEvent>
+#include <QPointer>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QStackedWidget>
+#include <QStyle>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+#include <cmath>
+
+namespace kestrava {
+
+namespace {
+
+const QColor kOrange(0xf5, 0x8f, 0x29);
+const QColor kRed(0xe5, 0x48, 0x4d);
+
+QString two(double v) { return QString::number(v, 'f', 2); }
+
+QString css(const QColor& c) { return c.name(QColor::HexRgb); }
+
+// A card row that opens the rate dialog when clicked anywhere on it.
+class RateRow : public QFrame {
+public:
+    RateRow(const QString& title, QLabel*& value, std::function<void()> onClick, QWidget* parent)
+        : QFrame(parent), onClick_(std::move(onClick)) {
+        setCursor(Qt::PointingHandCursor);
+        setFocusPolicy(Qt::StrongFocus);
+        setAccessibleName(title);
+        auto* row = new QHBoxLayout(this);
+        row->setContentsMargins(16, 14, 16, 14);
+        auto* name = new QLabel(title, this);
+        name->setStyleSheet("font-size: 15px;");
+        row->addWidget(name, 1);
+        value = new QLabel(this);
+        value->setStyleSheet(QStringLiteral("font-size: 15px; font-weight: 600; color: %1;")
+                                 .arg(css(AppTheme::accent())));
+        row->addWidget(value);
+        auto* edit = new QLabel(QStringLiteral("\u270E"), this);
+        edit->setStyleSheet(QStringLiteral("color: %1; font-size: 14px;").arg(css(AppTheme::mutedText())));
+        row->addWidget(edit);
+    }
+
+protected:
+    void mouseReleaseEvent(QMouseEvent* e) override {
+        if (e->button() == Qt::LeftButton && rect().contains(e->position().toPoint())) onClick_();
+    }
+    void keyPressEvent(QKeyEvent* e) override {
+        if (e->key() == Qt::Key_Return || e->key() == Qt::Key_Enter || e->key() == Qt::Key_Space) onClick_();
+        else QFrame::keyPressEvent(e);
+    }
+
+private:
+    std::function<void()> onClick_;
+};
+
+QLabel* heading(const QString& text, QWidget* parent) {
+    auto* label = new QLabel(text, parent);
+    label->setStyleSheet(QStringLiteral("font-size: 17px; font-weight: 700; margin-top: 8px;"));
+    return label;
+}
+
+QToolButton* barButton(const QString& glyph, const QString& tip, const QColor& colour, QWidget* parent) {
+    auto* b = new QToolButton(parent);
+    b->setText(glyph);
+    b->setToolTip(tip);
+    b->setAccessibleName(tip);
+    b->setAutoRaise(true);
+    b->setCursor(Qt::PointingHandCursor);
+    b->setStyleSheet(QStringLiteral("QToolButton { font-size: 20px; color: %1; padding: 4px 8px; }").arg(css(colour)));
+    return b;
+}
+
+}  // namespace
+
+std::optional<double> askRate(QWidget* parent, const QString& currency, double current) {
+    QDialog dialog(parent);
+    dialog.setObjectName("setRateDialog");
+    const QString title = QStringLiteral("Set ") + currency + QStringLiteral(" Rate");
+    dialog.setWindowTitle(title);
+    auto* layout = new QVBoxLayout(&dialog);
+    auto* heading = new QLabel(title, &dialog);
+    heading->setStyleSheet("font-size: 16px; font-weight: 600;");
+    layout->addWidget(heading);
+    auto* field = new QLineEdit(two(current), &dialog);
+    field->setObjectName("rateField");
+    field->setPlaceholderText(QStringLiteral("e.g. 18.50"));
+    field->setAccessibleName(title);
+    field->setInputMethodHints(Qt::ImhFormattedNumbersOnly);
+    field->selectAll();
+    layout->addWidget(field);
+    auto* buttons = new QDialogButtonBox(&dialog);
+    buttons->addButton(QStringLiteral("Cancel"), QDialogButtonBox::RejectRole);
+    auto* save = buttons->addButton(QStringLiteral("Save"), QDialogButtonBox::AcceptRole);
+    save->setObjectName("saveRate");
+    save->setDefault(true);
+    layout->addWidget(buttons);
+    double value = 0.0;
+    // Only a number above zero closes the dialog; anything else leaves it open, silently.
+    QObject::connect(buttons, &QDialogButtonBox::accepted, &dialog, [&] {
+        bool ok = false;
+        const double v = QLocale::c().toDouble(field->text().trimmed(), &ok);
+        if (!ok || !std::isfinite(v) || v <= 0.0) return;
+        value = v;
+        dialog.accept();
+    });
+    QObject::connect(buttons, &QDialogButtonBox::rejected, &dialog, &QDialog::reject);
+    field->setFocus();
+    if (dialog.exec() != QDialog::Accepted) return std::nullopt;
+    return value;
+}
+
+void showSalesReviewDialog(QWidget* parent, const SalesImportResult& result) {
+    QDialog dialog(parent);
+    dialog.setObjectName("salesReviewDialog");
+    dialog.setWindowTitle(QStringLiteral("Some sales need manual review"));
+    auto* layout = new QVBoxLayout(&dialog);
+    auto* title = new QLabel(QStringLiteral("Some sales need manual review"), &dialog);
+    title->setStyleSheet("font-size: 16px; font-weight: 600;");
+    layout->addWidget(title);
+    auto* text = new QLabel(QString::number(result.importedCount) + QStringLiteral(" sale(s) imported. ") +
+                                QString::number(result.skippedSales.size()) +
+                                QStringLiteral(" sale(s) reference a product this device doesn't have "
+                                               "and were NOT imported:"),
+                            &dialog);
+    text->setObjectName("reviewText");
+    text->setWordWrap(true);
+    text->setMinimumWidth(420);
+    layout->addWidget(text);
+    auto* scroll = new QScrollArea(&dialog);
+    scroll->setWidgetResizable(true);
+    scroll->setFrameShape(QFrame::NoFrame);
+    auto* list = new QWidget(scroll);
+    auto* lines = new QVBoxLayout(list);
+    for (const SaleRecord& s : result.skippedSales) {
+        auto* line = new QLabel(QStringLiteral("\u2022 product #%1, qty %2, %3 %4")
+                                    .arg(s.productId)
+                                    .arg(s.qty)
+                                    .arg(s.currencyUsed, two(s.totalUsdEquiv * s.rateAtSale)),
+                                list);
+        line->setObjectName("skippedSale");
+        line->setStyleSheet(QStringLiteral("color: %1;").arg(css(kOrange)));
+        lines->addWidget(line);
+    }
+    lines->addStretch();
+    scroll->setWidget(list);
+    scroll->setMaximumHeight(320);
+    layout->addWidget(scroll);
+    auto* buttons = new QDialogButtonBox(QDialogButtonBox::NoButton, &dialog);
+    buttons->addButton(QStringLiteral("OK"), QDialogButtonBox::AcceptRole);
+    QObject::connect(buttons, &QDialogButtonBox::accepted, &dialog, &QDialog::accept);
+    layout->addWidget(buttons);
+    dialog.exec();
+}
+
+AdminRatesScreen::AdminRatesScreen(std::int64_t userId, QWidget* parent) : Screen(parent), userId_(userId) {
+    setObjectName("adminRatesScreen");
+    auto* root = new QVBoxLayout(this);
+    root->setContentsMargins(0, 0, 0, 0);
+    root->setSpacing(0);
+
+    auto* bar = new QWidget(this);
+    bar->setObjectName("ratesTopBar");
+    auto* barRow = new QHBoxLayout(bar);
+    barRow->setContentsMargins(16, 10, 8, 10);
+    auto* title = new QLabel(QStringLiteral("Rates & Sync"), bar);
+    title->setStyleSheet("font-size: 20px; font-weight: 700;");
+    barRow->addWidget(title, 1);
+    auto* reports = barButton(QStringLiteral("\U0001F5CE"), QStringLiteral("Sales reports"), AppTheme::text(), bar);
+    reports->setText(QString());
+    reports->setIcon(style()->standardIcon(QStyle::SP_FileDialogDetailedView));
+    reports->setObjectName("reportsButton");
+    auto* settings = barButton(QStringLiteral("\u2699"), QStringLiteral("Settings"), AppTheme::text(), bar);
+    settings->setObjectName("settingsButton");
+    auto* logout = barButton(QStringLiteral("\u21E5"), QStringLiteral("Log out"), kRed, bar);
+    logout->setObjectName("logoutButton");
+    barRow->addWidget(reports);
+    barRow->addWidget(settings);
+    barRow->addWidget(logout);
+    root->addWidget(bar);
+
+    // The reports and settings screens arrive with their own work; until then, say so.
+    connect(reports, &QToolButton::clicked, this, [this] {
+        showSnack(this, QStringLiteral("Sales reports are not available yet."));
+    });
+    connect(settings, &QToolButton::clicked, this, [this] {
+        showSnack(this, QStringLiteral("Settings are not available yet."));
+    });
+    connect(logout, &QToolButton::clicked, this, [this] { signOut(this); });
+
+    stack_ = new QStackedWidget(this);
+    auto* spinnerPage = new QWidget(stack_);
+    auto* spinnerBox = new QVBoxLayout(spinnerPage);
+    spinnerBox->addStretch();
+    spinnerBox->addWidget(new Spinner(36, AppTheme::accent(), spinnerPage), 0, Qt::AlignHCenter);
+    spinnerBox->addStretch();
+    stack_->addWidget(spinnerPage);
+    stack_->addWidget(buildBody());
+    root->addWidget(stack_, 1);
+
+    loadData();
+}
+
+QWidget* AdminRatesScreen::buildBody() {
+    auto* scroll = new QScrollArea(stack_);
+    scroll->setWidgetResizable(true);
+    scroll->setFrameShape(QFrame::NoFrame);
+    auto* page = new QWidget(scroll);
+    auto* col = new QVBoxLayout(page);
+    col->setContentsMargins(20, 12, 20, 20);
+    col->setSpacing(12);
+
+    col->addWidget(heading(QStringLiteral("Exchange rates"), page));
+    auto* card = new QFrame(page);
+    card->setObjectName("ratesCard");
+    card->setStyleSheet(QStringLiteral("#ratesCard { background: %1; border: 1px solid %2; border-radius: 12px; }")
+                            .arg(css(AppTheme::surfaceHigh()), css(AppTheme::outline())));
+    auto* cardCol = new QVBoxLayout(card);
+    cardCol->setContentsMargins(0, 0, 0, 0);
+    cardCol->setSpacing(0);
+    auto* zar = new RateRow(QStringLiteral("South African Rand (ZAR)"), zarValue_,
+                            [this] { editRate(QStringLiteral("ZAR")); }, card);
+    zar->setObjectName("zarRow");
+    auto* rule = new QFrame(card);
+    rule->setFixedHeight(1);
+    rule->setStyleSheet(QStringLiteral("background: %1;").arg(css(AppTheme::outline())));
+    auto* zig = new RateRow(QStringLiteral("Zimbabwe Gold (ZiG)"), zigValue_,
+                            [this] { editRate(QStringLiteral("ZiG")); }, card);
+    zig->setObjectName("zigRow");
+    zarValue_->setObjectName("zarValue");
+    zigValue_->setObjectName("zigValue");
+    cardCol->addWidget(zar);
+    cardCol->addWidget(rule);
+    cardCol->addWidget(zig);
+    col->addWidget(card);
+
+    col->addWidget(heading(QStringLiteral("Sync"), page));
+    auto* buttons = new QHBoxLayout;
+    buttons->setSpacing(12);
+    auto* exportBtn = new QPushButton(QStringLiteral("\u2191  Export Patch"), page);
+    exportBtn->setObjectName("exportPatchButton");
+    exportBtn->setAccessibleName(QStringLiteral("Export Patch"));
+    exportBtn->setMinimumHeight(44);
+    exportBtn->setStyleSheet(QStringLiteral("QPushButton { background: %1; color: #06211b; font-weight: 700; "
+                                            "border-radius: 10px; }")
+                                 .arg(css(AppTheme::accent())));
+    auto* importBtn = new QPushButton(QStringLiteral("\u2193  Import Sales"), page);
+    importBtn->setObjectName("importSalesButton");
+    importBtn->setAccessibleName(QStringLiteral("Import Sales"));
+    importBtn->setMinimumHeight(44);
+    importBtn->setStyleSheet(QStringLiteral("QPushButton { background: %1; color: %2; font-weight: 700; "
+                                            "border: 1px solid %3; border-radius: 10px; }")
+                                 .arg(css(AppTheme::surfaceHigh()), css(AppTheme::text()), css(AppTheme::outline())));
+    buttons->addWidget(exportBtn, 1);
+    buttons->addWidget(importBtn, 1);
+    col->addLayout(buttons);
+    col->addStretch();
+    connect(exportBtn, &QPushButton::clicked, this, &AdminRatesScreen::exportPatch);
+    connect(importBtn, &QPushButton::clicked, this, &AdminRatesScreen::importSales);
+
+    scroll->setWidget(page);
+    return scroll;
+}
+
+void AdminRatesScreen::loadData() {
+    auto& store = DatabaseHelper::instance();
+    const QList<ExchangeRate> rates = store.getRates();
+    const auto user = store.getUserById(userId_);
+    for (const ExchangeRate& r : rates)
+        if (r.currency != QLatin1String("USD")) rates_[r.currency] = r.rate;
+    userName_ = user ? user->name : QString();
+    loading_ = false;
+    refresh();
+}
+
+void AdminRatesScreen::refresh() {
+    stack_->setCurrentIndex(loading_ ? 0 : 1);
+    zarValue_->setText(QStringLiteral("R ") + two(rates_.value(QStringLiteral("ZAR"))));
+    zigValue_->setText(QStringLiteral("ZiG ") + two(rates_.value(QStringLiteral("ZiG"))));
+}
+
+void AdminRatesScreen::editRate(const QString& currency) {
+    const auto value = askRate(this, currency, rates_.value(currency));
+    if (!value) return;
+    DatabaseHelper::instance().setRate(currency, *value);
+    loadData();
+}
+
+void AdminRatesScreen::exportPatch() {
+    DesktopSyncUi ui(this);
+    SyncService(ui).exportProductsAndRates(userName_);
+}
+
+void AdminRatesScreen::importSales() {
+    QPointer<AdminRatesScreen> self(this);
+    DesktopSyncUi ui(this);
+    SyncService sync(ui);
+    const SalesImportResult result = sync.importSalesFromFile();
+    if (!self) return;
+    if (result.errorMessage) {
+        showSnack(this, *result.errorMessage, SnackKind::Error, kSnackImportFailureMs);
+        return;
+    }
+    const QStringList ack = result.ackUuids();
+    if (result.importedCount == 0 && result.skippedSales.isEmpty() && ack.isEmpty()) {
+        showSnack(this, QStringLiteral("No sales were imported from the selected file."), SnackKind::Warning);
+        return;
+    }
+    if (!result.skippedSales.isEmpty()) showSalesReviewDialog(this, result);
+    if (!self) return;
+    // The acknowledgement names every sale of the file now on this device, also those already
+    // imported before, so the till stops sending them.
+    if (!ack.isEmpty()) sync.exportAckFile(ack, userName_);
+    if (!self) return;
+    QStringList notes;
+    if (result.importedCount == 0 && !result.alreadyPresentUuids.isEmpty())
+        notes << QStringLiteral("%1 sale(s) were already imported.").arg(result.alreadyPresentUuids.size());
+    if (result.invalidCount > 0)
+        notes << QStringLiteral("%1 sale(s) in the file were invalid and were not imported.").arg(result.invalidCount);
+    if (!notes.isEmpty()) showSnack(this, notes.join(' '), result.invalidCount ? SnackKind::Warning : SnackKind::Info);
+}
+
+}  // namespace kestrava

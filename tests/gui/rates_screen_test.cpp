@@ -1,0 +1,232 @@
+#include "app/screens/admin_rates_screen.h"
+#include "app/services/sync_container.h"
+#include "app/shell/app_theme.h"
+#include "app/services/sync_payloads.h"
+#include "app/services/sync_secret_store.h"
+#include "app/ui/snackbar.h"
+
+#include "shell_support.h"
+
+#include <QApplication>
+#include <QDialog>
+#include <QDir>
+#include <QFile>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTest>
+#include <QTimer>
+
+#include <deque>
+#include <functional>
+
+using namespace kestrava;
+
+namespace {
+
+class FixedPicker final : public FilePicker {
+public:
+    std::optional<QString> path;
+    std::optional<QString> pickFile(const QString&, const QStringList&) override { return path; }
+};
+
+QPushButton* buttonNamed(QWidget* dialog, const QString& text) {
+    for (auto* b : dialog->findChildren<QPushButton*>())
+        if (b->text() == text) return b;
+    return nullptr;
+}
+
+// Answers modal dialogs in order, by object name; anything unanswered is rejected after a
+// while so a failing test cannot hang.
+class DialogScript : public QObject {
+public:
+    using Step = std::pair<QString, std::function<void(QDialog*)>>;
+    explicit DialogScript(std::deque<Step> steps) : steps_(std::move(steps)) {
+        timer_.setInterval(20);
+        QObject::connect(&timer_, &QTimer::timeout, this, [this] { tick(); });
+        timer_.start();
+    }
+    QStringList seen;
+    bool done() const { return steps_.empty(); }
+
+private:
+    void tick() {
+        auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+        if (!dialog) return;
+        if (!steps_.empty() && dialog->objectName() == steps_.front().first) {
+            auto step = steps_.front();
+            steps_.pop_front();
+            seen << dialog->objectName();
+            step.second(dialog);
+        } else if (++waited_ > 250 && dialog->objectName() != "qt_progress_dialog") {
+            ADD_FAILURE() << "unexpected dialog " << dialog->objectName().toStdString();
+            dialog->reject();
+        }
+    }
+    std::deque<Step> steps_;
+    QTimer timer_;
+    int waited_ = 0;
+};
+
+class RatesScreenTest : public kestrava::test::ShellFixture {
+protected:
+    std::shared_ptr<FixedPicker> picker = std::make_shared<FixedPicker>();
+    std::shared_ptr<MemorySecretStore> secrets = std::make_shared<MemorySecretStore>();
+
+    void SetUp() override {
+        ShellFixture::SetUp();
+        platform().filePicker = picker;
+        platform().secrets = secrets;
+        secrets->write("sync_key_hex", QString::fromLatin1(key().toHex()));
+    }
+    static QByteArray key() { return KeyManager::deriveKey("correct horse"); }
+    QString syncFolder() { return QDir(dir.path()).filePath("Documents/Kestrava Sync"); }
+    QString writeSealed(const QByteArray& json) {
+        const QString path = dir.filePath("incoming.ksv");
+        QFile f(path);
+        EXPECT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(sealPayload(json, key()));
+        picker->path = path;
+        return path;
+    }
+    QByteArray sale(const char* uuid, std::int64_t productId) {
+        SaleRecord s;
+        s.saleUuid = uuid;
+        s.productId = productId;
+        s.qty = 3;
+        s.currencyUsed = "ZAR";
+        s.rateAtSale = 18.5;
+        s.totalUsdEquiv = 2.5;
+        s.ecocashCode = "CASH";
+        s.timestamp = 1000;
+        s.cashierId = 2;
+        const QByteArray one = salesPayloadJson({s});
+        return one.mid(10, one.size() - 12);
+    }
+    std::int64_t product(const QString& name) {
+        Product p;
+        p.name = name;
+        p.retailPriceUsd = 1;
+        return store().insertProduct(p);
+    }
+    void render(QWidget& w, const QString& name) {
+        w.resize(1280, 720);
+        const QString out = qEnvironmentVariable("KESTRAVA_SHOTS");
+        if (out.isEmpty()) return;
+        // Shots in the application's own look.
+        const AppTheme::Theme theme = AppTheme::darkTheme();
+        w.setPalette(theme.palette);
+        w.setStyleSheet(theme.styleSheet);
+        w.grab().save(QDir(out).filePath(name));
+    }
+};
+
+}  // namespace
+
+TEST_F(RatesScreenTest, ShowsStoredRatesButNeverUsdAndZeroWhenUnset) {
+    store().database().exec("DELETE FROM rates; INSERT INTO rates VALUES ('USD', 1.0, 1)");
+    AdminRatesScreen screen(1);
+    EXPECT_FALSE(screen.isLoading());
+    EXPECT_EQ(screen.findChild<QLabel*>("zarValue")->text(), "R 0.00");
+    EXPECT_EQ(screen.findChild<QLabel*>("zigValue")->text(), "ZiG 0.00");
+    EXPECT_EQ(screen.userName(), "Admin");
+
+    store().setRate("ZAR", 18.456);
+    store().setRate("ZiG", 26.5);
+    screen.loadData();
+    EXPECT_EQ(screen.findChild<QLabel*>("zarValue")->text(), "R 18.46");
+    EXPECT_EQ(screen.findChild<QLabel*>("zigValue")->text(), "ZiG 26.50");
+    render(screen, "rates_screen.png");
+}
+
+TEST_F(RatesScreenTest, SetRateDialogKeepsBadInputOpenAndSavesAPositiveNumber) {
+    store().database().exec("DELETE FROM rates");
+    AdminRatesScreen screen(1);
+    QString prefilled;
+    QStringList stillOpenAfter;
+    DialogScript script({{"setRateDialog", [&](QDialog* d) {
+                              EXPECT_EQ(d->windowTitle(), "Set ZAR Rate");
+                              auto* field = d->findChild<QLineEdit*>("rateField");
+                              prefilled = field->text();
+                              EXPECT_EQ(field->placeholderText(), "e.g. 18.50");
+                              for (const char* bad : {"0", "-2", "abc", "", "1e999"}) {
+                                  field->setText(bad);
+                                  buttonNamed(d, "Save")->click();
+                                  if (d->isVisible()) stillOpenAfter << bad;
+                              }
+                              field->setText(" 19.25 ");
+                              buttonNamed(d, "Save")->click();
+                          }}});
+    screen.editRate("ZAR");
+    EXPECT_TRUE(script.done());
+    EXPECT_EQ(prefilled, "0.00");
+    EXPECT_EQ(stillOpenAfter, (QStringList{"0", "-2", "abc", "", "1e999"}));
+    ASSERT_EQ(store().getRates().size(), 1);
+    EXPECT_EQ(store().getRates()[0].rate, 19.25);
+    EXPECT_EQ(screen.findChild<QLabel*>("zarValue")->text(), "R 19.25");
+
+    // Cancel changes nothing.
+    DialogScript cancel({{"setRateDialog", [](QDialog* d) { d->reject(); }}});
+    screen.editRate("ZiG");
+    EXPECT_EQ(store().getRates().size(), 1);
+}
+
+TEST_F(RatesScreenTest, ImportWithSkippedSalesReviewsThenSavesTheAckForTheImported) {
+    const std::int64_t bread = product("Bread");
+    writeSealed("{\"sales\":[" + sale("u-1", bread) + "," + sale("u-2", 77) + "]}");
+    AdminRatesScreen screen(1);
+    render(screen, "rates_before_import.png");
+    QString reviewText;
+    QStringList lines;
+    QString readyText;
+    DialogScript script({{"salesReviewDialog",
+                          [&](QDialog* d) {
+                              reviewText = d->findChild<QLabel*>("reviewText")->text();
+                              for (auto* l : d->findChildren<QLabel*>("skippedSale")) lines << l->text();
+                              render(*d, "rates_review_dialog.png");
+                              buttonNamed(d, "OK")->click();
+                          }},
+                         {"fileReadyDialog", [&](QDialog* d) {
+                              readyText = d->findChild<QLabel*>("fileReadyText")->text();
+                              render(*d, "rates_file_ready.png");
+                              buttonNamed(d, "OK")->click();
+                          }}});
+    screen.importSales();
+    EXPECT_TRUE(script.done());
+    EXPECT_EQ(reviewText, "1 sale(s) imported. 1 sale(s) reference a product this device doesn't have and "
+                          "were NOT imported:");
+    EXPECT_EQ(lines, QStringList{QString::fromUtf8("\u2022 product #77, qty 3, ZAR 46.25")});
+    const QStringList acks = QDir(syncFolder()).entryList({"Kestrava_Ack_*_Admin.ksv"});
+    ASSERT_EQ(acks.size(), 1);
+    EXPECT_TRUE(readyText.startsWith("Saved as \"" + acks[0] + "\" in your Documents\\Kestrava Sync folder."));
+    QFile f(QDir(syncFolder()).filePath(acks[0]));
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    EXPECT_EQ(openPayload(f.readAll(), key()), "{\"acked_sale_uuids\":[\"u-1\"]}");
+}
+
+TEST_F(RatesScreenTest, ImportOutcomesWithoutAnAck) {
+    struct Case {
+        const char* what;
+        QByteArray json;
+        bool expectReview;
+        QString snack;
+    } cases[] = {
+        {"all unknown", "{\"sales\":[" + sale("u-9", 404) + "]}", true, QString()},
+        {"empty", "{\"sales\":[]}", false, "No sales were imported from the selected file."},
+        {"not sales", "{\"acked_sale_uuids\":[]}", false,
+         QString::fromUtf8("That file doesn't contain any sales \u2014 wrong file picked?")},
+    };
+    for (const Case& c : cases) {
+        writeSealed(c.json);
+        AdminRatesScreen screen(1);
+        std::deque<DialogScript::Step> steps;
+        if (c.expectReview) steps.push_back({"salesReviewDialog", [](QDialog* d) { d->accept(); }});
+        DialogScript script(steps);
+        screen.importSales();
+        EXPECT_TRUE(script.done()) << c.what;
+        if (!c.snack.isEmpty()) {
+            EXPECT_EQ(currentSnackText(&screen), c.snack) << c.what;
+        }
+        EXPECT_FALSE(QDir(syncFolder()).exists()) << c.what;
+    }
+}
