@@ -1,0 +1,147 @@
+#include "app/screens/sales_history_screen.h"
+#include "app/services/checkout_service.h"
+#include "app/ui/snackbar.h"
+#include "gui/pos_test_support.h"
+
+#include <QLabel>
+#include <QPlainTextEdit>
+#include <QTest>
+
+using namespace kestrava;
+using namespace kestrava::test;
+
+namespace {
+
+class SalesHistoryTest : public PosFixture {
+protected:
+    QString sell(std::int64_t cashier, QList<CartItem> items, const QString& currency = "USD",
+                 double rate = 1.0) {
+        CheckoutRequest req;
+        req.items = std::move(items);
+        req.currency = currency;
+        req.rate = rate;
+        req.paymentMethod = kPaymentCash;
+        req.cashierId = cashier;
+        req.timestamp = now();
+        clock().advance(1000);
+        return CheckoutService(store()).record(req).saleGroupId;
+    }
+    std::unique_ptr<SalesHistoryScreen> open(std::optional<std::int64_t> filter) {
+        auto screen = std::make_unique<SalesHistoryScreen>(filter);
+        screen->resize(1280, 720);
+        screen->show();
+        screen->loadData();
+        settle();
+        return screen;
+    }
+    static QStringList texts(QWidget* in, const char* name) {
+        QStringList out;
+        for (QLabel* l : in->findChildren<QLabel*>(name))
+            out << (l->property("plainText").isValid() ? l->property("plainText").toString() : l->text());
+        return out;
+    }
+};
+
+TEST_F(SalesHistoryTest, OneCardPerCheckoutAndVoidingOneLine) {
+    const Product bread = product("Bread", 1.25, 10);
+    const Product milk = product("Milk 1L", 3.10, 10);
+    const Product eggs = product("Eggs", 0.5, 10);
+    sell(cashierId(), {{bread, 2}, {milk, 1}, {eggs, 4}}, "ZAR", 18.5);
+    auto screen = open(std::nullopt);
+
+    auto cards = screen->findChildren<QWidget*>("saleCard");
+    ASSERT_EQ(cards.size(), 1);
+    // Rows of one checkout share a timestamp: they keep whatever order the store gives.
+    QStringList names = texts(cards[0], "lineName");
+    names.sort();
+    EXPECT_EQ(names, QStringList({"Bread x2", "Eggs x4", "Milk 1L x1"}));
+    EXPECT_EQ(texts(cards[0], "cardTotal"), QStringList({"ZAR 140.60"}));
+    const QString seller = store().getUserById(cashierId())->name;
+    EXPECT_TRUE(texts(cards[0], "cardHeader")[0].startsWith(seller + " \u00B7 Cash \u00B7 "));
+
+    DialogScript script;
+    QString prompt, firstError;
+    script.then([&](QWidget* d) {
+        EXPECT_EQ(d->windowTitle(), "Void item");
+        prompt = d->findChild<QLabel*>("voidText")->text();
+        auto* field = d->findChild<QPlainTextEdit*>("reasonField");
+        field->setPlainText("   ");
+        QTest::mouseClick(d->findChild<QAbstractButton*>("Void item"), Qt::LeftButton);
+        firstError = d->findChild<QLabel*>("errorText")->text();
+        field->setPlainText("  wrong item ");
+        clickLater(d->findChild<QAbstractButton*>("Void item"));
+    });
+    QWidget* milkLine = nullptr;
+    for (QWidget* line : cards[0]->findChildren<QWidget*>("saleLine"))
+        if (line->findChild<QLabel*>("lineName")->text() == "Milk 1L x1") milkLine = line;
+    ASSERT_NE(milkLine, nullptr);
+    clickLater(milkLine->findChild<QAbstractButton*>("voidButton"));
+    settle();
+    QTest::qWait(50);
+    settle();
+
+    EXPECT_EQ(prompt, "Milk 1L x1 \u2014 this cannot be undone and will restore stock. Other items in this sale are not affected.");
+    EXPECT_EQ(firstError, "A reason is required");
+    EXPECT_EQ(stockOf(*milk.id), 10);
+    EXPECT_EQ(currentSnackText(screen.get()), "Item voided, stock restored");
+    cards = screen->findChildren<QWidget*>("saleCard");
+    ASSERT_EQ(cards.size(), 1);
+    EXPECT_EQ(texts(cards[0], "cardTotal"), QStringList({"ZAR 83.25"}));
+    EXPECT_EQ(texts(cards[0], "voidReason"), QStringList({"Voided: wrong item"}));
+    for (QLabel* name : cards[0]->findChildren<QLabel*>("lineName"))
+        EXPECT_EQ(name->text().startsWith("<s>"), name->property("plainText") == "Milk 1L x1");
+    EXPECT_EQ(cards[0]->findChildren<QAbstractButton*>("voidButton").size(), 2);
+    EXPECT_FALSE(cards[0]->property("allVoided").toBool());
+}
+
+TEST_F(SalesHistoryTest, FullyVoidedCardShowsZeroStruckWithRedBorder) {
+    const Product bread = product("Bread", 1.0, 10);
+    sell(cashierId(), {{bread, 1}});
+    for (const SaleRecord& r : store().getSales()) store().voidSale(*r.saleUuid, "x");
+    auto screen = open(cashierId());
+    auto cards = screen->findChildren<QWidget*>("saleCard");
+    ASSERT_EQ(cards.size(), 1);
+    EXPECT_TRUE(cards[0]->property("allVoided").toBool());
+    EXPECT_EQ(cards[0]->findChild<QLabel*>("cardTotal")->text(), "<s>USD 0.00</s>");
+    EXPECT_TRUE(cards[0]->styleSheet().contains("#e5484d"));
+}
+
+TEST_F(SalesHistoryTest, CashierSeesOwnSalesWithoutNamesAdminSeesAllWithNames) {
+    const Product bread = product("Bread", 1.0, 50);
+    sell(cashierId(), {{bread, 1}});
+    sell(adminId(), {{bread, 2}});
+    sell(77, {{bread, 3}});  // a deleted account
+    auto cashier = open(cashierId());
+    EXPECT_EQ(texts(cashier.get(), "lineName"), QStringList({"Bread x1"}));
+    EXPECT_TRUE(texts(cashier.get(), "cardHeader")[0].startsWith("Cash \u00B7 "));
+
+    auto admin = open(std::nullopt);
+    EXPECT_EQ(texts(admin.get(), "lineName"), QStringList({"Bread x3", "Bread x2", "Bread x1"}));
+    EXPECT_TRUE(texts(admin.get(), "cardHeader")[0].startsWith("Unknown \u00B7 "));
+}
+
+TEST_F(SalesHistoryTest, EmptyHistorySaysSo) {
+    auto screen = open(std::nullopt);
+    EXPECT_TRUE(screen->findChild<QLabel*>("historyEmpty")->isVisible());
+}
+
+TEST(SalesGrouping, GroupIdThenUuidThenEachRowAlone) {
+    auto row = [](std::optional<QString> group, std::optional<QString> uuid) {
+        SaleRecord r;
+        r.saleGroupId = group;
+        r.saleUuid = uuid;
+        return r;
+    };
+    const QList<SaleGroup> groups = groupSales({row("g1", "a"), row(std::nullopt, "b"), row("g1", "c"),
+                                                row("", ""), row("", ""), row(std::nullopt, "b")});
+    ASSERT_EQ(groups.size(), 4);
+    EXPECT_EQ(groups[0].rows.size(), 2);
+    EXPECT_EQ(groups[1].rows.size(), 2);  // same uuid
+    EXPECT_EQ(groups[2].rows.size(), 1);
+    EXPECT_EQ(groups[3].rows.size(), 1);
+    EXPECT_EQ(paymentName("CASH"), "Cash");
+    EXPECT_EQ(paymentName("CREDIT"), "Credit");
+    EXPECT_EQ(paymentName("MP260813.AB12"), "EcoCash");
+}
+
+}  // namespace

@@ -1,0 +1,122 @@
+#include "app/screens/cashier_pos_screen.h"
+#include "app/screens/pos_side_menu.h"
+#include "app/services/checkout_service.h"
+#include "gui/pos_test_support.h"
+
+#include <QLabel>
+#include <QTest>
+
+using namespace kestrava;
+using namespace kestrava::test;
+
+namespace {
+
+class SideMenuTest : public PosFixture {
+protected:
+    CashierPosScreen* open(bool admin) {
+        auto* screen = new CashierPosScreen(admin ? adminId() : cashierId(), admin, &nav);
+        nav.resize(1280, 720);
+        screen->resize(1280, 720);
+        nav.show();
+        screen->loadData();
+        settle();
+        return screen;
+    }
+    void sell(std::int64_t cashier, const Product& p, std::int64_t qty) {
+        CheckoutRequest req;
+        req.items = {{p, qty}};
+        req.paymentMethod = kPaymentCash;
+        req.cashierId = cashier;
+        req.timestamp = now();
+        CheckoutService(store()).record(req);
+    }
+    FakeNavigator nav;
+};
+
+TEST_F(SideMenuTest, EntriesPerRole) {
+    const QStringList cashier = open(false)->findChild<PosSideMenu*>()->entryTexts();
+    EXPECT_EQ(cashier, QStringList({"SYNC", "Import Stock Patch", "Export Sales", "Import Ack",
+                                    "Reset Sync Passphrase", "MONEY", "Credit Book", "APP", "About",
+                                    "Log out"}));
+    SideMenuTest::TearDown();
+    const QStringList admin = open(true)->findChild<PosSideMenu*>()->entryTexts();
+    EXPECT_EQ(admin, QStringList({"SYNC", "Import Stock Patch", "Export Sales", "Import Ack",
+                                  "Reset Sync Passphrase", "MONEY", "Money at a Glance", "Credit Book",
+                                  "Suppliers", "BUSINESS", "Business Settings", "Sales Reports",
+                                  "Sales History PDF", "APP", "About", "Log out"}));
+}
+
+TEST_F(SideMenuTest, EntryClosesTheMenuAndOpensItsScreen) {
+    CashierPosScreen* screen = open(true);
+    auto* menu = screen->findChild<PosSideMenu*>();
+    QTest::mouseClick(child(screen, "Menu"), Qt::LeftButton);
+    EXPECT_TRUE(menu->isOpen());
+    QTest::mouseClick(child(menu, "Suppliers"), Qt::LeftButton);
+    EXPECT_FALSE(menu->isOpen());
+    EXPECT_EQ(nav.pushed, QStringList({"placeholder_Suppliers"}));
+    QTest::mouseClick(child(screen, "Sales history"), Qt::LeftButton);
+    EXPECT_EQ(nav.pushed.last(), "SalesHistoryScreen");
+}
+
+TEST_F(SideMenuTest, CashierLogOutShowsTheDaySummary) {
+    const Product bread = product("Bread", 1.25, 50);
+    const Product milk = product("Milk", 3.0, 50);
+    CheckoutRequest three;
+    three.items = {{bread, 2}, {milk, 1}, {bread, 1}};
+    three.items[2].product.id = *product("Eggs", 0.5, 9).id;
+    three.items[2].product.retailPriceUsd = 0.5;
+    three.paymentMethod = kPaymentCash;
+    three.cashierId = cashierId();
+    three.timestamp = now();
+    CheckoutService(store()).record(three);
+    sell(cashierId(), milk, 1);
+    sell(adminId(), milk, 5);  // someone else's
+    const QString voidUuid = *store().getSales(cashierId()).first().saleUuid;
+    store().voidSale(voidUuid, "x");
+    double expected = 0;
+    for (const SaleRecord& r : store().getSales(cashierId()))
+        if (!r.voided) expected += r.totalUsdEquiv;
+
+    CashierPosScreen* screen = open(false);
+    QString title, completed, total, voided;
+    DialogScript script;
+    script.then([&](QWidget* d) {
+        title = d->windowTitle();
+        completed = d->findChild<QLabel*>("completedRow")->text();
+        total = d->findChild<QLabel*>("totalRow")->text();
+        auto* v = d->findChild<QLabel*>("voidedRow");
+        voided = v ? v->text() : QString();
+        clickLater(d->findChild<QAbstractButton*>());
+    });
+    screen->handleLogout();
+    EXPECT_EQ(title, "Today's Summary \u2014 " + store().getUserById(cashierId())->name);
+    EXPECT_EQ(completed, "3 sale(s) completed");
+    EXPECT_EQ(total, "Total: $" + money(expected));
+    EXPECT_EQ(voided, "1 sale(s) voided");
+    EXPECT_EQ(nav.signOuts, 1);
+}
+
+TEST_F(SideMenuTest, CashierWithNoSalesAndAdminWithoutSummary) {
+    CashierPosScreen* cashier = open(false);
+    QString completed, total;
+    bool voidedRow = true;
+    DialogScript script;
+    script.then([&](QWidget* d) {
+        completed = d->findChild<QLabel*>("completedRow")->text();
+        total = d->findChild<QLabel*>("totalRow")->text();
+        voidedRow = d->findChild<QLabel*>("voidedRow") != nullptr;
+        QMetaObject::invokeMethod(d, "reject", Qt::QueuedConnection);  // dismissing logs out too
+    });
+    cashier->handleLogout();
+    EXPECT_EQ(completed, "0 sale(s) completed");
+    EXPECT_EQ(total, "Total: $0.00");
+    EXPECT_FALSE(voidedRow);
+    EXPECT_EQ(nav.signOuts, 1);
+
+    CashierPosScreen* admin = open(true);
+    admin->handleLogout();
+    EXPECT_EQ(script.titles().size(), 1);  // no summary for the administrator
+    EXPECT_EQ(nav.signOuts, 2);
+}
+
+}  // namespace
