@@ -16,17 +16,18 @@
 #include "app/ui/navigation.h"
 #include "app/ui/placeholder_screen.h"
 #include "app/ui/snackbar.h"
+#include "app/ui/sync_dialogs.h"
 #include "app/ui/widgets.h"
 #include "app/utils/barcode_input.h"
 #include "app/utils/ui/barcode_input_dialog.h"
+#include "app/utils/ui/ledger_dialogs.h"
+#include "app/utils/ui/single_device_notice.h"
 
 #include <QAction>
 #include <QDateTime>
 #include <QDialog>
 #include <QFrame>
 #include <QHBoxLayout>
-#include <QInputDialog>
-#include <QMessageBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListView>
@@ -74,33 +75,6 @@ QToolButton* topBarButton(const QString& glyph, const QString& name, QWidget* pa
                                     "QToolButton:hover { background: %2; }")
                          .arg(pos::cssColour(pos::kText), pos::cssColour(pos::kCard)));
     return b;
-}
-
-// Until the ledger dialogs land: the notice as a plain confirmation, and a name-only customer.
-bool ensureCreditAcknowledged(QWidget* context) {
-    if (!platform().preferences) return false;
-    Preferences prefs = Preferences::current();
-    if (prefs.ledgerSingleDeviceAck()) return true;
-    const auto answer = QMessageBox::question(
-        context, QStringLiteral("Single-device feature"),
-        QStringLiteral("The Credit Book and Suppliers are for ONE device only."),
-        QMessageBox::Ok | QMessageBox::Cancel);
-    if (answer != QMessageBox::Ok) return false;
-    prefs.setLedgerSingleDeviceAck(true);
-    return true;
-}
-
-std::optional<Customer> promptCreditCustomer(QWidget* parent) {
-    bool ok = false;
-    const QString name = QInputDialog::getText(parent, QStringLiteral("New customer"),
-                                               QStringLiteral("Name"), QLineEdit::Normal, QString(), &ok)
-                             .trimmed();
-    if (!ok || name.isEmpty()) return std::nullopt;
-    Customer c;
-    c.name = name;
-    c.createdAt = nowMs();
-    c.id = DatabaseHelper::instance().insertCustomer(c);
-    return c;
 }
 
 }  // namespace
@@ -603,12 +577,34 @@ void CashierPosScreen::onMenuAction(PosMenuAction action) {
 }
 
 void CashierPosScreen::importStockPatch() {
-    showSnack(this, QStringLiteral("Sync is not available yet"));
+    QPointer<CashierPosScreen> self(this);
+    ImportResult result;
+    try {
+        DesktopSyncUi ui(this);
+        SyncService sync(ui, &DatabaseHelper::instance());
+        result = sync.pickAndImportFile();
+    } catch (const std::exception& e) {
+        result.kind = ImportKind::error;
+        result.message = QString::fromUtf8(e.what());
+    }
+    if (self) showImportResult(result);
 }
 
+// Both entries import whatever the picked file holds.
 void CashierPosScreen::importAck() { importStockPatch(); }
 
-void CashierPosScreen::exportSales() { showSnack(this, QStringLiteral("Sync is not available yet")); }
+void CashierPosScreen::exportSales() {
+    QPointer<CashierPosScreen> self(this);
+    try {
+        DesktopSyncUi ui(this);
+        SyncService sync(ui, &DatabaseHelper::instance());
+        sync.exportUnsyncedSales(cashierName_);
+    } catch (const std::exception& e) {
+        if (self)
+            showSnack(this, QStringLiteral("Export failed: ") + QString::fromUtf8(e.what()),
+                      SnackKind::Error, kSnackImportFailureMs);
+    }
+}
 
 void CashierPosScreen::showImportResult(const ImportResult& result) {
     if (result.kind == ImportKind::cancelled) return;
@@ -619,7 +615,45 @@ void CashierPosScreen::showImportResult(const ImportResult& result) {
 }
 
 void CashierPosScreen::resetSyncPassphrase() {
-    showSnack(this, QStringLiteral("Sync is not available yet"));
+    QPointer<CashierPosScreen> self(this);
+    QDialog dialog(this);
+    dialog.setWindowTitle(QStringLiteral("Reset sync passphrase?"));
+    dialog.setMinimumWidth(400);
+    auto* layout = new QVBoxLayout(&dialog);
+    auto* title = new QLabel(dialog.windowTitle(), &dialog);
+    title->setStyleSheet(QStringLiteral("font-size: 17px; font-weight: bold;"));
+    layout->addWidget(title);
+    auto* text = new QLabel(QStringLiteral("Use this only if syncing keeps failing because the two devices were "
+                                           "set up with different passphrases. You'll be asked to enter a new "
+                                           "shared passphrase next time you sync."),
+                            &dialog);
+    text->setWordWrap(true);
+    layout->addWidget(text);
+    auto* buttons = new QHBoxLayout;
+    auto* cancel = new QPushButton(QStringLiteral("Cancel"), &dialog);
+    cancel->setObjectName(QStringLiteral("Cancel"));
+    cancel->setProperty("variant", "text");
+    cancel->setAutoDefault(false);
+    auto* reset = new QPushButton(QStringLiteral("Reset"), &dialog);
+    reset->setObjectName(QStringLiteral("Reset"));
+    reset->setAutoDefault(false);
+    reset->setStyleSheet(QStringLiteral("QPushButton { background: %1; color: white; }").arg(pos::cssColour(pos::kRed)));
+    buttons->addStretch();
+    buttons->addWidget(cancel);
+    buttons->addWidget(reset);
+    layout->addLayout(buttons);
+    connect(cancel, &QPushButton::clicked, &dialog, &QDialog::reject);
+    connect(reset, &QPushButton::clicked, &dialog, &QDialog::accept);
+    if (dialog.exec() != QDialog::Accepted || !self) return;
+    try {
+        DesktopSyncUi ui(this);
+        SyncService sync(ui, &DatabaseHelper::instance());
+        sync.resetSyncPassphrase();
+    } catch (const std::exception&) {
+        showSnack(this, QStringLiteral("Could not clear the sync passphrase"), SnackKind::Error);
+        return;
+    }
+    if (self) showSnack(this, QStringLiteral("Sync passphrase cleared"), SnackKind::Info, kSnackDefaultMs);
 }
 
 void CashierPosScreen::handleLogout() {
@@ -704,12 +738,12 @@ void CashierPosScreen::checkout() {
         if (!self || !code) return;
         paymentDetail = *code;
     } else if (*method == QLatin1String(kPaymentCredit)) {
-        const bool acknowledged = ensureCreditAcknowledged(this);
+        const bool acknowledged = ensureSingleDeviceAcknowledged(this);
         if (!self || !acknowledged) return;
         DatabaseHelper* store = &DatabaseHelper::instance();
         credit = showCreditCustomerPicker(
             this, [store] { return store->getCustomerSummaries(); },
-            [](QWidget* parent) { return promptCreditCustomer(parent); },
+            [store](QWidget* parent) { return promptNewCustomer(parent, *store); },
             QDateTime::fromMSecsSinceEpoch(nowMs()).date());
         if (!self || !credit) return;
         paymentDetail = credit->customer.name;

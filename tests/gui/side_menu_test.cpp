@@ -1,6 +1,8 @@
 #include "app/screens/cashier_pos_screen.h"
 #include "app/screens/pos_side_menu.h"
 #include "app/services/checkout_service.h"
+#include "app/services/sync_service.h"
+#include "app/ui/snackbar.h"
 #include "gui/pos_test_support.h"
 
 #include <QLabel>
@@ -117,6 +119,54 @@ TEST_F(SideMenuTest, CashierWithNoSalesAndAdminWithoutSummary) {
     admin->handleLogout();
     EXPECT_EQ(script.titles().size(), 1);  // no summary for the administrator
     EXPECT_EQ(nav.signOuts, 2);
+}
+
+}  // namespace
+
+namespace {
+
+class MemorySecrets final : public SecretStore {
+public:
+    std::optional<QString> read(const QString& key) override {
+        return values.contains(key) ? std::optional<QString>(values.value(key)) : std::nullopt;
+    }
+    bool write(const QString& key, const QString& value) override {
+        values[key] = value;
+        return true;
+    }
+    void remove(const QString& key) override { values.remove(key); }
+    QMap<QString, QString> values;
+};
+
+TEST_F(SideMenuTest, ResetSyncPassphraseOnlyAfterConfirming) {
+    auto secrets = std::make_shared<MemorySecrets>();
+    secrets->values["sync_key_hex"] = QString(64, QChar('a'));
+    platform().secrets = secrets;
+    CashierPosScreen* screen = open(false);
+    DialogScript script;
+    script.then([](QWidget* d) {
+              EXPECT_EQ(d->windowTitle(), "Reset sync passphrase?");
+              clickLater(d->findChild<QAbstractButton*>("Cancel"));
+          })
+        .then([](QWidget* d) { clickLater(d->findChild<QAbstractButton*>("Reset")); });
+    screen->resetSyncPassphrase();
+    EXPECT_TRUE(secrets->values.contains("sync_key_hex"));
+    screen->resetSyncPassphrase();
+    EXPECT_FALSE(secrets->values.contains("sync_key_hex"));
+    EXPECT_EQ(currentSnackText(screen), "Sync passphrase cleared");
+}
+
+TEST_F(SideMenuTest, ImportResultMessages) {
+    CashierPosScreen* screen = open(false);
+    showSnack(screen, "-");
+    screen->showImportResult({ImportKind::cancelled, "x"});
+    EXPECT_EQ(currentSnackText(screen), "-");
+    product("Fresh", 1.0, 3);
+    screen->showImportResult({ImportKind::patch, "Stock updated"});
+    EXPECT_EQ(currentSnackText(screen), "Stock updated");
+    EXPECT_EQ(screen->products().size(), 1);  // reloaded after a patch
+    screen->showImportResult({ImportKind::unrecognized, "That file wasn't recognized"});
+    EXPECT_EQ(currentSnackText(screen), "That file wasn't recognized");
 }
 
 }  // namespace
