@@ -115,7 +115,7 @@ void CashierPosScreen::buildUi() {
     auto* menuButton = topBarButton(QStringLiteral("\u2630"), QStringLiteral("Menu"), bar);
     auto* title = new QLabel(QStringLiteral("Kestrava"), bar);
     title->setStyleSheet(QStringLiteral("font-size: 20px; font-weight: bold;"));
-    auto* scan = topBarButton(QStringLiteral("\u2390"), QStringLiteral("Scan barcode"), bar);
+    auto* scan = topBarButton(QStringLiteral("\u25A5"), QStringLiteral("Scan barcode"), bar);
     auto* history = topBarButton(QStringLiteral("\u2637"), QStringLiteral("Sales history"), bar);
     barLayout->addWidget(menuButton);
     barLayout->addWidget(title);
