@@ -4,6 +4,7 @@
 #include "app/platform/platform.h"
 #include "app/shell/entry.h"
 #include "app/ui/desktop_services.h"
+#include "app/ui/secret_store_desktop.h"
 #include "build_config.h"
 #include "host/windows_host.h"
 
@@ -28,6 +29,7 @@ int main(int argc, char** argv) {
     p.version = QString::fromLatin1(build::kVersion);
     setPlatform(p);
     registerDesktopServices();
+    registerDesktopSecretStore();
     host::installWindowsHooks(app);
 
     const QString dbPath = QDir(platform().folders->appDataDir()).filePath(kDatabaseFileName);

@@ -23,7 +23,10 @@ void Preferences::setLastSyncAtMs(std::int64_t ms) {
 }
 
 int Preferences::receiptPaperWidthMm() const {
-    return store_.value(kReceiptPaperWidthMm).toInt() == 80 ? 80 : 58;
+    bool ok = false;
+    const int mm = store_.value(kReceiptPaperWidthMm).toInt(&ok);
+    // Any stored width is used as it is, but a page can't be zero or negative wide.
+    return ok && mm > 0 ? mm : 58;
 }
 
 void Preferences::setReceiptPaperWidthMm(int mm) { store_.setValue(kReceiptPaperWidthMm, mm); }

@@ -21,7 +21,7 @@ public:
     std::optional<std::int64_t> lastSyncAtMs() const;
     void setLastSyncAtMs(std::int64_t ms);
 
-    // 58 or 80; anything else (or nothing) reads as 58.
+    // The stored width in mm (58 or 80 from settings); 58 when absent or not a positive number.
     int receiptPaperWidthMm() const;
     void setReceiptPaperWidthMm(int mm);
 

@@ -722,9 +722,10 @@ void CashierPosScreen::checkout() {
     completeSale_->setEnabled(false);
     QPointer<CashierPosScreen> self(this);
     const auto release = qScopeGuard([self] {
-        if (!self) return;
-        self->checkoutRunning_ = false;
-        self->refreshCart();
+        if (CashierPosScreen* screen = self.data()) {
+            screen->checkoutRunning_ = false;
+            screen->refreshCart();
+        }
     });
 
     const std::optional<QString> method = choosePaymentMethod(this);

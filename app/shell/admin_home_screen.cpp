@@ -1,5 +1,8 @@
 #include "app/shell/admin_home_screen.h"
 
+#include "app/screens/admin_rates_screen.h"
+#include "app/screens/cashier_pos_screen.h"
+
 #include "app/ui/placeholder_screen.h"
 
 namespace kestrava {
@@ -19,11 +22,10 @@ const QList<TabSpec>& adminTabs() {
 }  // namespace
 
 Screen* makeAdminTab(int index, std::int64_t userId) {
-    Q_UNUSED(userId);
     switch (index) {
-    case 0: return new PlaceholderScreen(QStringLiteral("POS"));
+    case 0: return new CashierPosScreen(userId, true);
     case 1: return new PlaceholderScreen(QStringLiteral("Products"));
-    case 2: return new PlaceholderScreen(QStringLiteral("Rates"));
+    case 2: return new AdminRatesScreen(userId);
     case 3: return new PlaceholderScreen(QStringLiteral("Expenses"));
     case 4: return new PlaceholderScreen(QStringLiteral("Insights"));
     default: return new PlaceholderScreen(QString());

@@ -1,6 +1,7 @@
 #include "app/shell/cashier_home_screen.h"
 
 #include "app/screens/about_screen.h"
+#include "app/screens/cashier_pos_screen.h"
 #include "app/ui/placeholder_screen.h"
 
 namespace kestrava {
@@ -17,9 +18,8 @@ const QList<TabSpec>& cashierTabs() {
 }  // namespace
 
 Screen* makeCashierTab(int index, std::int64_t userId) {
-    Q_UNUSED(userId);
     switch (index) {
-    case 0: return new PlaceholderScreen(QStringLiteral("POS"));
+    case 0: return new CashierPosScreen(userId, false);
     case 1: return new PlaceholderScreen(QStringLiteral("Stock"));
     case 2: return new AboutScreen;
     default: return new PlaceholderScreen(QString());

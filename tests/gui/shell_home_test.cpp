@@ -1,6 +1,8 @@
 #include "shell_support.h"
 
 #include "app/screens/about_screen.h"
+#include "app/screens/admin_rates_screen.h"
+#include "app/screens/cashier_pos_screen.h"
 #include "app/shell/admin_home_screen.h"
 #include "app/shell/cashier_home_screen.h"
 #include "app/shell/entry.h"
@@ -84,9 +86,11 @@ TEST_F(HomeTest, ReturningToATabShowsItAsItWasLeft) {
 
 TEST_F(HomeTest, DefaultTabsAreTitledUntilTheirScreensArrive) {
     AdminHomeScreen admin(1);
-    auto* rates = qobject_cast<PlaceholderScreen*>(admin.tabScreen(2));
-    ASSERT_NE(rates, nullptr);
-    EXPECT_EQ(rates->title(), "Rates");
+    EXPECT_NE(qobject_cast<CashierPosScreen*>(admin.tabScreen(0)), nullptr);
+    EXPECT_NE(qobject_cast<AdminRatesScreen*>(admin.tabScreen(2)), nullptr);
+    auto* products = qobject_cast<PlaceholderScreen*>(admin.tabScreen(1));
+    ASSERT_NE(products, nullptr);
+    EXPECT_EQ(products->title(), "Products");
     CashierHomeScreen cashier(2);
     EXPECT_NE(qobject_cast<AboutScreen*>(cashier.tabScreen(2)), nullptr);
 }

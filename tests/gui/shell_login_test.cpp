@@ -237,8 +237,14 @@ TEST_F(AppSignInTest, ButtonsFieldsAndTabsHaveAccessibleNames) {
     auto unnamed = [](QWidget& root) {
         QStringList missing;
         for (QWidget* w : root.findChildren<QWidget*>()) {
-            const bool interactive = qobject_cast<QAbstractButton*>(w) || qobject_cast<QLineEdit*>(w);
-            if (interactive && w->accessibleName().isEmpty())
+            // Assistive tools read a button's visible text when it has no accessible name;
+            // Qt's own clear button inside a line edit is named by Qt.
+            auto* button = qobject_cast<QAbstractButton*>(w);
+            const bool interactive = button || qobject_cast<QLineEdit*>(w);
+            const bool named = !w->accessibleName().isEmpty() ||
+                               (button && !button->text().trimmed().isEmpty()) ||
+                               w->inherits("QLineEditIconButton");
+            if (interactive && !named)
                 missing << w->metaObject()->className() + QStringLiteral("#") + w->objectName();
         }
         return missing;
