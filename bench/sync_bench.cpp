@@ -91,7 +91,7 @@ void BM_ImportSalesFile(benchmark::State& state) {
     }
 }
 
-void BM_PlainPreparedInsert(benchmark::State& state) {
+void BM_PlainInsertOfImportRows(benchmark::State& state) {
     const QList<SaleRecord> sales = incoming();
     for (auto _ : state) {
         state.PauseTiming();
@@ -129,5 +129,5 @@ void BM_ExportUnsyncedSales(benchmark::State& state) {
 }  // namespace
 
 BENCHMARK(BM_ImportSalesFile)->Unit(benchmark::kMillisecond)->Iterations(1);
-BENCHMARK(BM_PlainPreparedInsert)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_PlainInsertOfImportRows)->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK(BM_ExportUnsyncedSales)->Unit(benchmark::kMillisecond)->Iterations(3);
