@@ -169,6 +169,35 @@ Expense readExpense(const Statement& s) {
                    s.real(4), s.real(5), s.int64(6)};
 }
 
+
+// Customers and suppliers share one shape; these run the statements of either table.
+template <typename T>
+std::optional<T> findParty(Connection& conn, const char* sql, std::int64_t id) {
+    auto s = conn.cached(sql);
+    s.bind(1, id);
+    if (!s.step()) return std::nullopt;
+    return readParty<T>(s);
+}
+
+std::int64_t insertParty(Connection& conn, const char* sql, const Party& p) {
+    conn.cached(sql).bind(1, p.name).bind(2, p.phone).bind(3, p.notes).bind(4, p.createdAt).run();
+    return conn.lastInsertRowId();
+}
+
+void updateParty(Connection& conn, const char* sql, const Party& p) {
+    conn.cached(sql).bind(1, p.name).bind(2, p.phone).bind(3, p.notes).bind(4, p.id.value_or(-1)).run();
+}
+
+// Deletes the row unless a ledger entry still names it.
+bool deleteIfUnused(Connection& conn, const char* usedSql, const char* deleteSql, std::int64_t id) {
+    {
+        auto used = conn.cached(usedSql);
+        used.bind(1, id);
+        if (used.step()) return false;
+    }
+    conn.cached(deleteSql).bind(1, id).run();
+    return true;
+}
 }  // namespace
 
 QString pinHash(const QString& pin) { return sha256Hex(pin.toUtf8()); }
@@ -632,46 +661,25 @@ double DatabaseHelper::getTotalOwedToUs() {
 
 std::optional<Customer> DatabaseHelper::getCustomer(std::int64_t id) {
     std::lock_guard lock(mutex_);
-    auto s = database().cached(
-        "SELECT id, name, phone, notes, created_at FROM customers WHERE id = ?");
-    s.bind(1, id);
-    if (!s.step()) return std::nullopt;
-    return readParty<Customer>(s);
+    return findParty<Customer>(
+        database(), "SELECT id, name, phone, notes, created_at FROM customers WHERE id = ?", id);
 }
 
 std::int64_t DatabaseHelper::insertCustomer(const Customer& c) {
     std::lock_guard lock(mutex_);
-    auto& conn = database();
-    conn.cached("INSERT INTO customers (name, phone, notes, created_at) VALUES (?, ?, ?, ?)")
-        .bind(1, c.name)
-        .bind(2, c.phone)
-        .bind(3, c.notes)
-        .bind(4, c.createdAt)
-        .run();
-    return conn.lastInsertRowId();
+    return insertParty(
+        database(), "INSERT INTO customers (name, phone, notes, created_at) VALUES (?, ?, ?, ?)", c);
 }
 
 void DatabaseHelper::updateCustomer(const Customer& c) {
     std::lock_guard lock(mutex_);
-    database()
-        .cached("UPDATE customers SET name = ?, phone = ?, notes = ? WHERE id = ?")
-        .bind(1, c.name)
-        .bind(2, c.phone)
-        .bind(3, c.notes)
-        .bind(4, c.id.value_or(-1))
-        .run();
+    updateParty(database(), "UPDATE customers SET name = ?, phone = ?, notes = ? WHERE id = ?", c);
 }
 
 bool DatabaseHelper::deleteCustomerIfEmpty(std::int64_t id) {
-    Transaction tx(*this);
-    {
-        auto used = conn_.cached("SELECT 1 FROM credit_entries WHERE customer_id = ? LIMIT 1");
-        used.bind(1, id);
-        if (used.step()) return false;
-    }
-    conn_.cached("DELETE FROM customers WHERE id = ?").bind(1, id).run();
-    tx.commit();
-    return true;
+    std::lock_guard lock(mutex_);
+    return deleteIfUnused(database(), "SELECT 1 FROM credit_entries WHERE customer_id = ? LIMIT 1",
+                          "DELETE FROM customers WHERE id = ?", id);
 }
 
 QList<CreditEntry> DatabaseHelper::getCreditEntries(std::int64_t customerId) {
@@ -748,46 +756,25 @@ double DatabaseHelper::getTotalWeOwe() {
 
 std::optional<Supplier> DatabaseHelper::getSupplier(std::int64_t id) {
     std::lock_guard lock(mutex_);
-    auto s = database().cached(
-        "SELECT id, name, phone, notes, created_at FROM suppliers WHERE id = ?");
-    s.bind(1, id);
-    if (!s.step()) return std::nullopt;
-    return readParty<Supplier>(s);
+    return findParty<Supplier>(
+        database(), "SELECT id, name, phone, notes, created_at FROM suppliers WHERE id = ?", id);
 }
 
 std::int64_t DatabaseHelper::insertSupplier(const Supplier& p) {
     std::lock_guard lock(mutex_);
-    auto& conn = database();
-    conn.cached("INSERT INTO suppliers (name, phone, notes, created_at) VALUES (?, ?, ?, ?)")
-        .bind(1, p.name)
-        .bind(2, p.phone)
-        .bind(3, p.notes)
-        .bind(4, p.createdAt)
-        .run();
-    return conn.lastInsertRowId();
+    return insertParty(
+        database(), "INSERT INTO suppliers (name, phone, notes, created_at) VALUES (?, ?, ?, ?)", p);
 }
 
 void DatabaseHelper::updateSupplier(const Supplier& p) {
     std::lock_guard lock(mutex_);
-    database()
-        .cached("UPDATE suppliers SET name = ?, phone = ?, notes = ? WHERE id = ?")
-        .bind(1, p.name)
-        .bind(2, p.phone)
-        .bind(3, p.notes)
-        .bind(4, p.id.value_or(-1))
-        .run();
+    updateParty(database(), "UPDATE suppliers SET name = ?, phone = ?, notes = ? WHERE id = ?", p);
 }
 
 bool DatabaseHelper::deleteSupplierIfEmpty(std::int64_t id) {
-    Transaction tx(*this);
-    {
-        auto used = conn_.cached("SELECT 1 FROM supplier_entries WHERE supplier_id = ? LIMIT 1");
-        used.bind(1, id);
-        if (used.step()) return false;
-    }
-    conn_.cached("DELETE FROM suppliers WHERE id = ?").bind(1, id).run();
-    tx.commit();
-    return true;
+    std::lock_guard lock(mutex_);
+    return deleteIfUnused(database(), "SELECT 1 FROM supplier_entries WHERE supplier_id = ? LIMIT 1",
+                          "DELETE FROM suppliers WHERE id = ?", id);
 }
 
 QList<SupplierEntry> DatabaseHelper::getSupplierEntries(std::int64_t supplierId) {
