@@ -155,3 +155,27 @@ void BM_CommitThreeLineSale(benchmark::State& state) {
 BENCHMARK(BM_CommitThreeLineSale)->Unit(benchmark::kMillisecond);
 
 }  // namespace
+
+namespace {
+
+// The journal choice: the same three-line sale committed under each mode, both with
+// synchronous=FULL, on a small file.
+void BM_CommitSaleByJournalMode(benchmark::State& state) {
+    QTemporaryDir dir;
+    DatabaseHelper store(dir.filePath("kestrava.db"));
+    store.database().exec(state.range(0) == 0 ? "PRAGMA journal_mode = WAL"
+                                              : "PRAGMA journal_mode = DELETE");
+    std::int64_t ts = kStart;
+    for (auto _ : state) {
+        auto tx = store.transaction();
+        for (int i = 0; i < 3; ++i) {
+            store.insertSale(sampleLine(++ts));
+            store.decrementStock(1, 1);
+        }
+        tx.commit();
+    }
+    state.SetLabel(state.range(0) == 0 ? "WAL" : "DELETE");
+}
+BENCHMARK(BM_CommitSaleByJournalMode)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+
+}  // namespace
