@@ -94,7 +94,10 @@ std::optional<double> askRate(QWidget* parent, const QString& currency, double c
     dialog.setObjectName("setRateDialog");
     const QString title = QStringLiteral("Set ") + currency + QStringLiteral(" Rate");
     dialog.setWindowTitle(title);
+    dialog.setMinimumWidth(340);
     auto* layout = new QVBoxLayout(&dialog);
+    layout->setContentsMargins(24, 20, 24, 20);
+    layout->setSpacing(12);
     auto* heading = new QLabel(title, &dialog);
     heading->setStyleSheet("font-size: 16px; font-weight: 600;");
     layout->addWidget(heading);
@@ -106,7 +109,10 @@ std::optional<double> askRate(QWidget* parent, const QString& currency, double c
     field->selectAll();
     layout->addWidget(field);
     auto* buttons = new QDialogButtonBox(&dialog);
-    buttons->addButton(QStringLiteral("Cancel"), QDialogButtonBox::RejectRole);
+    // Only Save is a primary action; Cancel is drawn as a text button.
+    auto* cancel = new QPushButton(QStringLiteral("Cancel"), buttons);
+    cancel->setProperty("variant", QStringLiteral("text"));
+    buttons->addButton(cancel, QDialogButtonBox::RejectRole);
     auto* save = buttons->addButton(QStringLiteral("Save"), QDialogButtonBox::AcceptRole);
     save->setObjectName("saveRate");
     save->setDefault(true);

@@ -141,12 +141,25 @@ void CashierPosScreen::buildUi() {
     lp->addStretch();
     body_->addWidget(loadingPage);
 
+    // Catalogue on the left and the order (cart, total, "Complete Sale") on the right; stacked
+    // on narrow windows (see resizeEvent).
     auto* page = new QWidget(body_);
     page->setObjectName(QStringLiteral("posPage"));
-    auto* content = new QVBoxLayout(page);
-    content->setContentsMargins(14, 12, 14, 10);
-    content->setSpacing(10);
+    columns_ = new QBoxLayout(QBoxLayout::LeftToRight, page);
+    columns_->setContentsMargins(14, 12, 14, 10);
+    columns_->setSpacing(14);
     body_->addWidget(page);
+    auto* catalogue = new QWidget(page);
+    auto* content = new QVBoxLayout(catalogue);
+    content->setContentsMargins(0, 0, 0, 0);
+    content->setSpacing(10);
+    columns_->addWidget(catalogue, 1);
+    orderPanel_ = new QWidget(page);
+    orderPanel_->setObjectName(QStringLiteral("orderPanel"));
+    auto* order = new QVBoxLayout(orderPanel_);
+    order->setContentsMargins(0, 0, 0, 0);
+    order->setSpacing(10);
+    columns_->addWidget(orderPanel_);
 
     alertBox_ = new QFrame(page);
     alertBox_->setObjectName(QStringLiteral("alertBox"));
@@ -180,7 +193,7 @@ void CashierPosScreen::buildUi() {
     search_->setAccessibleName(QStringLiteral("Search products"));
     search_->setClearButtonEnabled(true);
     search_->setMinimumHeight(38);
-    search_->addAction(pos::glyphIcon(QStringLiteral("\u2315"), pos::kMutedText), QLineEdit::LeadingPosition);
+    search_->addAction(drawnIcon(IconKind::Search, pos::kMutedText, pos::kMutedText), QLineEdit::LeadingPosition);
     content->addWidget(search_);
     connect(search_, &QLineEdit::textChanged, this, [this](const QString& text) {
         searchQuery_ = text.trimmed().toLower();
@@ -216,7 +229,8 @@ void CashierPosScreen::buildUi() {
 
     cartStrip_ = new PosCartStrip(page);
     cartStrip_->hide();
-    content->addWidget(cartStrip_);
+    order->addWidget(cartStrip_);
+    order->addStretch(1);
     connect(cartStrip_, &PosCartStrip::incrementRequested, this, &CashierPosScreen::incrementCartItem);
     connect(cartStrip_, &PosCartStrip::decrementRequested, this, &CashierPosScreen::decrementCartItem);
     connect(cartStrip_, &PosCartStrip::removeRequested, this, &CashierPosScreen::removeFromCart);
@@ -263,7 +277,7 @@ void CashierPosScreen::buildUi() {
     footer->addWidget(footerText(QStringLiteral(" TARROWBY")));
     footer->addStretch();
     bl->addLayout(footer);
-    content->addWidget(bottom);
+    order->addWidget(bottom);
 
     // Enter completes the sale, as the button does (and is refused the same way).
     for (auto key : {Qt::Key_Return, Qt::Key_Enter}) {
@@ -280,6 +294,14 @@ void CashierPosScreen::buildUi() {
     body_->setCurrentIndex(0);
     refreshCurrency();
     refreshCart();
+}
+
+void CashierPosScreen::resizeEvent(QResizeEvent* event) {
+    Screen::resizeEvent(event);
+    const bool wide = width() >= kTwoColumnWidth;
+    columns_->setDirection(wide ? QBoxLayout::LeftToRight : QBoxLayout::TopToBottom);
+    orderPanel_->setMinimumWidth(wide ? kOrderPanelWidth : 0);
+    orderPanel_->setMaximumWidth(wide ? kOrderPanelWidth : QWIDGETSIZE_MAX);
 }
 
 // --- loading ---

@@ -13,6 +13,7 @@
 #include <cstdint>
 #include <optional>
 
+class QBoxLayout;
 class QFrame;
 class QLabel;
 class QLineEdit;
@@ -41,6 +42,9 @@ class CashierPosScreen : public Screen {
     Q_OBJECT
 public:
     static constexpr int kFlashMs = 900;
+    // From this width on, the order sits beside the catalogue instead of under it.
+    static constexpr int kTwoColumnWidth = 960;
+    static constexpr int kOrderPanelWidth = 440;
 
     CashierPosScreen(std::int64_t userId, bool isAdmin, QWidget* parent = nullptr);
     ~CashierPosScreen() override;
@@ -93,6 +97,9 @@ public:
     // The alert rows' texts, in order (empty when the box is hidden).
     QStringList alertTexts() const;
 
+protected:
+    void resizeEvent(QResizeEvent* event) override;
+
 private:
     void buildUi();
     void onMenuAction(PosMenuAction action);
@@ -126,6 +133,8 @@ private:
     QTimer flashTimer_;
 
     QStackedWidget* body_ = nullptr;
+    QBoxLayout* columns_ = nullptr;
+    QWidget* orderPanel_ = nullptr;
     QFrame* alertBox_ = nullptr;
     QVBoxLayout* alertRows_ = nullptr;
     QList<QPushButton*> chips_;

@@ -9,6 +9,7 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPushButton>
+#include <QScrollArea>
 #include <QVBoxLayout>
 
 namespace kestrava {
@@ -20,7 +21,19 @@ PosSideMenu::PosSideMenu(bool isAdmin, QWidget* parent) : QWidget(parent) {
     panel_->setObjectName(QStringLiteral("sideMenuPanel"));
     panel_->setStyleSheet(QStringLiteral("QFrame#sideMenuPanel { background: %1; border-right: 1px solid %2; }")
                               .arg(pos::cssColour(pos::kCardRaised), pos::cssColour(pos::kBorder)));
-    entries_ = new QVBoxLayout(panel_);
+    // The administrator's entries do not all fit a short window: they scroll rather than squeeze.
+    auto* panelLayout = new QVBoxLayout(panel_);
+    panelLayout->setContentsMargins(0, 0, 0, 0);
+    auto* scroll = new QScrollArea(panel_);
+    scroll->setObjectName(QStringLiteral("sideMenuScroll"));
+    scroll->setWidgetResizable(true);
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    panelLayout->addWidget(scroll);
+    auto* list = new QWidget(scroll);
+    list->setObjectName(QStringLiteral("sideMenuList"));
+    scroll->setWidget(list);
+    entries_ = new QVBoxLayout(list);
     entries_->setContentsMargins(0, 0, 0, 12);
     entries_->setSpacing(0);
 
@@ -29,8 +42,9 @@ PosSideMenu::PosSideMenu(bool isAdmin, QWidget* parent) : QWidget(parent) {
     header->setStyleSheet(QStringLiteral("QFrame#sideMenuHeader { background: %1; }")
                               .arg(AppTheme::gradientCss(pos::blend(pos::kCard, pos::kAccent, 0.35),
                                                          pos::kCard)));
+    header->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
     auto* hl = new QVBoxLayout(header);
-    hl->setContentsMargins(20, 24, 20, 18);
+    hl->setContentsMargins(20, 18, 20, 14);
     auto* title = new QLabel(QStringLiteral("Kestrava"), header);
     title->setStyleSheet(QStringLiteral("font-size: 22px; font-weight: bold; background: transparent;"));
     auto* sub = new QLabel(QStringLiteral("Menu"), header);
@@ -77,19 +91,19 @@ void PosSideMenu::addSection(const QString& label) {
     auto* l = new QLabel(label, panel_);
     l->setObjectName(QStringLiteral("sideMenuSection"));
     l->setStyleSheet(QStringLiteral("color: %1; font-size: 11px; font-weight: 700; "
-                                    "letter-spacing: 1.5px; padding: 14px 20px 4px 20px;")
+                                    "letter-spacing: 1.5px; padding: 10px 20px 2px 20px;")
                          .arg(pos::cssColour(pos::kMutedText)));
     entries_->addWidget(l);
 }
 
 void PosSideMenu::addEntry(const QString& text, const QString& glyph, PosMenuAction action,
                            const QColor& colour) {
-    auto* b = new QPushButton(pos::glyphIcon(glyph, colour, 22), text, panel_);
+    auto* b = new QPushButton(pos::glyphIcon(glyph, colour, 20), text, panel_);
     b->setObjectName(text);
     b->setProperty("variant", "text");
-    b->setIconSize(QSize(22, 22));
+    b->setIconSize(QSize(20, 20));
     b->setCursor(Qt::PointingHandCursor);
-    b->setStyleSheet(QStringLiteral("QPushButton { text-align: left; padding: 10px 20px; "
+    b->setStyleSheet(QStringLiteral("QPushButton { text-align: left; padding: 7px 20px; min-height: 20px; "
                                     "color: %1; border: none; border-radius: 0; font-size: 14px; }"
                                     "QPushButton:hover, QPushButton:focus { background: %2; }")
                          .arg(pos::cssColour(colour),

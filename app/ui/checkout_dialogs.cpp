@@ -3,6 +3,7 @@
 #include "app/models/sale_record.h"
 #include "app/screens/pos_style.h"
 #include "app/services/checkout_service.h"
+#include "app/ui/widgets.h"
 #include "app/utils/ecocash_validator.h"
 
 #include <QCalendarWidget>
@@ -56,8 +57,10 @@ QPushButton* dialogButton(const QString& text, QWidget* parent, bool primary = f
 std::optional<QString> choosePaymentMethod(QWidget* parent) {
     QDialog dialog(parent);
     dialog.setWindowTitle(QStringLiteral("Payment Method"));
-    dialog.setMinimumWidth(380);
+    dialog.setMinimumWidth(440);
     auto* layout = new QVBoxLayout(&dialog);
+    layout->setContentsMargins(24, 20, 24, 20);
+    layout->setSpacing(10);
     auto* title = new QLabel(QStringLiteral("Payment Method"), &dialog);
     title->setStyleSheet(QStringLiteral("font-size: 17px; font-weight: bold;"));
     layout->addWidget(title);
@@ -109,6 +112,8 @@ CashReceivedDialog::CashReceivedDialog(double totalDue, const QString& currency,
     setWindowTitle(QStringLiteral("Cash Received"));
     setMinimumWidth(380);
     auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(24, 20, 24, 20);
+    layout->setSpacing(10);
     auto* title = new QLabel(QStringLiteral("Cash Received"), this);
     title->setStyleSheet(QStringLiteral("font-size: 17px; font-weight: bold;"));
     layout->addWidget(title);
@@ -201,6 +206,8 @@ EcoCashDialog::EcoCashDialog(QWidget* parent) : QDialog(parent) {
     setWindowTitle(QStringLiteral("EcoCash Approval Code"));
     setMinimumWidth(380);
     auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(24, 20, 24, 20);
+    layout->setSpacing(10);
     auto* title = new QLabel(QStringLiteral("EcoCash Approval Code"), this);
     title->setStyleSheet(QStringLiteral("font-size: 17px; font-weight: bold;"));
     layout->addWidget(title);
@@ -263,6 +270,8 @@ std::optional<QDate> pickDate(QWidget* parent, const QString& title, QDate first
     QDialog dialog(parent);
     dialog.setWindowTitle(title);
     auto* layout = new QVBoxLayout(&dialog);
+    layout->setContentsMargins(24, 20, 24, 20);
+    layout->setSpacing(10);
     auto* calendar = new QCalendarWidget(&dialog);
     calendar->setObjectName(QStringLiteral("calendar"));
     calendar->setDateRange(first, last);
@@ -282,8 +291,10 @@ CreditCustomerPicker::CreditCustomerPicker(LoadSummaries load, NewCustomer newCu
                                            QWidget* parent)
     : QDialog(parent), load_(std::move(load)), newCustomer_(std::move(newCustomer)), today_(today) {
     setWindowTitle(QStringLiteral("Sell on credit to\u2026"));
-    setMinimumSize(420, 480);
+    setMinimumSize(460, 480);
     auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(24, 20, 24, 20);
+    layout->setSpacing(10);
     auto* title = new QLabel(QStringLiteral("Sell on credit to\u2026"), this);
     title->setStyleSheet(QStringLiteral("font-size: 17px; font-weight: bold;"));
     layout->addWidget(title);
@@ -293,9 +304,9 @@ CreditCustomerPicker::CreditCustomerPicker(LoadSummaries load, NewCustomer newCu
     searchField_->setObjectName(QStringLiteral("customerSearch"));
     searchField_->setPlaceholderText(QStringLiteral("Search customers\u2026"));
     searchField_->setAccessibleName(QStringLiteral("Search customers"));
-    searchField_->addAction(pos::glyphIcon(QStringLiteral("\u2315"), pos::kMutedText),
+    searchField_->addAction(drawnIcon(IconKind::Search, pos::kMutedText, pos::kMutedText),
                             QLineEdit::LeadingPosition);
-    searchField_->setMinimumHeight(34);
+    searchField_->setMinimumHeight(42);
     searchRow->addWidget(searchField_, 1);
     auto* add = new QPushButton(pos::glyphIcon(QStringLiteral("+"), pos::kAccent),
                                 QStringLiteral("New customer"), this);
@@ -323,7 +334,13 @@ CreditCustomerPicker::CreditCustomerPicker(LoadSummaries load, NewCustomer newCu
     dueButton_->setIcon(pos::glyphIcon(QStringLiteral("\u25A6"), pos::kAccent));
     dueButton_->setFlat(true);
     dueButton_->setAutoDefault(false);
-    dueButton_->setStyleSheet(QStringLiteral("text-align: left; padding: 6px;"));
+    // An optional detail, drawn as a plain row rather than a primary button.
+    dueButton_->setStyleSheet(QStringLiteral("QPushButton { background: transparent; color: %1;"
+                                             " border: 1px solid %2; border-radius: 8px;"
+                                             " text-align: left; padding: 8px 10px; font-weight: normal; }"
+                                             "QPushButton:hover, QPushButton:focus { border-color: %3; }")
+                                  .arg(pos::cssColour(AppTheme::text()), pos::cssColour(AppTheme::outline()),
+                                       pos::cssColour(AppTheme::accent())));
     clearDue_ = new QToolButton(this);
     clearDue_->setObjectName(QStringLiteral("clearPayBy"));
     clearDue_->setText(QStringLiteral("\u00D7"));
@@ -439,6 +456,8 @@ ReceiptOfferDialog::ReceiptOfferDialog(const QString& receiptText, const QString
     setWindowTitle(QStringLiteral("Sale completed"));
     setMinimumSize(420, 520);
     auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(24, 20, 24, 20);
+    layout->setSpacing(10);
     auto* title = new QLabel(QStringLiteral("Sale completed"), this);
     title->setStyleSheet(QStringLiteral("font-size: 17px; font-weight: bold;"));
     layout->addWidget(title);

@@ -308,6 +308,10 @@ void drawIcon(QPainter& p, IconKind kind) {
         p.fillPath(path, p.pen().color());
         break;
     }
+    case IconKind::Search:
+        p.drawEllipse(QRectF(4, 4, 12, 12));
+        p.drawLine(QPointF(14.5, 14.5), QPointF(20, 20));
+        break;
     }
 }
 

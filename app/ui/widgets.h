@@ -101,7 +101,7 @@ QFrame* makeTitleBar(const QString& title, QWidget* parent = nullptr,
 QLabel* makeLabel(const QString& text, const char* role, QWidget* parent = nullptr);
 
 // The drawn icons of the tab bars and small marks.
-enum class IconKind { PosTerminal, StockBox, CurrencyExchange, LongReceipt, AnalyticsChart, Info, Bolt };
+enum class IconKind { PosTerminal, StockBox, CurrencyExchange, LongReceipt, AnalyticsChart, Info, Bolt, Search };
 QIcon drawnIcon(IconKind kind, const QColor& normal, const QColor& selected);
 
 }  // namespace kestrava
