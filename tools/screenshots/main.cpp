@@ -2,8 +2,20 @@
 // Usage: kestrava-screenshots [OUTPUT_DIR]   (default: ./screenshots)
 #include "app/db/database_helper.h"
 #include "app/platform/platform.h"
+#include "app/screens/admin_rates_screen.h"
+#include "app/screens/cashier_pos_screen.h"
 #include "app/screens/login_screen.h"
+#include "app/screens/pos_side_menu.h"
+#include "app/screens/sales_history_screen.h"
 #include "app/services/demo_seed.h"
+#include "app/services/print_service.h"
+#include "app/services/receipt_image_service.h"
+#include "app/services/receipt_service.h"
+#include "app/ui/checkout_dialogs.h"
+#include "app/ui/navigation.h"
+#include "app/utils/ledger_format.h"
+#include "app/utils/ui/ledger_dialogs.h"
+#include "app/utils/ui/single_device_notice.h"
 #include "app/shell/app_theme.h"
 #include "app/shell/entry.h"
 #include "app/shell/home_screen.h"
@@ -11,16 +23,26 @@
 #include "build_config.h"
 
 #include <QApplication>
+#include <QDialog>
 #include <QDir>
 #include <QEventLoop>
+#include <QFile>
 #include <QLineEdit>
+#include <QPainter>
+#include <QPointer>
+#include <QProcess>
 #include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QTemporaryDir>
 #include <QTextStream>
 #include <QTimer>
 #include <QToolButton>
 
+#include <algorithm>
+#include <cmath>
 #include <exception>
+#include <functional>
 
 namespace {
 
@@ -45,7 +67,92 @@ public:
     }
     bool allOk() const { return ok_; }
 
+    // A dialog as the user sees it: centred over the dimmed window.
+    bool shotOver(const QString& name, QWidget& dialog) {
+        settle();
+        QImage base = window_.grab().toImage().convertToFormat(QImage::Format_RGB32);
+        const QPixmap top = dialog.grab();
+        {
+            QPainter p(&base);
+            p.fillRect(base.rect(), QColor(0, 0, 0, 150));
+            const QPoint at((base.width() - top.width()) / 2, qMax(0, (base.height() - top.height()) / 2));
+            p.drawPixmap(at, top);
+            // The window frame the desktop would draw, reduced to a thin outline.
+            p.setPen(AppTheme::outline());
+            p.drawRect(QRect(at - QPoint(1, 1), top.size() + QSize(1, 1)));
+        }
+        if (top.height() > base.height() || top.width() > base.width())
+            QTextStream(stderr) << name << ": dialog " << top.width() << "x" << top.height()
+                                << " does not fit the window\n";
+        return save(name, base);
+    }
+
+    // Runs `open`, which shows a modal dialog and waits for it. While the dialog is up,
+    // `prepare` fills it in; then it is shot and rejected. A dialog that is still open after a
+    // few seconds is rejected anyway, so a stuck step cannot hang the tool.
+    void shotModal(const QString& name, const std::function<void()>& open,
+                   const std::function<void(QDialog&)>& prepare = {}) {
+        QObject guard;
+        bool done = false;
+        QTimer poll;
+        poll.setInterval(20);
+        QObject::connect(&poll, &QTimer::timeout, &guard, [&] {
+            auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+            if (!dialog || done) return;
+            done = true;
+            poll.stop();
+            QPointer<QDialog> guarded(dialog);
+            if (prepare) prepare(*dialog);
+            if (guarded) shotOver(name, *guarded);
+            if (guarded) guarded->reject();
+        });
+        QTimer::singleShot(8000, &guard, [] {
+            if (auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget())) dialog->reject();
+        });
+        poll.start();
+        open();
+        if (!done) {
+            QTextStream(stderr) << name << ": no dialog appeared\n";
+            ok_ = false;
+        }
+    }
+
+    bool save(const QString& name, const QImage& image) {
+        const QString path = out_.filePath(name + QStringLiteral(".png"));
+        const bool ok = image.save(path);
+        QTextStream(ok ? stdout : stderr) << (ok ? "wrote " : "could not write ") << path << '\n';
+        ok_ = ok_ && ok;
+        return ok;
+    }
+    bool saveBytes(const QString& name, const QByteArray& png) {
+        QImage image;
+        image.loadFromData(png, "PNG");
+        return save(name, image);
+    }
+    // The receipt PDF's page as a picture (needs pdftoppm).
+    bool savePdfPage(const QString& name, const QByteArray& pdf, const QString& scratch) {
+        const QString pdfPath = QDir(scratch).filePath(name + QStringLiteral(".pdf"));
+        QFile file(pdfPath);
+        if (!file.open(QIODevice::WriteOnly) || file.write(pdf) != pdf.size()) return fail(pdfPath);
+        file.close();
+        const QString stem = out_.filePath(name);
+        const int rc = QProcess::execute(QStringLiteral("pdftoppm"),
+                                         {QStringLiteral("-png"), QStringLiteral("-r"), QStringLiteral("150"),
+                                          QStringLiteral("-singlefile"), pdfPath, stem});
+        if (rc != 0) return fail(stem + QStringLiteral(".png"));
+        QTextStream(stdout) << "wrote " << stem << ".png\n";
+        return true;
+    }
+
+    QDir out() const { return out_; }
+
 private:
+    bool fail(const QString& what) {
+        QTextStream(stderr) << "could not write " << what << '\n';
+        ok_ = false;
+        return false;
+    }
+
     KestravaApp& window_;
     QDir out_;
     bool ok_ = true;
@@ -60,6 +167,176 @@ void shootHome(Shooter& shooter, KestravaApp& window, const QString& prefix) {
         home->selectTab(i);
         shooter.shot(QStringLiteral("%1_%2_%3").arg(prefix).arg(i).arg(fileLabel(home->tabButton(i)->text())));
     }
+}
+
+CashierPosScreen* posOf(KestravaApp& window) {
+    auto* home = qobject_cast<HomeScreen*>(window.rootScreen());
+    if (!home) return nullptr;
+    home->selectTab(0);
+    return qobject_cast<CashierPosScreen*>(home->tabScreen(0));
+}
+
+// A believable basket: the first line twice, then one each of a few others well in stock.
+void fillCart(CashierPosScreen& pos, int lines) {
+    const QList<Product> products = pos.products();
+    int added = 0;
+    for (int i = 0; i < products.size() && added < lines; i += 7) {
+        const Product& p = products[i];
+        if (p.qtyStock < 5) continue;
+        pos.addToCart(p);
+        if (added == 0) pos.addToCart(p);
+        ++added;
+    }
+}
+
+ReceiptInputs receiptOf(const CashierPosScreen& pos, std::optional<double> tendered,
+                        const QString& method, const QString& detail) {
+    ReceiptInputs in;
+    in.cashTendered = tendered;
+    in.cashierId = pos.userId();
+    in.cashierName = pos.cashierName();
+    in.currency = pos.activeCurrency();
+    in.paymentDetail = detail;
+    in.items = pos.cart();
+    in.total = pos.cartTotalInActiveCurrency();
+    in.paymentMethod = method;
+    in.saleTime = QDateTime::fromMSecsSinceEpoch(platform().clock->nowMs());
+    return in;
+}
+
+void setField(QDialog& dialog, const QString& name, const QString& text) {
+    if (auto* field = dialog.findChild<QLineEdit*>(name)) {
+        field->setFocus();
+        field->setText(text);
+    }
+}
+
+void shootSideMenu(Shooter& shooter, CashierPosScreen& pos, const QString& name) {
+    pos.openSideMenu();
+    shooter.shot(name);
+    if (auto* menu = pos.findChild<PosSideMenu*>()) menu->close();
+}
+
+// The newest sales, then (when there is one) the first checkout with only part of it voided,
+// scrolled to the top.
+void shootHistory(Shooter& shooter, KestravaApp& window, std::optional<std::int64_t> cashier,
+                  const QString& name, const QString& partlyVoidedName = {}) {
+    auto* history = new SalesHistoryScreen(cashier);
+    pushScreen(&window, history);
+    history->loadData();
+    shooter.shot(name);
+    const QList<SaleGroup>& groups = history->groups();
+    const QList<QFrame*> cards = history->findChildren<QFrame*>(QStringLiteral("saleCard"));
+    auto* scroll = history->findChild<QScrollArea*>();
+    for (int i = 0; !partlyVoidedName.isEmpty() && scroll && i < groups.size() && i < cards.size(); ++i) {
+        const auto& rows = groups[i].rows;
+        const auto voided = std::count_if(rows.begin(), rows.end(), [](const SaleRecord& r) { return r.voided; });
+        if (voided == 0 || voided == rows.size()) continue;
+        scroll->verticalScrollBar()->setValue(cards[i]->y() - 12);
+        shooter.shot(partlyVoidedName);
+        break;
+    }
+    window.popScreen();
+    settle(50);
+}
+
+// Point of sale, checkout dialogs and receipts, as the administrator sells.
+void shootAdminSale(Shooter& shooter, KestravaApp& window, const QString& scratch) {
+    CashierPosScreen* pos = posOf(window);
+    if (!pos) return;
+    fillCart(*pos, 3);
+    shooter.shot(QStringLiteral("30_pos_admin_cart"));
+    shootSideMenu(shooter, *pos, QStringLiteral("31_side_menu_admin"));
+
+    const double total = pos->cartTotalInActiveCurrency();
+    const QString currency = pos->activeCurrency();
+    shooter.shotModal(QStringLiteral("40_checkout_payment_method"), [&] { choosePaymentMethod(pos); });
+    const double tendered = std::ceil(total / 10.0) * 10.0;
+    shooter.shotModal(
+        QStringLiteral("41_checkout_cash_received"),
+        [&] {
+            CashReceivedDialog dialog(total, currency, pos);
+            dialog.exec();
+        },
+        [&](QDialog& d) { setField(d, QStringLiteral("amountField"), QString::number(tendered, 'f', 2)); });
+    shooter.shotModal(
+        QStringLiteral("42_checkout_cash_short"),
+        [&] {
+            CashReceivedDialog dialog(total, currency, pos);
+            dialog.exec();
+        },
+        [&](QDialog& d) { setField(d, QStringLiteral("amountField"), QStringLiteral("5")); });
+    shooter.shotModal(
+        QStringLiteral("43_checkout_ecocash_code"),
+        [&] {
+            EcoCashDialog dialog(pos);
+            dialog.exec();
+        },
+        [&](QDialog& d) { setField(d, QStringLiteral("codeField"), QStringLiteral("MP250314.K7Q2")); });
+    DatabaseHelper* store = &DatabaseHelper::instance();
+    shooter.shotModal(QStringLiteral("44_checkout_credit_customer"), [&] {
+        showCreditCustomerPicker(
+            pos, [store] { return store->getCustomerSummaries(); },
+            [](QWidget*) { return std::optional<Customer>(); },
+            QDateTime::fromMSecsSinceEpoch(platform().clock->nowMs()).date());
+    });
+
+    const ReceiptInputs cash = receiptOf(*pos, tendered, QString::fromLatin1(kPaymentCash), QString());
+    const QString receipt = ReceiptService::buildReceipt(cash);
+    const QString change = currency + QLatin1Char(' ') + ReceiptService::money(tendered - total);
+    shooter.shotModal(QStringLiteral("45_checkout_receipt_offer"), [&] {
+        ReceiptOfferDialog dialog(receipt, change, [] {}, [] {}, pos);
+        dialog.exec();
+    });
+
+    const BusinessSettings settings = pos->businessSettings();
+    shooter.saveBytes(QStringLiteral("46_receipt_image"), ReceiptImageService::buildReceiptImage(settings, cash));
+    shooter.savePdfPage(QStringLiteral("47_receipt_pdf_58mm"),
+                        printing::PrintService::buildReceiptPdf(settings, cash, 58), scratch);
+    shooter.savePdfPage(QStringLiteral("48_receipt_pdf_80mm"),
+                        printing::PrintService::buildReceiptPdf(settings, cash, 80), scratch);
+
+    shootHistory(shooter, window, std::nullopt, QStringLiteral("50_sales_history_admin"),
+                 QStringLiteral("52_sales_history_admin_voided_line"));
+}
+
+void shootAdminRates(Shooter& shooter, KestravaApp& window) {
+    auto* home = qobject_cast<HomeScreen*>(window.rootScreen());
+    if (!home) return;
+    home->selectTab(2);
+    auto* rates = qobject_cast<AdminRatesScreen*>(home->tabScreen(2));
+    if (!rates) return;
+    shooter.shot(QStringLiteral("60_rates_sync"));
+    shooter.shotModal(QStringLiteral("61_rates_set_rate"), [&] { rates->editRate(QStringLiteral("ZAR")); });
+}
+
+void shootLedgerDialogs(Shooter& shooter, KestravaApp& window) {
+    const RatesMap rates = loadRates(DatabaseHelper::instance());
+    shooter.shotModal(
+        QStringLiteral("70_ledger_entry"),
+        [&] {
+            showLedgerEntryDialog(&window, QStringLiteral("What for? e.g. \"Opening balance from paper book\""),
+                                  rates, QStringLiteral("Add debt"), QStringLiteral("Add debt for Rudo Chikore"),
+                                  {.askDueDate = true, .askPaidNow = true, .descriptionRequired = true});
+        },
+        [](QDialog& d) {
+            setField(d, QStringLiteral("description"), QStringLiteral("Maize meal and cooking oil"));
+            setField(d, QStringLiteral("amount"), QStringLiteral("24.50"));
+        });
+    shooter.shotModal(QStringLiteral("71_single_device_notice"), [&] {
+        SingleDeviceNoticeDialog dialog(&window);
+        dialog.exec();
+    });
+}
+
+void shootCashierSale(Shooter& shooter, KestravaApp& window) {
+    CashierPosScreen* pos = posOf(window);
+    if (!pos) return;
+    pos->setActiveCurrency(QStringLiteral("ZAR"));
+    fillCart(*pos, 2);
+    shooter.shot(QStringLiteral("32_pos_cashier_cart"));
+    shootSideMenu(shooter, *pos, QStringLiteral("33_side_menu_cashier"));
+    shootHistory(shooter, window, pos->userId(), QStringLiteral("51_sales_history_cashier"));
 }
 
 }  // namespace
@@ -117,7 +394,11 @@ int main(int argc, char** argv) {
 
     window.showHome(QString::fromLatin1(kRoleAdmin), adminId);
     shootHome(shooter, window, QStringLiteral("10_admin"));
+    shootAdminSale(shooter, window, data.path());
+    shootAdminRates(shooter, window);
+    shootLedgerDialogs(shooter, window);
     window.showHome(QString::fromLatin1(kRoleCashier), cashierId);
     shootHome(shooter, window, QStringLiteral("20_cashier"));
+    shootCashierSale(shooter, window);
     return shooter.allOk() ? 0 : 1;
 }
