@@ -185,14 +185,31 @@ void SalesHistoryScreen::rebuild() {
         body_->setCurrentWidget(emptyLabel_);
         return;
     }
+    // The list goes into the scroll area first and is filled while hidden: every card is then
+    // styled once, in place, instead of again when a finished tree is moved in. The styles of
+    // the cards' parts are one sheet here rather than one parsed per widget.
     auto* list = new QWidget;
     list->setObjectName(QStringLiteral("historyList"));
+    list->setStyleSheet(
+        QStringLiteral("QLabel#cardHeader { color: %1; font-size: 12px; }"
+                       "QLabel#cardTotal { color: %2; font-weight: bold; font-size: 15px; }"
+                       "QFrame#saleCard[allVoided=\"true\"] QLabel#cardTotal { color: %1; }"
+                       "QFrame#cardDivider { background: %3; border: none; }"
+                       "QWidget#saleLine[voided=\"true\"] QLabel#lineName,"
+                       " QWidget#saleLine[voided=\"true\"] QLabel#lineAmount { color: %1; }"
+                       "QLabel#voidReason { color: %4; font-size: 12px; }"
+                       "QToolButton#voidButton { color: %4; border: 1px solid %4; border-radius: 14px; "
+                       "background: transparent; font-size: 15px; }")
+            .arg(pos::cssColour(pos::kMutedText), pos::cssColour(pos::kAccent),
+                 pos::cssColour(pos::kBorder), pos::cssColour(pos::kRed)));
+    scroll_->setWidget(list);  // deletes the previous list
+    list->hide();
     auto* v = new QVBoxLayout(list);
     v->setContentsMargins(14, 12, 14, 12);
     v->setSpacing(10);
     for (const SaleGroup& g : groups_) v->addWidget(buildCard(g, list));
     v->addStretch();
-    scroll_->setWidget(list);  // deletes the previous list
+    list->show();
     body_->setCurrentWidget(scroll_);
 }
 
@@ -226,26 +243,19 @@ QWidget* SalesHistoryScreen::buildCard(const SaleGroup& group, QWidget* parent) 
     header->setObjectName(QStringLiteral("cardHeader"));
     header->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     header->setToolTip(headerText);
-    header->setStyleSheet(QStringLiteral("color: %1; font-size: 12px;").arg(pos::cssColour(pos::kMutedText)));
     header->setText(headerText);
     header->setProperty("fullText", headerText);
     auto* amount = new QLabel(card);
     amount->setObjectName(QStringLiteral("cardTotal"));
     const QString totalText = first.currencyUsed + QLatin1Char(' ') + money(total);
     amount->setProperty("plainText", totalText);
-    if (allVoided) {
-        amount->setText(struck(totalText));
-        amount->setStyleSheet(QStringLiteral("color: %1; font-weight: bold; font-size: 15px;").arg(pos::cssColour(pos::kMutedText)));
-    } else {
-        amount->setText(totalText.toHtmlEscaped());
-        amount->setStyleSheet(QStringLiteral("color: %1; font-weight: bold; font-size: 15px;").arg(pos::cssColour(pos::kAccent)));
-    }
+    amount->setText(allVoided ? struck(totalText) : totalText.toHtmlEscaped());
     headerRow->addWidget(header, 1);
     headerRow->addWidget(amount);
     v->addLayout(headerRow);
     auto* divider = new QFrame(card);
+    divider->setObjectName(QStringLiteral("cardDivider"));
     divider->setFixedHeight(1);
-    divider->setStyleSheet(QStringLiteral("background: %1; border: none;").arg(pos::cssColour(pos::kBorder)));
     v->addWidget(divider);
 
     for (const SaleRecord& r : group.rows) {
@@ -260,13 +270,11 @@ QWidget* SalesHistoryScreen::buildCard(const SaleGroup& group, QWidget* parent) 
         auto* name = new QLabel(r.voided ? struck(nameText) : nameText.toHtmlEscaped(), line);
         name->setObjectName(QStringLiteral("lineName"));
         name->setProperty("plainText", nameText);
-        if (r.voided) name->setStyleSheet(QStringLiteral("color: %1;").arg(pos::cssColour(pos::kMutedText)));
         left->addWidget(name);
         if (r.voided) {
             auto* reason = new QLabel(QStringLiteral("Voided: ") + r.voidReason.value_or(QString()), line);
             reason->setObjectName(QStringLiteral("voidReason"));
             reason->setTextFormat(Qt::PlainText);
-            reason->setStyleSheet(QStringLiteral("color: %1; font-size: 12px;").arg(pos::cssColour(pos::kRed)));
             left->addWidget(reason);
         }
         h->addLayout(left, 1);
@@ -274,7 +282,6 @@ QWidget* SalesHistoryScreen::buildCard(const SaleGroup& group, QWidget* parent) 
         auto* lineAmount = new QLabel(r.voided ? struck(amountText) : amountText.toHtmlEscaped(), line);
         lineAmount->setObjectName(QStringLiteral("lineAmount"));
         lineAmount->setProperty("plainText", amountText);
-        if (r.voided) lineAmount->setStyleSheet(QStringLiteral("color: %1;").arg(pos::cssColour(pos::kMutedText)));
         h->addWidget(lineAmount);
         if (!r.voided) {
             auto* voidButton = new QToolButton(line);
@@ -283,9 +290,6 @@ QWidget* SalesHistoryScreen::buildCard(const SaleGroup& group, QWidget* parent) 
             voidButton->setToolTip(QStringLiteral("Void this item"));
             voidButton->setAccessibleName(QStringLiteral("Void this item"));
             voidButton->setFixedSize(28, 28);
-            voidButton->setStyleSheet(QStringLiteral("QToolButton { color: %1; border: 1px solid %1; border-radius: 14px; "
-                                                     "background: transparent; font-size: 15px; }")
-                                          .arg(pos::cssColour(pos::kRed)));
             const SaleRecord row = r;
             connect(voidButton, &QToolButton::clicked, this, [this, row] { voidSale(row); });
             h->addWidget(voidButton);
