@@ -209,6 +209,7 @@ void CashierPosScreen::buildUi() {
     productList_->setSelectionMode(QAbstractItemView::NoSelection);
     productList_->setFrameShape(QFrame::NoFrame);
     productList_->setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
+    productList_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     productList_->setStyleSheet(QStringLiteral("QListView { background: transparent; border: none; }"));
     productList_->setAccessibleName(QStringLiteral("Products"));
     connect(productList_, &QListView::clicked, this, [this](const QModelIndex& index) {

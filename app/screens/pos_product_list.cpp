@@ -91,8 +91,10 @@ QVariant PosProductModel::data(const QModelIndex& index, int role) const {
     }
 }
 
-QSize PosProductDelegate::sizeHint(const QStyleOptionViewItem& option, const QModelIndex&) const {
-    return QSize(option.rect.width(), kRowHeight);
+QSize PosProductDelegate::sizeHint(const QStyleOptionViewItem&, const QModelIndex&) const {
+    // Rows take the list's width; asking for a width of our own would add a horizontal
+    // scroll bar whenever the vertical one takes its share.
+    return QSize(0, kRowHeight);
 }
 
 void PosProductDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option,
