@@ -134,12 +134,7 @@ void CashierPosScreen::buildUi() {
     root->addWidget(body_, 1);
 
     // While loading: a spinner and nothing else.
-    auto* loadingPage = new QWidget(body_);
-    auto* lp = new QVBoxLayout(loadingPage);
-    lp->addStretch();
-    lp->addWidget(new Spinner(36, pos::kAccent, loadingPage), 0, Qt::AlignCenter);
-    lp->addStretch();
-    body_->addWidget(loadingPage);
+    body_->addWidget(pos::makeLoadingPage(body_));
 
     // Catalogue on the left and the order (cart, total, "Complete Sale") on the right; stacked
     // on narrow windows (see resizeEvent).

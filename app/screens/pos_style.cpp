@@ -1,8 +1,11 @@
 #include "app/screens/pos_style.h"
 
+#include "app/ui/widgets.h"
+
 #include <QFont>
 #include <QPainter>
 #include <QPixmap>
+#include <QVBoxLayout>
 
 namespace kestrava::pos {
 
@@ -39,5 +42,14 @@ QIcon glyphIcon(const QString& glyph, const QColor& colour, int size, bool fille
 }
 
 QString cssColour(const QColor& c) { return c.name(QColor::HexRgb); }
+
+QWidget* makeLoadingPage(QWidget* parent) {
+    auto* page = new QWidget(parent);
+    auto* layout = new QVBoxLayout(page);
+    layout->addStretch();
+    layout->addWidget(new Spinner(36, kAccent, page), 0, Qt::AlignCenter);
+    layout->addStretch();
+    return page;
+}
 
 }  // namespace kestrava::pos

@@ -35,4 +35,7 @@ QIcon glyphIcon(const QString& glyph, const QColor& colour, int size = 22, bool 
 
 QString cssColour(const QColor& c);
 
+// A page showing only a centred spinner, for a screen still loading.
+QWidget* makeLoadingPage(QWidget* parent);
+
 }  // namespace kestrava::pos

@@ -128,12 +128,7 @@ SalesHistoryScreen::SalesHistoryScreen(std::optional<std::int64_t> cashierFilter
     root->addWidget(makeTitleBar(QStringLiteral("Sales History"), this));
     body_ = new QStackedWidget(this);
     root->addWidget(body_, 1);
-    auto* loadingPage = new QWidget(body_);
-    auto* lp = new QVBoxLayout(loadingPage);
-    lp->addStretch();
-    lp->addWidget(new Spinner(36, pos::kAccent, loadingPage), 0, Qt::AlignCenter);
-    lp->addStretch();
-    body_->addWidget(loadingPage);
+    body_->addWidget(pos::makeLoadingPage(body_));
     emptyLabel_ = new QLabel(QStringLiteral("No sales recorded yet"), body_);
     emptyLabel_->setObjectName(QStringLiteral("historyEmpty"));
     emptyLabel_->setAlignment(Qt::AlignCenter);

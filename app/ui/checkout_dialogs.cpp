@@ -50,6 +50,19 @@ QPushButton* dialogButton(const QString& text, QWidget* parent, bool primary = f
     return b;
 }
 
+// The "Cancel" and primary buttons at the foot of a dialog; returns the primary one.
+QPushButton* addCancelRow(QDialog* dialog, QVBoxLayout* layout, const QString& primaryText) {
+    auto* buttons = new QHBoxLayout;
+    auto* cancel = dialogButton(QStringLiteral("Cancel"), dialog);
+    auto* primary = dialogButton(primaryText, dialog, true);
+    buttons->addStretch();
+    buttons->addWidget(cancel);
+    buttons->addWidget(primary);
+    layout->addLayout(buttons);
+    QObject::connect(cancel, &QPushButton::clicked, dialog, &QDialog::reject);
+    return primary;
+}
+
 }  // namespace
 
 // --- Payment Method ---
@@ -149,14 +162,7 @@ CashReceivedDialog::CashReceivedDialog(double totalDue, const QString& currency,
     changePanel_->setVisible(false);
     layout->addWidget(changePanel_);
 
-    auto* buttons = new QHBoxLayout;
-    auto* cancel = dialogButton(QStringLiteral("Cancel"), this);
-    auto* confirmButton = dialogButton(QStringLiteral("Confirm"), this, true);
-    buttons->addStretch();
-    buttons->addWidget(cancel);
-    buttons->addWidget(confirmButton);
-    layout->addLayout(buttons);
-    connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
+    auto* confirmButton = addCancelRow(this, layout, QStringLiteral("Confirm"));
     connect(confirmButton, &QPushButton::clicked, this, &CashReceivedDialog::confirm);
     connect(field_, &QLineEdit::returnPressed, this, &CashReceivedDialog::confirm);
     connect(field_, &QLineEdit::textChanged, this, &CashReceivedDialog::refresh);
@@ -229,14 +235,7 @@ EcoCashDialog::EcoCashDialog(QWidget* parent) : QDialog(parent) {
         field_->setCursorPosition(pos);
     });
     connect(field_, &QLineEdit::textChanged, this, [this] { setError(error_, QString()); });
-    auto* buttons = new QHBoxLayout;
-    auto* cancel = dialogButton(QStringLiteral("Cancel"), this);
-    auto* confirmButton = dialogButton(QStringLiteral("Confirm"), this, true);
-    buttons->addStretch();
-    buttons->addWidget(cancel);
-    buttons->addWidget(confirmButton);
-    layout->addLayout(buttons);
-    connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
+    auto* confirmButton = addCancelRow(this, layout, QStringLiteral("Confirm"));
     connect(confirmButton, &QPushButton::clicked, this, &EcoCashDialog::confirm);
     connect(field_, &QLineEdit::returnPressed, this, &EcoCashDialog::confirm);
     field_->setFocus();
@@ -349,15 +348,7 @@ CreditCustomerPicker::CreditCustomerPicker(LoadSummaries load, NewCustomer newCu
     dueRow->addWidget(clearDue_);
     layout->addLayout(dueRow);
 
-    auto* buttons = new QHBoxLayout;
-    auto* cancel = dialogButton(QStringLiteral("Cancel"), this);
-    sellButton_ = dialogButton(QStringLiteral("Sell on credit"), this, true);
-    buttons->addStretch();
-    buttons->addWidget(cancel);
-    buttons->addWidget(sellButton_);
-    layout->addLayout(buttons);
-
-    connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
+    sellButton_ = addCancelRow(this, layout, QStringLiteral("Sell on credit"));
     connect(sellButton_, &QPushButton::clicked, this, [this] {
         if (selected_) accept();
     });
