@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# Installs what building, testing and running need (Debian 12), then configures and builds.
+# Installs what building, testing and running need (Debian 12), then configures and builds
+# (the program, the command line, the tests and the benchmarks; benchmarks are built, not run).
 # Usage: scripts/setup.sh [build-dir]
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -26,5 +27,5 @@ werror=OFF
 if [ "${CI:-}" = "true" ]; then werror=ON; fi
 export CCACHE_BASEDIR="$PWD" CCACHE_NOHASHDIR=1
 cmake -S . -B "$build_dir" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-    -DKESTRAVA_WERROR="$werror" -DKESTRAVA_BUILD_TESTS=ON >/dev/null
+    -DKESTRAVA_WERROR="$werror" -DKESTRAVA_BUILD_TESTS=ON -DKESTRAVA_BUILD_BENCH=ON >/dev/null
 cmake --build "$build_dir"
