@@ -10,11 +10,18 @@ namespace {
 
 using testing::referenceSha256Hex;
 
+// A plain connection to a fixture file, outside the store.
+db::Connection openRaw(const QString& path) {
+    sqlite3* raw = nullptr;
+    const int rc = sqlite3_open(path.toUtf8().constData(), &raw);
+    db::Connection c(raw);
+    if (rc != SQLITE_OK) c.fail(rc);
+    return c;
+}
+
 // Builds a file as an older version of the application left it, with a few rows.
 void writeFixture(const QString& path, int version) {
-    sqlite3* raw = nullptr;
-    ASSERT_EQ(sqlite3_open(path.toUtf8().constData(), &raw), SQLITE_OK);
-    db::Connection c(raw);
+    db::Connection c = openRaw(path);
     const auto v = [&](int from) { return version >= from; };
 
     QByteArray users = "CREATE TABLE users (id INTEGER PRIMARY KEY AUTOINCREMENT, "
@@ -147,9 +154,7 @@ TEST(Upgrade, Version8GainsTheFourLedgerTablesAndNothingElse) {
     writeFixture(path, 8);
     QStringList before;
     {
-        sqlite3* raw = nullptr;
-        sqlite3_open(path.toUtf8().constData(), &raw);
-        db::Connection c(raw);
+        db::Connection c = openRaw(path);
         before = shapeOf(c);
     }
     DatabaseHelper store(path);
@@ -168,9 +173,7 @@ TEST(Upgrade, Version1SalesAreRebuiltWithAChainOverTheirMapText) {
     const QString path = dir.filePath("v1.db");
     writeFixture(path, 1);
     {
-        sqlite3* raw = nullptr;
-        sqlite3_open(path.toUtf8().constData(), &raw);
-        db::Connection c(raw);
+        db::Connection c = openRaw(path);
         // Ids out of time order, two rows sharing a timestamp, and a NULL synced.
         c.exec("INSERT INTO sales (id, product_id, qty, currency_used, rate_at_sale, "
                "total_usd_equiv, ecocash_code, timestamp, cashier_id, synced) VALUES "
@@ -214,9 +217,7 @@ TEST(Upgrade, AFailingStepRollsEverythingBackAndTheNextOpenTriesAgain) {
     writeFixture(path, 5);
     {
         // A table the upgrade will try to create already exists: creation fails midway.
-        sqlite3* raw = nullptr;
-        sqlite3_open(path.toUtf8().constData(), &raw);
-        db::Connection c(raw);
+        db::Connection c = openRaw(path);
         c.exec("CREATE TABLE suppliers (x INTEGER)");
     }
     QFile file(path);
@@ -232,9 +233,7 @@ TEST(Upgrade, AFailingStepRollsEverythingBackAndTheNextOpenTriesAgain) {
     file.close();
 
     {
-        sqlite3* raw = nullptr;
-        sqlite3_open(path.toUtf8().constData(), &raw);
-        db::Connection c(raw);
+        db::Connection c = openRaw(path);
         c.exec("DROP TABLE suppliers");
     }
     EXPECT_NO_THROW(store.database());
@@ -246,9 +245,7 @@ TEST(Upgrade, AVersionAbove9IsOnlyMarked9) {
     const QString path = dir.filePath("v12.db");
     writeFixture(path, 8);
     {
-        sqlite3* raw = nullptr;
-        sqlite3_open(path.toUtf8().constData(), &raw);
-        db::Connection c(raw);
+        db::Connection c = openRaw(path);
         c.exec("PRAGMA user_version = 12");
     }
     DatabaseHelper store(path);

@@ -82,6 +82,28 @@ QString dateButtonStyle() {
         .arg(AppTheme::text().name(), AppTheme::outline().name(), AppTheme::accent().name());
 }
 
+
+// The text "Cancel" and the default confirming button at the foot of a ledger dialog; returns
+// the confirming one.
+QPushButton* addButtonRow(QDialog* dialog, QBoxLayout* layout, const QString& label,
+                          const QString& objectName) {
+    layout->addSpacing(10);
+    auto* buttons = new QHBoxLayout;
+    buttons->addStretch();
+    auto* cancel = new QPushButton(QStringLiteral("Cancel"), dialog);
+    cancel->setObjectName(QStringLiteral("cancel"));
+    cancel->setProperty("variant", QStringLiteral("text"));
+    cancel->setAutoDefault(false);
+    auto* confirm = new QPushButton(label, dialog);
+    confirm->setObjectName(objectName);
+    confirm->setDefault(true);
+    buttons->addWidget(cancel);
+    buttons->addWidget(confirm);
+    layout->addLayout(buttons);
+    QObject::connect(cancel, &QPushButton::clicked, dialog, &QDialog::reject);
+    return confirm;
+}
+
 }  // namespace
 
 // --- date picker ---
@@ -219,20 +241,7 @@ LedgerEntryDialog::LedgerEntryDialog(QWidget* parent, const QString& description
         connect(clearDue_, &QToolButton::clicked, this, [this] { setDueDay(std::nullopt); });
     }
 
-    layout->addSpacing(10);
-    auto* buttons = new QHBoxLayout;
-    buttons->addStretch();
-    auto* cancel = new QPushButton(QStringLiteral("Cancel"), this);
-    cancel->setObjectName(QStringLiteral("cancel"));
-    cancel->setProperty("variant", QStringLiteral("text"));
-    cancel->setAutoDefault(false);
-    auto* confirmButton = new QPushButton(confirmLabel, this);
-    confirmButton->setObjectName(QStringLiteral("confirm"));
-    confirmButton->setDefault(true);
-    buttons->addWidget(cancel);
-    buttons->addWidget(confirmButton);
-    layout->addLayout(buttons);
-    connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
+    auto* confirmButton = addButtonRow(this, layout, confirmLabel, QStringLiteral("confirm"));
     connect(confirmButton, &QPushButton::clicked, this, &LedgerEntryDialog::confirm);
 
     currencyChosen(0);
@@ -362,20 +371,8 @@ ContactDialog::ContactDialog(QWidget* parent, const QString& title, const Contac
     notes_->setFixedHeight(2 * QFontMetrics(notes_->font()).lineSpacing() + 18);
     layout->addWidget(notes_);
 
-    layout->addSpacing(10);
-    auto* buttons = new QHBoxLayout;
-    buttons->addStretch();
-    auto* cancel = new QPushButton(QStringLiteral("Cancel"), this);
-    cancel->setObjectName(QStringLiteral("cancel"));
-    cancel->setProperty("variant", QStringLiteral("text"));
-    cancel->setAutoDefault(false);
-    auto* saveButton = new QPushButton(QStringLiteral("Save"), this);
-    saveButton->setObjectName(QStringLiteral("save"));
-    saveButton->setDefault(true);
-    buttons->addWidget(cancel);
-    buttons->addWidget(saveButton);
-    layout->addLayout(buttons);
-    connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
+    auto* saveButton =
+        addButtonRow(this, layout, QStringLiteral("Save"), QStringLiteral("save"));
     connect(saveButton, &QPushButton::clicked, this, &ContactDialog::save);
 
     name_->setFocus();
