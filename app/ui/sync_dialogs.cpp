@@ -1,6 +1,7 @@
 #include "app/ui/sync_dialogs.h"
 
 #include "app/platform/platform.h"
+#include "app/ui/guard.h"
 
 #include <QDesktopServices>
 #include <QDialog>
@@ -106,27 +107,7 @@ void DesktopSyncUi::keyKeptForThisRunOnly() {
 }
 
 void DesktopSyncUi::runBusy(const QString& label, const std::function<void()>& work) {
-    std::exception_ptr failure;
-    QFutureWatcher<void> watcher;
-    QEventLoop loop;
-    QObject::connect(&watcher, &QFutureWatcher<void>::finished, &loop, &QEventLoop::quit);
-    QProgressDialog progress(label, QString(), 0, 0, screen_);
-    progress.setWindowTitle(QStringLiteral("Please wait"));
-    progress.setWindowModality(Qt::WindowModal);
-    progress.setCancelButton(nullptr);
-    // Quick work finishes before the dialog would appear.
-    progress.setMinimumDuration(400);
-    watcher.setFuture(QtConcurrent::run([&work, &failure] {
-        try {
-            work();
-        } catch (...) {
-            failure = std::current_exception();
-        }
-    }));
-    if (!watcher.isFinished()) loop.exec();
-    watcher.waitForFinished();
-    progress.reset();
-    if (failure) std::rethrow_exception(failure);
+    runBusyWork(screen_, label, work);
 }
 
 }  // namespace kestrava
