@@ -5,6 +5,7 @@
 #include "app/services/sync_secret_store.h"
 #include "app/services/sync_service.h"
 
+#include <QBuffer>
 #include <QFile>
 
 #include <cstdio>
@@ -48,6 +49,8 @@ std::optional<QString> readHidden(const char* prompt) {
 class CliSyncUi final : public SyncUi {
 public:
     std::optional<QByteArray> file;
+    // A sales file is read from disk a piece at a time instead.
+    std::optional<QString> path;
 
     std::optional<QString> askPassphrase() override {
         const QByteArray env = qgetenv("KESTRAVA_SYNC_PASSPHRASE");
@@ -55,6 +58,12 @@ public:
         return readHidden("Shared sync passphrase: ");
     }
     std::optional<QByteArray> pickFile() override { return file; }
+    std::unique_ptr<QIODevice> openPickedFile() override {
+        if (!path) return SyncUi::openPickedFile();
+        auto f = std::make_unique<QFile>(*path);
+        if (!f->open(QIODevice::ReadOnly)) return std::make_unique<QBuffer>();  // reads as empty
+        return f;
+    }
     void fileReady(const QString&, const QString&) override {}
     void keyKeptForThisRunOnly() override {
         err(QStringLiteral("No system keyring is available: the sync key is kept for this run only."));
@@ -87,7 +96,8 @@ int exportWith(Context& ctx, bool sales) {
 int runExportSales(Context& ctx) { return exportWith(ctx, true); }
 int runExportPatch(Context& ctx) { return exportWith(ctx, false); }
 
-std::optional<QByteArray> readFileArg(Context& ctx) {
+// The FILE argument, checked to be readable; none (after saying why) otherwise.
+std::optional<QString> fileArg(Context& ctx) {
     if (ctx.args.isEmpty()) {
         err(QStringLiteral("a FILE is required"));
         return std::nullopt;
@@ -97,6 +107,14 @@ std::optional<QByteArray> readFileArg(Context& ctx) {
         err(QStringLiteral("Could not open %1: %2").arg(f.fileName(), f.errorString()));
         return std::nullopt;
     }
+    return f.fileName();
+}
+
+std::optional<QByteArray> readFileArg(Context& ctx) {
+    const auto path = fileArg(ctx);
+    if (!path) return std::nullopt;
+    QFile f(*path);
+    if (!f.open(QIODevice::ReadOnly)) return std::nullopt;
     return f.readAll();
 }
 
@@ -117,8 +135,8 @@ int runImportSales(Context& ctx) {
     const QString user = userName(ctx);
     const auto dir = ctx.takeOption(QStringLiteral("--dir"));
     CliSyncUi ui;
-    ui.file = readFileArg(ctx);
-    if (!ui.file) return 1;
+    ui.path = fileArg(ctx);
+    if (!ui.path) return 1;
     SyncService sync(ui, &DatabaseHelper::instance(), &secrets());
     if (dir) sync.setSaveFolder(*dir);
     if (!sync.ensureKey()) {

@@ -7,8 +7,14 @@
 #include "build_config.h"
 
 #include <QDateTime>
+#include <QFile>
 #include <QFileInfo>
 #include <QUuid>
+
+#ifdef Q_OS_UNIX
+#include <fcntl.h>
+#include <unistd.h>
+#endif
 
 namespace kestrava {
 
@@ -221,10 +227,36 @@ DatabaseHelper::~DatabaseHelper() = default;
 
 std::int64_t DatabaseHelper::now() const { return clock_(); }
 
+namespace {
+
+// Refuses a file this user may not write before SQLite opens it: SQLite would fall back to
+// reading it and leave empty -wal and -shm files beside a file we then refuse.
+void refuseUnwritable(const QString& path) {
+    const QFileInfo info(path);
+    if (info.exists() && !info.isWritable())
+        failOpen(path, SQLITE_READONLY, QStringLiteral("the file cannot be written"));
+}
+
+// The books hold PIN hashes and every sale: a new file is readable by its owner only. SQLite
+// gives its -wal and -shm files the same permissions.
+void createPrivately(const QString& path) {
+#ifdef Q_OS_UNIX
+    const QByteArray file = QFile::encodeName(path);
+    const int fd = ::open(file.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+    if (fd >= 0) ::close(fd);
+#else
+    (void)path;
+#endif
+}
+
+}  // namespace
+
 Connection& DatabaseHelper::database() {
     std::lock_guard lock(mutex_);
     if (conn_) return conn_;
 
+    refuseUnwritable(path_);
+    createPrivately(path_);
     const QByteArray file = path_.toUtf8();
     sqlite3* handle = nullptr;
     const int rc = sqlite3_open_v2(file.constData(), &handle,
@@ -235,6 +267,9 @@ Connection& DatabaseHelper::database() {
                                    : QString::fromUtf8(sqlite3_errstr(rc)));
     sqlite3_extended_result_codes(handle, 1);
     sqlite3_busy_timeout(handle, 5000);
+    // Checked before the first read, which would create the journal files beside it.
+    if (sqlite3_db_readonly(handle, "main") == 1)
+        failOpen(path_, SQLITE_READONLY, QStringLiteral("the file cannot be written"));
 
     int version = 0;
     try {
@@ -247,26 +282,35 @@ Connection& DatabaseHelper::database() {
     } catch (const DbError& e) {
         failOpen(path_, e.code(), QString::fromUtf8(e.what()));
     }
-    if (sqlite3_db_readonly(handle, "main") == 1)
-        failOpen(path_, SQLITE_READONLY, QStringLiteral("the file cannot be written"));
 
-    if (version != kSchemaVersion) {
-        try {
+    try {
+        if (version != kSchemaVersion) {
             conn.exec("BEGIN EXCLUSIVE");
             if (version == 0)
                 db::createSchema(conn, pinHash(build::kDefaultAdminPin),
                                  pinHash(build::kDefaultCashierPin), clock_);
             else if (version < kSchemaVersion)
                 db::upgradeSchema(conn, version);
-            db::ensureSalesTimestampIndex(conn);
+            if (version < kSchemaVersion) {
+                db::ensureSalesTimestampIndex(conn);
+            } else {
+                // A later version's file is only marked; the index is a nicety there.
+                try {
+                    db::ensureSalesTimestampIndex(conn);
+                } catch (const DbError& e) {
+                    if (e.isCorruption()) throw;
+                }
+            }
             conn.exec("PRAGMA user_version = 9");
             conn.exec("COMMIT");
-        } catch (const DbError&) {
-            sqlite3_exec(handle, "ROLLBACK", nullptr, nullptr, nullptr);
-            throw;  // conn closes the file on the way out
+        } else if (!db::hasSalesTimestampIndex(conn)) {
+            db::ensureSalesTimestampIndex(conn);
         }
-    } else if (!db::hasSalesTimestampIndex(conn)) {
-        db::ensureSalesTimestampIndex(conn);
+    } catch (const DbError& e) {
+        sqlite3_exec(handle, "ROLLBACK", nullptr, nullptr, nullptr);
+        // conn closes the file on the way out; a damaged file's message already names it.
+        if (e.isCorruption()) throw;
+        failOpen(path_, e.code(), QString::fromUtf8(e.what()));
     }
 
     // Shops lose power: every commit reaches the disk before it returns.
@@ -278,25 +322,66 @@ Connection& DatabaseHelper::database() {
     return conn_;
 }
 
+std::optional<QString> DatabaseHelper::checkIntegrity() {
+    database();  // the file exists, upgraded, before a second connection reads it
+    auto collect = [](Connection& conn) -> std::optional<QString> {
+        auto s = conn.prepare("PRAGMA quick_check(20)");
+        QStringList problems;
+        while (s.step()) problems << s.text(0);
+        if (problems == QStringList{QStringLiteral("ok")}) return std::nullopt;
+        return problems.join(QStringLiteral("; "));
+    };
+    std::optional<QString> problem;
+    try {
+        if (path_ == QLatin1String(":memory:")) {
+            std::lock_guard lock(mutex_);
+            problem = collect(conn_);
+        } else {
+            // A connection of its own, so the store stays usable while a large file is read.
+            sqlite3* handle = nullptr;
+            const int rc = sqlite3_open_v2(path_.toUtf8().constData(), &handle,
+                                           SQLITE_OPEN_READONLY, nullptr);
+            Connection conn(handle);
+            if (rc != SQLITE_OK) conn.fail(rc);
+            sqlite3_extended_result_codes(handle, 1);
+            sqlite3_busy_timeout(handle, 5000);
+            problem = collect(conn);
+        }
+    } catch (const DbError& e) {
+        if (e.isCorruption()) return QString::fromUtf8(e.what());
+        throw;
+    }
+    if (!problem) return std::nullopt;
+    return QString::fromStdString(db::damagedFileMessage(path_.toStdString(), problem->toStdString()));
+}
+
 // --- transactions ---
 
 DatabaseHelper::Transaction::Transaction(DatabaseHelper& store)
     : store_(store), lock_(store.mutex_) {
     auto& conn = store_.database();
-    name_ = "kestrava_tx_" + QByteArray::number(store_.savepointDepth_);
-    conn.exec(("SAVEPOINT " + name_).constData());
+    // The outermost level takes the write lock at once: a transaction that reads first and
+    // writes later fails without waiting when another program wrote meanwhile.
+    outer_ = sqlite3_get_autocommit(conn.handle()) != 0;
+    if (outer_) {
+        conn.exec("BEGIN IMMEDIATE");
+    } else {
+        name_ = "kestrava_tx_" + QByteArray::number(store_.savepointDepth_);
+        conn.exec(("SAVEPOINT " + name_).constData());
+    }
     ++store_.savepointDepth_;
 }
 
 DatabaseHelper::Transaction::~Transaction() {
     if (done_) return;
     --store_.savepointDepth_;
-    const QByteArray sql = "ROLLBACK TO " + name_ + "; RELEASE " + name_;
+    const QByteArray sql = outer_ ? QByteArray("ROLLBACK")
+                                  : "ROLLBACK TO " + name_ + "; RELEASE " + name_;
     sqlite3_exec(store_.conn_.handle(), sql.constData(), nullptr, nullptr, nullptr);
 }
 
 void DatabaseHelper::Transaction::commit() {
-    store_.conn_.exec(("RELEASE " + name_).constData());
+    store_.conn_.exec(outer_ ? "COMMIT" : ("RELEASE " + name_).constData());
     --store_.savepointDepth_;
     done_ = true;
 }
@@ -490,7 +575,12 @@ void DatabaseHelper::saveBusinessSettings(const BusinessSettings& settings) {
 
 // --- sales ---
 
-std::int64_t DatabaseHelper::insertSale(const SaleRecord& r) {
+std::int64_t DatabaseHelper::insertSale(const SaleRecord& record) {
+    // A negative zero would be hashed as "-0.0" but stored by SQLite as 0.0, and the line could
+    // never be checked again: store and hash it as 0.0.
+    SaleRecord r = record;
+    if (r.rateAtSale == 0.0) r.rateAtSale = 0.0;
+    if (r.totalUsdEquiv == 0.0) r.totalUsdEquiv = 0.0;
     // Built first: a non-finite amount fails here, before anything is read or written.
     const QByteArray text = chainText(r.productId, r.qty, r.currencyUsed, r.rateAtSale,
                                       r.totalUsdEquiv, r.ecocashCode, r.timestamp, r.cashierId,

@@ -43,8 +43,14 @@ public:
     db::Connection& database();
     bool isOpen() const { return static_cast<bool>(conn_); }
 
-    // Holds the store's lock and an open SQL transaction (a savepoint when nested) until
-    // commit(); rolls back everything written under it if destroyed uncommitted.
+    // Runs SQLite's quick check over the whole file on a connection of its own. Returns what is
+    // wrong, as a message naming the file, or nothing when the file is sound. Takes about a
+    // second per million sale lines; run it off the UI thread.
+    std::optional<QString> checkIntegrity();
+
+    // Holds the store's lock and an open SQL transaction until commit(); rolls back everything
+    // written under it if destroyed uncommitted. The outermost level begins IMMEDIATE (it
+    // waits up to 5 s for another program's write to finish); nested levels are savepoints.
     class Transaction {
     public:
         explicit Transaction(DatabaseHelper& store);
@@ -57,6 +63,7 @@ public:
         DatabaseHelper& store_;
         std::unique_lock<std::recursive_mutex> lock_;
         QByteArray name_;
+        bool outer_ = false;
         bool done_ = false;
     };
     Transaction transaction() { return Transaction(*this); }

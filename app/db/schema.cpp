@@ -85,13 +85,27 @@ void rebuildVersion1Sales(Connection& conn) {
     conn.exec(kCreateSalesV2);
     auto read = conn.prepare(
         "SELECT product_id, qty, currency_used, rate_at_sale, total_usd_equiv, ecocash_code, "
-        "timestamp, cashier_id, synced FROM sales ORDER BY timestamp ASC, id ASC");
+        "timestamp, cashier_id, synced, id FROM sales ORDER BY timestamp ASC, id ASC");
+    static constexpr const char* kRequired[] = {"product_id",      "qty",          "currency_used",
+                                                "rate_at_sale",    "total_usd_equiv",
+                                                "ecocash_code",    "timestamp",    "cashier_id"};
     auto insert = conn.prepare(
         "INSERT INTO sales_new (sale_uuid, product_id, qty, currency_used, rate_at_sale, "
         "total_usd_equiv, ecocash_code, timestamp, cashier_id, prev_hash, synced) "
         "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)");
     QByteArray previous;
     while (read.step()) {
+        // The new table requires these values; a silent 0 or "" would be hashed into the chain
+        // as if it had been sold that way.
+        for (int col = 0; col < 8; ++col)
+            if (read.isNull(col))
+                throw DbError(SQLITE_CONSTRAINT_NOTNULL,
+                              QStringLiteral("the sales row with id %1 has no %2, which every "
+                                             "sale needs; the file was left as it was")
+                                  .arg(read.isNull(9) ? QStringLiteral("NULL")
+                                                      : QString::number(read.int64(9)))
+                                  .arg(QString::fromLatin1(kRequired[col]))
+                                  .toStdString());
         const LegacySaleRow row{read.int64(0), read.int64(1), read.text(2),  read.real(3),
                                 read.real(4),  read.text(5),  read.int64(6), read.int64(7),
                                 read.isNull(8) ? 0 : read.int64(8)};
@@ -178,6 +192,12 @@ void upgradeSchema(Connection& conn, int v) {
 }
 
 void ensureSalesTimestampIndex(Connection& conn) {
+    // A file from a later version may have reshaped its sales: it keeps its tables, with or
+    // without the index.
+    auto column = conn.prepare(
+        "SELECT 1 FROM pragma_table_info('sales') WHERE name = 'timestamp'");
+    if (!column.step()) return;
+    column.reset();
     conn.exec("CREATE INDEX IF NOT EXISTS idx_sales_timestamp ON sales (timestamp)");
 }
 

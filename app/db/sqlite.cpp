@@ -4,6 +4,23 @@
 
 namespace kestrava::db {
 
+bool DbError::isCorruption() const {
+    const int primary = code_ & 0xff;
+    return primary == SQLITE_CORRUPT || primary == SQLITE_NOTADB;
+}
+
+std::string damagedFileMessage(const std::string& path, const std::string& detail) {
+    return "The database file \"" + path + "\" is damaged (" + detail +
+           "). Restore it from a backup copy.";
+}
+
+DbError errorFor(sqlite3* db, int code, const std::string& sqliteMessage) {
+    DbError error(code, sqliteMessage);
+    if (!error.isCorruption() || !db) return error;
+    const char* file = sqlite3_db_filename(db, "main");
+    return DbError(code, damagedFileMessage(file && *file ? file : "(in memory)", sqliteMessage));
+}
+
 Connection::~Connection() {
     finalizeCache();
     if (db_) sqlite3_close_v2(db_);
@@ -14,8 +31,7 @@ Connection& Connection::operator=(Connection&& other) noexcept {
         finalizeCache();
         if (db_) sqlite3_close_v2(db_);
         db_ = std::exchange(other.db_, nullptr);
-        cache_ = std::move(other.cache_);
-        other.cache_.clear();
+        cache_ = std::exchange(other.cache_, {});
     }
     return *this;
 }
@@ -47,7 +63,7 @@ Statement::~Statement() {
 }
 
 void Connection::fail(int code) const {
-    throw DbError(code, db_ ? sqlite3_errmsg(db_) : sqlite3_errstr(code));
+    throw errorFor(db_, code, db_ ? sqlite3_errmsg(db_) : sqlite3_errstr(code));
 }
 
 void Connection::exec(const char* sql) {
@@ -56,7 +72,7 @@ void Connection::exec(const char* sql) {
     if (rc != SQLITE_OK) {
         std::string message = err ? err : sqlite3_errstr(rc);
         sqlite3_free(err);
-        throw DbError(rc, message);
+        throw errorFor(db_, rc, message);
     }
 }
 
@@ -68,7 +84,7 @@ Statement Connection::prepare(const char* sql) {
 }
 
 void Statement::check(int rc) const {
-    if (rc != SQLITE_OK) throw DbError(rc, sqlite3_errmsg(db_));
+    if (rc != SQLITE_OK) throw errorFor(db_, rc, sqlite3_errmsg(db_));
 }
 
 Statement& Statement::bind(int index, std::int64_t value) {
@@ -123,7 +139,7 @@ bool Statement::step() {
     if (rc == SQLITE_DONE) return false;
     const std::string message = sqlite3_errmsg(db_);
     sqlite3_reset(stmt_);
-    throw DbError(rc, message);
+    throw errorFor(db_, rc, message);
 }
 
 void Statement::run() {

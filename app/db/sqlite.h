@@ -20,10 +20,18 @@ class DbError : public std::runtime_error {
 public:
     DbError(int code, const std::string& message) : std::runtime_error(message), code_(code) {}
     int code() const { return code_; }
+    // The file is damaged or is not a database (SQLITE_CORRUPT, SQLITE_NOTADB).
+    bool isCorruption() const;
 
 private:
     int code_;
 };
+
+// The error for a failed call on db: SQLite's own words, except that a damaged file is said
+// plainly, with its name, so the user knows which file to restore.
+DbError errorFor(sqlite3* db, int code, const std::string& sqliteMessage);
+// What the user is told about a damaged database file.
+std::string damagedFileMessage(const std::string& path, const std::string& detail);
 
 class Statement;
 
@@ -33,7 +41,8 @@ public:
     Connection() = default;
     explicit Connection(sqlite3* handle) : db_(handle) {}
     ~Connection();
-    Connection(Connection&& other) noexcept : db_(std::exchange(other.db_, nullptr)) {}
+    Connection(Connection&& other) noexcept
+        : db_(std::exchange(other.db_, nullptr)), cache_(std::exchange(other.cache_, {})) {}
     Connection& operator=(Connection&& other) noexcept;
     Connection(const Connection&) = delete;
     Connection& operator=(const Connection&) = delete;

@@ -2,6 +2,7 @@
 
 #include <QDateTime>
 #include <QDir>
+#include <QFile>
 #include <QSettings>
 #include <QStandardPaths>
 
@@ -21,10 +22,17 @@ QString ensured(const QString& dir) {
     QDir().mkpath(dir);
     return dir;
 }
+
+// The program's own data folder holds the books: open to this user only.
+QString ensuredPrivate(const QString& dir) {
+    QDir().mkpath(dir);
+    QFile::setPermissions(dir, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    return dir;
+}
 }  // namespace
 
 QString StandardFolders::appDataDir() const {
-    return ensured(QStandardPaths::writableLocation(QStandardPaths::AppDataLocation));
+    return ensuredPrivate(QStandardPaths::writableLocation(QStandardPaths::AppDataLocation));
 }
 
 QString StandardFolders::documentsDir() const {
@@ -35,7 +43,7 @@ QString StandardFolders::tempDir() const {
     return QStandardPaths::writableLocation(QStandardPaths::TempLocation);
 }
 
-QString FixedFolders::appDataDir() const { return ensured(root_ + "/appdata"); }
+QString FixedFolders::appDataDir() const { return ensuredPrivate(root_ + "/appdata"); }
 QString FixedFolders::documentsDir() const { return ensured(root_ + "/Documents"); }
 QString FixedFolders::tempDir() const { return ensured(root_ + "/tmp"); }
 

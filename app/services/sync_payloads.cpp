@@ -6,6 +6,7 @@
 
 #include <cmath>
 #include <cstdint>
+#include <istream>
 
 namespace kestrava {
 
@@ -111,13 +112,16 @@ std::optional<SaleRecord> saleFromJson(const json& o) {
 std::optional<Product> productFromJson(const json& o) {
     if (!o.is_object()) return std::nullopt;
     Product p;
-    const bool ok = readOptInt(o, "id", p.id) && readText(o, "name", p.name) &&
+    // The id is what the patch replaces by: a product without one is malformed.
+    std::int64_t id = 0;
+    const bool ok = readInt(o, "id", id) && readText(o, "name", p.name) &&
                     readOptReal(o, "cost_price_usd", p.costPriceUsd) &&
                     readReal(o, "retail_price_usd", p.retailPriceUsd) &&
                     readInt(o, "qty_stock", p.qtyStock) && readOptText(o, "barcode", p.barcode) &&
                     readOptInt(o, "low_stock_threshold", p.lowStockThreshold) &&
                     readOptInt(o, "expiry_date", p.expiryDate);
     if (!ok) return std::nullopt;
+    p.id = id;
     return p;
 }
 
@@ -196,30 +200,101 @@ QByteArray ackPayloadJson(const QStringList& saleUuids) {
     return w.take();
 }
 
-SyncPayload parseSyncPayload(const QByteArray& utf8) {
-    SyncPayload out;
-    std::string topKey;
-    // Elements of the top-level "sales" array become records as soon as they are complete and
-    // are then dropped from the tree.
-    const json::parser_callback_t onEvent = [&](int depth, json::parse_event_t event, json& parsed) {
-        if (depth == 1 && event == json::parse_event_t::key) {
-            topKey = parsed.get<std::string>();
+namespace {
+
+// Builds the payload's JSON from parser events, refusing any container nested deeper than
+// kMaxSyncPayloadDepth as soon as it opens (the parser itself is not recursive, but building,
+// dumping and destroying a deep value would be). Elements of the top-level "sales" array are
+// converted and handed on as they complete, never kept.
+class PayloadBuilder final : public nlohmann::json_sax<json> {
+public:
+    explicit PayloadBuilder(const SaleSink& onSale) : onSale_(onSale) {}
+
+    json root;
+    bool tooDeep = false;
+
+    bool null() override { return add(json(nullptr)); }
+    bool boolean(bool v) override { return add(json(v)); }
+    bool number_integer(number_integer_t v) override { return add(json(v)); }
+    bool number_unsigned(number_unsigned_t v) override { return add(json(v)); }
+    bool number_float(number_float_t v, const string_t&) override { return add(json(v)); }
+    bool string(string_t& v) override { return add(json(std::move(v))); }
+    bool binary(binary_t&) override { return false; }
+    bool start_object(std::size_t) override { return open(json::object()); }
+    bool start_array(std::size_t) override { return open(json::array()); }
+    bool key(string_t& k) override {
+        if (stack_.size() == 1) topKey_ = k;
+        member_ = &(*stack_.back())[k];
+        return true;
+    }
+    bool end_object() override { return close(); }
+    bool end_array() override { return close(); }
+    bool parse_error(std::size_t, const std::string&, const nlohmann::detail::exception&) override {
+        return false;
+    }
+
+private:
+    // Directly inside the top-level "sales" array.
+    bool inSales() const {
+        return stack_.size() == 2 && member_ == nullptr && stack_[1]->is_array() &&
+               salesArray_ == stack_[1];
+    }
+
+    json* place(json&& v) {
+        if (stack_.empty()) {
+            root = std::move(v);
+            return &root;
+        }
+        json& parent = *stack_.back();
+        if (parent.is_array()) {
+            parent.push_back(std::move(v));
+            return &parent.back();
+        }
+        json* slot = member_;
+        member_ = nullptr;
+        *slot = std::move(v);
+        return slot;
+    }
+
+    bool add(json&& v) {
+        if (inSales()) {
+            onSale_(saleFromJson(v));
             return true;
         }
-        if (depth == 2 && topKey == "sales" &&
-            (event == json::parse_event_t::object_end || event == json::parse_event_t::array_end ||
-             event == json::parse_event_t::value)) {
-            out.sales.push_back(saleFromJson(parsed));
+        place(std::move(v));
+        return true;
+    }
+
+    bool open(json&& container) {
+        if (static_cast<int>(stack_.size()) >= kMaxSyncPayloadDepth) {
+            tooDeep = true;
             return false;
         }
+        const bool topSales = stack_.size() == 1 && topKey_ == "sales";
+        json* at = place(std::move(container));
+        stack_.push_back(at);
+        if (topSales && at->is_array()) salesArray_ = at;
         return true;
-    };
-    json doc;
-    try {
-        doc = json::parse(utf8.constBegin(), utf8.constEnd(), onEvent);
-    } catch (const json::exception& e) {
-        throw SyncPayloadError(e.what());
     }
+
+    bool close() {
+        json* done = stack_.back();
+        stack_.pop_back();
+        if (inSales()) {
+            onSale_(saleFromJson(*done));
+            salesArray_->erase(salesArray_->end() - 1);
+        }
+        return true;
+    }
+
+    const SaleSink& onSale_;
+    std::vector<json*> stack_;
+    json* member_ = nullptr;
+    json* salesArray_ = nullptr;
+    std::string topKey_;
+};
+
+SyncPayload readBuilt(json& doc, SyncPayload out) {
     if (!doc.is_object()) throw SyncPayloadError("not an object");
 
     const json* salesValue = member(doc, "sales");
@@ -261,6 +336,41 @@ SyncPayload parseSyncPayload(const QByteArray& utf8) {
         }
     }
     return out;
+}
+
+template <typename Input>
+SyncPayload parseWith(Input&& input, const SaleSink& onSale) {
+    PayloadBuilder builder(onSale);
+    bool ok = false;
+    try {
+        ok = json::sax_parse(std::forward<Input>(input), &builder);
+    } catch (const json::exception& e) {
+        throw SyncPayloadError(e.what());
+    }
+    if (!ok) throw SyncPayloadError(builder.tooDeep ? "nested too deep" : "not JSON");
+    return readBuilt(builder.root, SyncPayload{});
+}
+
+}  // namespace
+
+SyncPayload parseSyncPayload(const QByteArray& utf8) {
+    std::vector<std::optional<SaleRecord>> sales;
+    const SaleSink keep = [&sales](std::optional<SaleRecord>&& sale) { sales.push_back(std::move(sale)); };
+    PayloadBuilder builder(keep);
+    bool ok = false;
+    try {
+        ok = json::sax_parse(utf8.constBegin(), utf8.constEnd(), &builder);
+    } catch (const json::exception& e) {
+        throw SyncPayloadError(e.what());
+    }
+    if (!ok) throw SyncPayloadError(builder.tooDeep ? "nested too deep" : "not JSON");
+    SyncPayload out;
+    out.sales = std::move(sales);
+    return readBuilt(builder.root, std::move(out));
+}
+
+SyncPayload parseSyncPayload(std::istream& in, const SaleSink& onSale) {
+    return parseWith(in, onSale);
 }
 
 }  // namespace kestrava

@@ -7,6 +7,8 @@
 #include <QList>
 #include <QStringList>
 
+#include <functional>
+#include <iosfwd>
 #include <optional>
 #include <stdexcept>
 #include <vector>
@@ -18,7 +20,7 @@ QByteArray salesPayloadJson(const QList<SaleRecord>& sales);
 QByteArray patchPayloadJson(const QList<Product>& products, const QList<ExchangeRate>& rates);
 QByteArray ackPayloadJson(const QStringList& saleUuids);
 
-// The text is not JSON, or not a JSON object.
+// The text is not JSON, not a JSON object, or nested deeper than any payload is.
 class SyncPayloadError : public std::runtime_error {
 public:
     using std::runtime_error::runtime_error;
@@ -46,8 +48,17 @@ struct SyncPayload {
     QStringList ackUuids;
 };
 
-// Reads a payload. Sale elements are converted while parsing and not kept as JSON, so a large
-// sales file costs little more memory than its records. Throws SyncPayloadError.
+// Containers inside containers a payload may have: the object, its list, an element.
+inline constexpr int kMaxSyncPayloadDepth = 3;
+
+// Reads a payload. Throws SyncPayloadError. A value nested deeper than kMaxSyncPayloadDepth is
+// refused as it is met, before anything is built from it.
 SyncPayload parseSyncPayload(const QByteArray& utf8);
+
+// The same from a stream, handing each element of the top-level "sales" array to onSale as
+// soon as it is complete (none for an element that is not a well-formed sale) instead of
+// keeping it: memory stays flat whatever the number of sales. payload.sales stays empty.
+using SaleSink = std::function<void(std::optional<SaleRecord>&&)>;
+SyncPayload parseSyncPayload(std::istream& in, const SaleSink& onSale);
 
 }  // namespace kestrava

@@ -3,17 +3,24 @@
 #include "app/db/database_helper.h"
 #include "app/platform/preferences.h"
 
+#include "app/services/sync_stream.h"
+
+#include <QBuffer>
 #include <QDir>
 #include <QSaveFile>
+#include <QSet>
 
 #include <atomic>
+#include <cerrno>
+#include <cstring>
+#include <istream>
 #include <set>
 
 namespace kestrava {
 
 namespace {
 
-constexpr const char* kSaleExistsSql = "SELECT 1 FROM sales WHERE sale_uuid = ?";
+constexpr const char* kSaleRowSql = "SELECT rowid FROM sales WHERE sale_uuid = ?";
 
 // The user hears once per run that the key will not outlive it.
 std::atomic<bool> toldKeyNotKept{false};
@@ -25,7 +32,81 @@ QString dbFailure(const std::exception& e) {
         .arg(QString::fromUtf8(e.what()));
 }
 
+// Why a save failed, in words for the shop: a full disk said plainly, otherwise the system's
+// own words.
+QString saveFailureReason(const QFileDevice& file) {
+    const QString said = file.errorString();
+    for (const int code : {ENOSPC, EDQUOT})
+        if (said.contains(QString::fromLocal8Bit(std::strerror(code)), Qt::CaseInsensitive))
+            return QStringLiteral("the disk is full");
+    if (said.isEmpty() || said == QLatin1String("Unknown error"))
+        return QStringLiteral("the disk may be full, or the folder cannot be written to");
+    return said;
+}
+
+// Adds the sales of one file, one element at a time, inside the caller's transaction.
+class SaleAdder {
+public:
+    SaleAdder(DatabaseHelper& store, SalesImportResult& result) : store_(store), result_(result) {
+        for (const Product& p : store_.getProducts())
+            if (p.id) productIds_.insert(*p.id);
+        auto last = store_.database().prepare("SELECT COALESCE(MAX(rowid), 0) FROM sales");
+        last.step();
+        lastRowBefore_ = last.int64(0);
+    }
+
+    void add(std::optional<SaleRecord>&& element) {
+        if (!element) {
+            ++result_.invalidCount;
+            return;
+        }
+        const SaleRecord& sale = *element;
+        if (sale.saleUuid) {
+            const QString& uuid = *sale.saleUuid;
+            auto exists = store_.database().cached(kSaleRowSql);
+            exists.bind(1, uuid);
+            if (exists.step()) {
+                // A row this file added already is a second copy of the same sale.
+                if (exists.int64(0) <= lastRowBefore_ && !seen_.contains(uuid)) {
+                    seen_.insert(uuid);
+                    result_.alreadyPresentUuids.append(uuid);
+                }
+                return;
+            }
+        }
+        if (!productIds_.count(sale.productId)) {
+            if (sale.saleUuid) {
+                if (seen_.contains(*sale.saleUuid)) return;
+                seen_.insert(*sale.saleUuid);
+            }
+            result_.skippedSales.append(sale);
+            return;
+        }
+        store_.insertSale(sale);
+        ++result_.importedCount;
+        if (sale.saleUuid) result_.importedUuids.append(*sale.saleUuid);
+    }
+
+private:
+    DatabaseHelper& store_;
+    SalesImportResult& result_;
+    std::set<std::int64_t> productIds_;
+    std::int64_t lastRowBefore_ = 0;
+    // Uuids listed as already present or skipped (those lists are small); sales this file
+    // added are recognised by their row instead, so a large file needs no set of them.
+    QSet<QString> seen_;
+};
+
 }  // namespace
+
+std::unique_ptr<QIODevice> SyncUi::openPickedFile() {
+    auto bytes = pickFile();
+    if (!bytes) return nullptr;
+    auto buffer = std::make_unique<QBuffer>();
+    buffer->setData(*bytes);
+    buffer->open(QIODevice::ReadOnly);
+    return buffer;
+}
 
 void applyStockPatch(DatabaseHelper& store, const QList<Product>& products) {
     auto tx = store.transaction();
@@ -117,15 +198,24 @@ std::optional<QString> SyncService::pickAndDecryptPayload() {
 
 QString SyncService::shareAsFile(const QByteArray& content, const QString& fileName) {
     const QString folder = saveFolder();
+    const QString shown = QDir::toNativeSeparators(folder);
     if (!QDir().mkpath(folder))
-        throw std::runtime_error(QStringLiteral("Could not create the folder %1").arg(folder).toStdString());
-    const QString path = QDir(folder).filePath(fileName);
-    // Written beside the final name and renamed over it, so a crash never leaves half a file.
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly) || file.write(content) != content.size() || !file.commit())
         throw std::runtime_error(
-            QStringLiteral("Could not save %1: %2").arg(path, file.errorString()).toStdString());
-    ui_.fileReady(fileName, QDir::toNativeSeparators(folder));
+            QStringLiteral("Could not create the folder %1 for the sync file.").arg(shown).toStdString());
+    const QString path = QDir(folder).filePath(fileName);
+    // Written beside the final name and renamed over it only when every byte reached the disk,
+    // so a failure never leaves a short file under that name.
+    QSaveFile file(path);
+    bool saved = file.open(QIODevice::WriteOnly);
+    // Sync files hold the shop's sales: readable by this user only.
+    if (saved) file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+    saved = saved && file.write(content) == content.size() && file.flush() && file.commit();
+    // Without a commit the half-written file is discarded with `file`.
+    if (!saved)
+        throw std::runtime_error(QStringLiteral("Could not save the sync file \"%1\" in the folder %2: %3.")
+                                     .arg(fileName, shown, saveFailureReason(file))
+                                     .toStdString());
+    ui_.fileReady(fileName, shown);
     return path;
 }
 
@@ -165,48 +255,32 @@ std::optional<QString> SyncService::exportAckFile(const QStringList& saleUuids, 
 
 SalesImportResult SyncService::addSales(std::vector<std::optional<SaleRecord>>& sales) {
     SalesImportResult result;
-    auto& db = store();
-    std::set<std::int64_t> productIds;
-    for (const Product& p : db.getProducts())
-        if (p.id) productIds.insert(*p.id);
-
     // All sales of a file land together or not at all.
+    auto& db = store();
     auto tx = db.transaction();
-    auto& conn = db.database();
-    for (auto& element : sales) {
-        if (!element) {
-            ++result.invalidCount;
-            continue;
-        }
-        const SaleRecord& sale = *element;
-        if (sale.saleUuid) {
-            auto exists = conn.cached(kSaleExistsSql);
-            exists.bind(1, *sale.saleUuid);
-            if (exists.step()) {
-                result.alreadyPresentUuids.append(*sale.saleUuid);
-                continue;
-            }
-        }
-        if (!productIds.count(sale.productId)) {
-            result.skippedSales.append(sale);
-            continue;
-        }
-        db.insertSale(sale);
-        ++result.importedCount;
-        if (sale.saleUuid) result.importedUuids.append(*sale.saleUuid);
-    }
+    SaleAdder adder(db, result);
+    for (auto& element : sales) adder.add(std::move(element));
     tx.commit();
     return result;
 }
 
+std::optional<QString> SyncService::damagedStore() { return store().checkIntegrity(); }
+
 SalesImportResult SyncService::importSalesFromFile() {
     if (!ensureKey()) return SalesImportResult::empty();
-    const auto bytes = ui_.pickFile();
-    if (!bytes) return SalesImportResult::empty();
-    return importSalesFromBytes(*bytes);
+    const auto file = ui_.openPickedFile();
+    if (!file) return SalesImportResult::empty();
+    return importSalesFromDevice(*file);
 }
 
 SalesImportResult SyncService::importSalesFromBytes(const QByteArray& fileBytes) {
+    QBuffer buffer;
+    buffer.setData(fileBytes);
+    buffer.open(QIODevice::ReadOnly);
+    return importSalesFromDevice(buffer);
+}
+
+SalesImportResult SyncService::importSalesFromDevice(QIODevice& file) {
     QByteArray key;
     try {
         key = keys_.getKey();
@@ -215,9 +289,9 @@ SalesImportResult SyncService::importSalesFromBytes(const QByteArray& fileBytes)
     }
     SalesImportResult result;
     ui_.runBusy(QStringLiteral("Importing sales\u2026"), [&] {
-        QByteArray plain;
+        std::optional<SealedReader> reader;
         try {
-            plain = openPayload(strictUtf8(fileBytes).toLatin1(), key);
+            reader.emplace(file, key);
         } catch (const SyncReadException& e) {
             result = SalesImportResult::failure(e.message());
             return;
@@ -225,20 +299,35 @@ SalesImportResult SyncService::importSalesFromBytes(const QByteArray& fileBytes)
             result = SalesImportResult::failure(text(kSyncCannotRead));
             return;
         }
-        SyncPayload payload;
         try {
-            // Malformed UTF-8 becomes U+FFFD rather than failing.
-            payload = parseSyncPayload(QString::fromUtf8(plain).toUtf8());
-        } catch (const SyncPayloadError&) {
-            result = SalesImportResult::failure(text(kSyncNotValidFile));
-            return;
-        }
-        if (!payload.salesIsArray) {
-            result = SalesImportResult::failure(text(kSyncNoSales));
-            return;
-        }
-        try {
-            result = addSales(payload.sales);
+            // A damaged file is not written to: the sales would be lost with it.
+            if (const auto problem = damagedStore()) {
+                result = SalesImportResult::failure(*problem);
+                return;
+            }
+            auto& db = store();
+            auto tx = db.transaction();
+            SalesImportResult added;
+            SaleAdder adder(db, added);
+            std::istream in(&*reader);
+            SyncPayload payload;
+            try {
+                payload = parseSyncPayload(in, [&adder](std::optional<SaleRecord>&& sale) {
+                    adder.add(std::move(sale));
+                });
+            } catch (const SyncPayloadError&) {
+                result = SalesImportResult::failure(text(kSyncNotValidFile));
+                return;  // rolls back what the file added so far
+            } catch (const SyncOpenError&) {
+                result = SalesImportResult::failure(text(kSyncCannotRead));
+                return;
+            }
+            if (!payload.salesIsArray) {
+                result = SalesImportResult::failure(text(kSyncNoSales));
+                return;
+            }
+            tx.commit();
+            result = std::move(added);
         } catch (const db::DbError& e) {
             result = SalesImportResult::failure(dbFailure(e));
         }
@@ -282,6 +371,13 @@ ImportResult SyncService::importFileBytes(const QByteArray& fileBytes) {
     if (early) return *early;
 
     markSynced();
+
+    if (payload.kind != SyncPayload::Kind::Unrecognized) {
+        // A damaged file is not written to.
+        std::optional<QString> problem;
+        ui_.runBusy(QStringLiteral("Checking the database\u2026"), [&] { problem = damagedStore(); });
+        if (problem) return {ImportKind::error, *problem};
+    }
 
     switch (payload.kind) {
         case SyncPayload::Kind::Patch: {

@@ -13,7 +13,10 @@
 #include <QStringList>
 
 #include <functional>
+#include <memory>
 #include <optional>
+
+class QIODevice;
 
 namespace kestrava {
 
@@ -28,6 +31,10 @@ public:
     virtual std::optional<QString> askPassphrase() = 0;
     // The bytes of the file the user picked, or none when nothing was picked.
     virtual std::optional<QByteArray> pickFile() = 0;
+    // The picked file as a device to read from, or none when nothing was picked. Sales files are
+    // read from it a piece at a time; override it to read from the file itself instead of
+    // holding its bytes.
+    virtual std::unique_ptr<QIODevice> openPickedFile();
     // A sync file was saved (the "File ready to send" dialog, when the screen is still shown).
     virtual void fileReady(const QString& fileName, const QString& folder) = 0;
     // The key could not be kept beyond this run; told once per run.
@@ -47,6 +54,7 @@ struct SalesImportResult {
     QList<SaleRecord> skippedSales;
     std::optional<QString> errorMessage;
     // Sales of the file that were already on this device (an earlier import of the same sales).
+    // A sale the file holds twice counts once, in whichever list its first copy went.
     QStringList alreadyPresentUuids;
     // Elements of the file that are not well-formed sales.
     int invalidCount = 0;
@@ -106,6 +114,8 @@ public:
     // Opens a received file's bytes; throws SyncReadException.
     QString decryptFileBytes(const QByteArray& bytes);
     // Writes the file atomically into the save folder and tells the user; returns its path.
+    // Throws std::runtime_error naming the folder and the cause (a full disk, what the system
+    // said) when it could not be saved; nothing is then left under the file's name.
     QString shareAsFile(const QByteArray& content, const QString& fileName);
 
     // The exports answer the saved file's path, or none when the passphrase was not given (or,
@@ -116,6 +126,9 @@ public:
 
     SalesImportResult importSalesFromFile();
     SalesImportResult importSalesFromBytes(const QByteArray& fileBytes);
+    // Reads, decrypts and imports a sales file a piece at a time: memory stays flat whatever
+    // its size.
+    SalesImportResult importSalesFromDevice(QIODevice& file);
     ImportResult pickAndImportFile();
     ImportResult importFileBytes(const QByteArray& fileBytes);
 
@@ -131,6 +144,7 @@ private:
     std::optional<QString> exportPayload(const char* kind, const QString& userName,
                                          const std::function<QByteArray()>& buildJson);
     SalesImportResult addSales(std::vector<std::optional<SaleRecord>>& sales);
+    std::optional<QString> damagedStore();
 
     SyncUi& ui_;
     DatabaseHelper* store_;

@@ -2,12 +2,17 @@
 
 #include "app/screens/admin_rates_screen.h"
 #include "app/screens/cashier_pos_screen.h"
+#include "app/shell/entry.h"
+#include "app/ui/snackbar.h"
 
 #include "app/ui/placeholder_screen.h"
 
 namespace kestrava {
 
 namespace {
+// Long enough to read the file's name and what to do.
+constexpr int kDatabaseProblemMs = 15000;
+
 // Rates is not reloaded on selection: it keeps what the administrator is typing.
 const QList<TabSpec>& adminTabs() {
     static const QList<TabSpec> tabs = {
@@ -35,6 +40,10 @@ Screen* makeAdminTab(int index, std::int64_t userId) {
 AdminHomeScreen::AdminHomeScreen(std::int64_t userId, const TabFactory& factory, QWidget* parent)
     : HomeScreen(userId, adminTabs(), factory, parent) {
     setObjectName("adminHome");
+    // A damaged database found at start-up: the administrator hears it in red on the till.
+    whenDatabaseChecked(this, [this](const QString& problem) {
+        showSnack(this, problem, SnackKind::Error, kDatabaseProblemMs);
+    });
 }
 
 }  // namespace kestrava

@@ -7,11 +7,14 @@
 #include <sqlite3.h>
 
 #include <QApplication>
+#include <QFutureWatcher>
 #include <QLocale>
 #include <QMessageBox>
 #include <QWindow>
+#include <QtConcurrent/QtConcurrentRun>
 
 #include <exception>
+#include <optional>
 
 namespace kestrava {
 
@@ -30,11 +33,41 @@ QStringList entryArguments(int argc, const char* const* argv) {
 }
 
 namespace {
+using CheckFuture = QFuture<std::optional<QString>>;
+std::optional<CheckFuture>& databaseCheck() {
+    static std::optional<CheckFuture> check;
+    return check;
+}
+
 void fatal(const QString& text) {
     QMessageBox box(QMessageBox::Critical, QStringLiteral("kestrava"), text, QMessageBox::Close);
     box.exec();
 }
 }  // namespace
+
+void startDatabaseCheck() {
+    if (databaseCheck()) return;
+    // Its own read-only connection: the till stays usable while a large file is read.
+    databaseCheck() = QtConcurrent::run([]() -> std::optional<QString> {
+        try {
+            return DatabaseHelper::instance().checkIntegrity();
+        } catch (const std::exception&) {
+            return std::nullopt;  // busy or unreadable now: the store's own errors will say so
+        }
+    });
+}
+
+void whenDatabaseChecked(QObject* context, std::function<void(const QString&)> onProblem) {
+    if (!databaseCheck()) return;
+    auto* watcher = new QFutureWatcher<std::optional<QString>>(context);
+    QObject::connect(watcher, &QFutureWatcherBase::finished, context,
+                     [watcher, onProblem = std::move(onProblem)] {
+                         const auto problem = watcher->result();
+                         watcher->deleteLater();
+                         if (problem) onProblem(*problem);
+                     });
+    watcher->setFuture(*databaseCheck());
+}
 
 int runKestrava(QApplication& app, const QString& dbPath, const QStringList& arguments) {
     QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
@@ -51,6 +84,7 @@ int runKestrava(QApplication& app, const QString& dbPath, const QStringList& arg
                   .arg(dbPath, QString::fromUtf8(e.what())));
         return 1;
     }
+    startDatabaseCheck();
 
     KestravaApp window(arguments);
     window.move(kWindowX, kWindowY);

@@ -3,7 +3,10 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
+
 class QApplication;
+class QObject;
 
 namespace kestrava {
 
@@ -20,6 +23,13 @@ inline constexpr int kWindowX = 10;
 inline constexpr int kWindowY = 10;
 inline constexpr int kWindowWidth = 1280;
 inline constexpr int kWindowHeight = 720;
+
+// Runs SQLite's quick check over the open database off the UI thread, once per process.
+void startDatabaseCheck();
+// Calls onProblem on the UI thread with what the check found wrong (a message naming the file),
+// once it has finished; not at all for a sound file, or when no check was started. Stops when
+// `context` goes.
+void whenDatabaseChecked(QObject* context, std::function<void(const QString&)> onProblem);
 
 // The application library's entry point, after the host has created `app` and registered the
 // platform services: checks SQLite, opens (creating, seeding or upgrading) the database at

@@ -126,6 +126,8 @@ struct FailurePoint {
     const char* name;
     const char* trigger;
 };
+// Test names and failure messages show the case, not its bytes.
+void PrintTo(const FailurePoint& c, std::ostream* os) { *os << c.name; }
 
 class CheckoutFailureTest : public CheckoutServiceTest,
                             public ::testing::WithParamInterface<FailurePoint> {};

@@ -15,6 +15,8 @@ struct RealCase {
     double value;
     const char* text;
 };
+// Test names and failure messages show the case, not its bytes.
+void PrintTo(const RealCase& c, std::ostream* os) { *os << c.text; }
 
 class FormatRealTest : public ::testing::TestWithParam<RealCase> {};
 
@@ -36,7 +38,14 @@ INSTANTIATE_TEST_SUITE_P(
                       RealCase{1.7976931348623157e308, "1.7976931348623157e+308"},
                       RealCase{5e-324, "5e-324"}, RealCase{123456789.0, "123456789.0"}),
     [](const ::testing::TestParamInfo<RealCase>& info) {
-        return "case" + std::to_string(info.index);
+        // The expected text in identifier form: "-1e+21" -> "minus1e21", "2.5" -> "2p5".
+        std::string name;
+        for (const char* c = info.param.text; *c; ++c) {
+            if (*c == '.') name += 'p';
+            else if (*c == '-') name += "minus";
+            else if (*c != '+') name += *c;
+        }
+        return name;
     });
 
 TEST(FormatReal, RefusesNonFiniteValues) {

@@ -263,6 +263,8 @@ struct BadFile {
     const char* name;
     QByteArray contents;
 };
+// Test names and failure messages show the case, not its bytes.
+void PrintTo(const BadFile& c, std::ostream* os) { *os << c.name; }
 
 class BadFileTest : public ::testing::TestWithParam<BadFile> {};
 

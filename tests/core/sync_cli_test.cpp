@@ -9,6 +9,12 @@
 #include <QProcessEnvironment>
 #include <QStandardPaths>
 
+#include <functional>
+
+#include <csignal>
+#include <sys/resource.h>
+#include <unistd.h>
+
 using namespace kestrava;
 using kestrava::testing::SyncFixture;
 
@@ -34,8 +40,17 @@ protected:
         return QString::fromLatin1(KeyManager::deriveKey(QString::fromUtf8(kPassphrase)).toHex());
     }
 
-    CliRun cli(const QStringList& args, bool withPassphrase = true) {
+    CliRun cli(const QStringList& args, bool withPassphrase = true,
+               const std::function<void()>& inChild = {}, const QString& dbPath = {}) {
         QProcess p;
+        start(p, args, withPassphrase, inChild, dbPath);
+        p.waitForFinished(60000);
+        return {p.exitCode(), QString::fromUtf8(p.readAllStandardOutput()),
+                QString::fromUtf8(p.readAllStandardError())};
+    }
+
+    void start(QProcess& p, const QStringList& args, bool withPassphrase = true,
+               const std::function<void()>& inChild = {}, const QString& dbPath = {}) {
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         // No keyring in tests: the key lives for the run only, never in the tester's keyring.
         env.insert("DBUS_SESSION_BUS_ADDRESS", "disabled:");
@@ -46,10 +61,8 @@ protected:
         else env.remove("KESTRAVA_SYNC_PASSPHRASE");
         p.setProcessEnvironment(env);
         p.setStandardInputFile(QProcess::nullDevice());
-        p.start(KESTRAVA_CLI_PATH, QStringList{"--db", store.path()} + args);
-        p.waitForFinished(60000);
-        return {p.exitCode(), QString::fromUtf8(p.readAllStandardOutput()),
-                QString::fromUtf8(p.readAllStandardError())};
+        if (inChild) p.setChildProcessModifier(inChild);
+        p.start(KESTRAVA_CLI_PATH, QStringList{"--db", dbPath.isEmpty() ? store.path() : dbPath} + args);
     }
 
     QByteArray openssl(const QStringList& mode, const QByteArray& input, const QString& hexKey) {
@@ -189,4 +202,88 @@ TEST_F(SyncCliTest, ImportFailuresGiveTheExactMessages) {
     const CliRun noPass = cli({"export-patch", "--dir", dir.filePath("out")}, false);
     EXPECT_EQ(noPass.code, 1);
     EXPECT_FALSE(QDir(dir.filePath("out")).exists());
+}
+
+namespace {
+
+QByteArray saleElement(const QString& uuid, std::int64_t productId, std::int64_t timestamp) {
+    return "{\"sale_uuid\":\"" + uuid.toUtf8() + "\",\"product_id\":" + QByteArray::number(productId) +
+           ",\"qty\":1,\"currency_used\":\"USD\",\"rate_at_sale\":1.0,\"total_usd_equiv\":1.25,"
+           "\"ecocash_code\":\"CASH\",\"timestamp\":" + QByteArray::number(timestamp) +
+           ",\"cashier_id\":2,\"prev_hash\":null,\"synced\":0}";
+}
+
+}  // namespace
+
+TEST_F(SyncCliTest, TwoImportsOfDifferentFilesAtOnceBothSucceed) {
+    Product p;
+    p.name = "Bread";
+    p.retailPriceUsd = 1.25;
+    p.id = store.insertProduct(p);
+    QStringList files;
+    for (const char* till : {"a", "b"}) {
+        QList<QByteArray> sales;
+        for (int i = 0; i < 3000; ++i)
+            sales << saleElement(QStringLiteral("%1-%2").arg(till).arg(i), *p.id, 1000 + i);
+        files << opensslSeal("{\"sales\":[" + sales.join(',') + "]}", QStringLiteral("%1.ksv").arg(till));
+    }
+    QProcess first;
+    QProcess second;
+    start(first, {"import-sales", files[0], "--dir", dir.filePath("acks-a")});
+    start(second, {"import-sales", files[1], "--dir", dir.filePath("acks-b")});
+    for (QProcess* run : {&first, &second}) {
+        ASSERT_TRUE(run->waitForFinished(120000));
+        EXPECT_EQ(run->exitCode(), 0) << run->readAllStandardError().constData();
+        EXPECT_TRUE(run->readAllStandardOutput().startsWith("3000 sale(s) imported."));
+    }
+    auto count = store.database().prepare("SELECT count(*) FROM sales");
+    count.step();
+    EXPECT_EQ(count.int64(0), 6000);
+}
+
+TEST_F(SyncCliTest, AnExportOnAFullDiskFailsNamingTheFolderAndLeavesNoFile) {
+    for (int i = 0; i < 400; ++i) {
+        Product p;
+        p.name = QStringLiteral("Product number %1 with a long name").arg(i);
+        p.retailPriceUsd = 1.25 + i;
+        store.insertProduct(p);
+    }
+    const QString out = dir.filePath("out");
+    // Writes beyond 16 KiB fail in the child, as on a full disk.
+    const CliRun run = cli({"export-patch", "--dir", out}, true, [] {
+        std::signal(SIGXFSZ, SIG_IGN);
+        rlimit tight{16 * 1024, 16 * 1024};
+        setrlimit(RLIMIT_FSIZE, &tight);
+    });
+    EXPECT_NE(run.code, 0);
+    EXPECT_TRUE(run.out.isEmpty()) << run.out.toStdString();
+    EXPECT_TRUE(run.err.contains(out)) << run.err.toStdString();
+    EXPECT_TRUE(QDir(out).entryList(QDir::Files).isEmpty()) << QDir(out).entryList().join(", ").toStdString();
+}
+
+TEST_F(SyncCliTest, AReadOnlyDatabaseIsRefusedWithNothingCreatedBesideIt) {
+    const QString folder = dir.filePath("shared");
+    QDir().mkpath(folder);
+    const QString path = QDir(folder).filePath("kestrava.db");
+    {
+        DatabaseHelper other(path);
+        other.database();
+    }
+    ASSERT_EQ(QDir(folder).entryList(QDir::Files), QStringList{"kestrava.db"});
+    QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::ReadGroup | QFileDevice::ReadOther);
+    std::function<void()> asOtherUser;
+    if (geteuid() == 0) {
+        // Permissions do not bind root: run as an ordinary user who may write the folder.
+        QFile::setPermissions(dir.path(), QFileDevice::Permissions(0x7777));
+        QFile::setPermissions(folder, QFileDevice::Permissions(0x7777));
+        asOtherUser = [] {
+            if (setgid(65534) != 0 || setuid(65534) != 0) _exit(99);
+        };
+    }
+    const CliRun run = cli({"init"}, false, asOtherUser, path);
+    ASSERT_NE(run.code, 99) << "could not switch to an ordinary user";
+    EXPECT_EQ(run.code, 1);
+    EXPECT_TRUE(run.err.contains(path)) << run.err.toStdString();
+    EXPECT_TRUE(run.err.contains("cannot be written")) << run.err.toStdString();
+    EXPECT_EQ(QDir(folder).entryList(QDir::Files), QStringList{"kestrava.db"});
 }

@@ -105,6 +105,8 @@ struct CashEntry {
     const char* panelValue;
     const char* error;       // after Confirm; "" when accepted
 };
+// Test names and failure messages show the case, not its bytes.
+void PrintTo(const CashEntry& c, std::ostream* os) { *os << c.name; }
 
 class PosCashDialogTest : public PosCheckoutTest, public ::testing::WithParamInterface<CashEntry> {};
 
@@ -162,6 +164,8 @@ struct EcoCashEntry {
     const char* typed;
     const char* stored;  // "" when refused
 };
+// Test names and failure messages show the case, not its bytes.
+void PrintTo(const EcoCashEntry& c, std::ostream* os) { *os << c.name; }
 
 class PosEcoCashTest : public PosCheckoutTest, public ::testing::WithParamInterface<EcoCashEntry> {};
 

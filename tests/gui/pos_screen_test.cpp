@@ -234,6 +234,8 @@ struct SyncAge {
     std::optional<std::int64_t> agoMs;
     std::optional<int> days;
 };
+// Test names and failure messages show the case, not its bytes.
+void PrintTo(const SyncAge& c, std::ostream* os) { *os << c.name; }
 
 class PosSyncAlertTest : public PosScreenTest, public ::testing::WithParamInterface<SyncAge> {};
 
@@ -258,6 +260,8 @@ struct VoidCase {
     std::vector<double> amounts;
     bool anomaly;
 };
+// Test names and failure messages show the case, not its bytes.
+void PrintTo(const VoidCase& c, std::ostream* os) { *os << c.name; }
 
 class PosAnomalyTest : public PosScreenTest, public ::testing::WithParamInterface<VoidCase> {};
 

@@ -90,6 +90,8 @@ struct WrongPinCase {
     bool admin;
     const char* pin;
 };
+// Test names and failure messages show the case, not its bytes.
+void PrintTo(const WrongPinCase& c, std::ostream* os) { *os << c.name; }
 
 class WrongPinTest : public LoginTest, public ::testing::WithParamInterface<WrongPinCase> {};
 

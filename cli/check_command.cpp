@@ -1,0 +1,22 @@
+#include "cli/cli.h"
+
+#include "app/db/database_helper.h"
+
+namespace kestrava::cli {
+namespace {
+
+// Reads the whole file with SQLite's quick check; exit 0 when sound, 1 with what is wrong.
+int runCheck(Context&) {
+    if (const auto problem = DatabaseHelper::instance().checkIntegrity()) {
+        err(*problem);
+        return 1;
+    }
+    out(QStringLiteral("ok"));
+    return 0;
+}
+
+const Registration reg{"check", "check                     check the database file for damage",
+                       &runCheck};
+
+}  // namespace
+}  // namespace kestrava::cli
