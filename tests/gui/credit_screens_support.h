@@ -12,9 +12,11 @@
 #include "gui/ledger_dialogs_support.h"
 #include "gui/shell_support.h"
 
+#include <QComboBox>
 #include <QDateTime>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTest>
 #include <QVBoxLayout>
@@ -53,7 +55,7 @@ class LedgerWindow : public QWidget, public Navigator {
 };
 
 class LedgerScreens : public ShellFixture {
-  protected:
+  public:
     void SetUp() override {
         ShellFixture::SetUp();
         static_cast<FakeClock&>(*platform().clock).set(now());
