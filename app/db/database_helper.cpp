@@ -2,6 +2,7 @@
 
 #include "app/db/schema.h"
 #include "app/platform/platform.h"
+#include "app/services/credit_aging.h"
 #include "app/utils/crypto.h"
 #include "app/utils/json_text.h"
 #include "build_config.h"
@@ -312,6 +313,7 @@ Connection& DatabaseHelper::database() {
         if (e.isCorruption()) throw;
         failOpen(path_, e.code(), QString::fromUtf8(e.what()));
     }
+    if (!db::hasLedgerIndexes(conn)) db::ensureLedgerIndexes(conn);
 
     // Shops lose power: every commit reaches the disk before it returns.
     conn.exec("PRAGMA journal_mode = WAL");
@@ -726,19 +728,41 @@ void DatabaseHelper::voidSale(const QString& saleUuid, const QString& reason) {
 
 QList<CustomerSummary> DatabaseHelper::getCustomerSummaries() {
     std::lock_guard lock(mutex_);
-    auto s = database().cached(
-        "SELECT c.id, c.name, c.phone, c.notes, c.created_at, COALESCE(e.balance, 0) AS balance, "
-        "e.last_activity, e.oldest_due FROM customers c LEFT JOIN ("
-        "  SELECT customer_id, "
-        "    SUM(CASE WHEN type = 'SALE' THEN amount_usd ELSE -amount_usd END) AS balance, "
-        "    MAX(timestamp) AS last_activity, "
-        "    MIN(CASE WHEN type = 'SALE' THEN due_date END) AS oldest_due "
-        "  FROM credit_entries GROUP BY customer_id"
-        ") e ON e.customer_id = c.id ORDER BY balance DESC, c.name ASC");
+    auto& conn = database();
     QList<CustomerSummary> result;
-    while (s.step())
-        result.append(CustomerSummary{readParty<Customer>(s), s.real(5), s.optInt64(6),
-                                      s.optInt64(7)});
+    // Owing customers with a dated debt: their pay-by date depends on which debts are paid off.
+    QList<qsizetype> dated;
+    {
+        auto s = conn.cached(
+            "SELECT c.id, c.name, c.phone, c.notes, c.created_at, COALESCE(e.balance, 0) AS balance, "
+            "e.last_activity, e.has_due FROM customers c LEFT JOIN ("
+            "  SELECT customer_id, "
+            "    SUM(CASE WHEN type = 'SALE' THEN amount_usd ELSE -amount_usd END) AS balance, "
+            "    MAX(timestamp) AS last_activity, "
+            "    MAX(type = 'SALE' AND due_date IS NOT NULL) AS has_due "
+            "  FROM credit_entries GROUP BY customer_id"
+            ") e ON e.customer_id = c.id ORDER BY balance DESC, c.name ASC");
+        while (s.step()) {
+            result.append(CustomerSummary{readParty<Customer>(s), s.real(5), s.optInt64(6),
+                                          std::nullopt});
+            if (result.last().isOwing() && s.optInt64(7).value_or(0) == 1)
+                dated.append(result.size() - 1);
+        }
+    }
+    auto rows = conn.cached(
+        "SELECT type = 'SALE', amount_usd, due_date, timestamp, id FROM credit_entries "
+        "WHERE customer_id = ?");
+    std::vector<CreditMovement> movements;
+    for (qsizetype index : dated) {
+        CustomerSummary& summary = result[index];
+        movements.clear();
+        rows.reset();
+        rows.bind(1, summary.customer.id.value_or(-1));
+        while (rows.step())
+            movements.push_back(CreditMovement{rows.int64(3), rows.int64(4), rows.int64(0) == 1,
+                                               rows.real(1), rows.optInt64(2)});
+        summary.oldestDue = oldestUnpaidDue(movements);
+    }
     return result;
 }
 
@@ -955,6 +979,28 @@ QList<Expense> DatabaseHelper::getExpensesBetween(std::int64_t fromMs, std::int6
     s.bind(1, fromMs).bind(2, toMs);
     QList<Expense> result;
     while (s.step()) result.append(readExpense(s));
+    return result;
+}
+
+// --- ledger screens ---
+
+std::int64_t DatabaseHelper::insertSupplierPurchaseWithPayment(
+    const SupplierEntry& purchase, const std::optional<SupplierPayment>& paidNow) {
+    // A purchase that says it was paid for must never be stored without that payment.
+    Transaction tx(*this);
+    const std::int64_t id = insertSupplierPurchase(purchase);
+    if (paidNow) insertSupplierPayment(*paidNow);
+    tx.commit();
+    return id;
+}
+
+QMap<std::int64_t, QString> DatabaseHelper::getSupplierPaymentExpenses() {
+    std::lock_guard lock(mutex_);
+    auto s = database().cached(
+        "SELECT e.expense_id, p.name FROM supplier_entries e JOIN suppliers p ON p.id = e.supplier_id "
+        "WHERE e.expense_id IN (SELECT id FROM expenses ORDER BY timestamp DESC, id DESC LIMIT 200)");
+    QMap<std::int64_t, QString> result;
+    while (s.step()) result.insert(s.int64(0), s.text(1));
     return result;
 }
 

@@ -7,6 +7,7 @@
 #include "app/models/sale_record.h"
 
 #include <QList>
+#include <QMap>
 #include <QString>
 #include <QStringList>
 
@@ -137,6 +138,15 @@ public:
     std::int64_t insertExpense(const Expense& expense);
     void deleteExpense(std::int64_t id);
     QList<Expense> getExpensesBetween(std::int64_t fromMs, std::int64_t toMs);
+
+    // --- ledger screens ---
+    // The purchase and, when given, its paid-now payment (with the payment's expense) in one
+    // transaction: a failure leaves none of them. Returns the purchase's id.
+    std::int64_t insertSupplierPurchaseWithPayment(const SupplierEntry& purchase,
+                                                   const std::optional<SupplierPayment>& paidNow);
+    // Expense id -> supplier name for the expenses among getExpenses() that a supplier payment
+    // wrote; those go away with the payment, not on their own.
+    QMap<std::int64_t, QString> getSupplierPaymentExpenses();
 
 private:
     friend class Transaction;

@@ -201,6 +201,37 @@ void ensureSalesTimestampIndex(Connection& conn) {
     conn.exec("CREATE INDEX IF NOT EXISTS idx_sales_timestamp ON sales (timestamp)");
 }
 
+// The ledger screens look rows up by customer, supplier, linked expense and time. A file that
+// lacks one of the tables (marked newer than this build) keeps its shape.
+void ensureLedgerIndexes(Connection& conn) {
+    struct Index {
+        const char* table;
+        const char* sql;
+    };
+    static const Index kIndexes[] = {
+        {"credit_entries",
+         "CREATE INDEX IF NOT EXISTS idx_credit_entries_customer ON credit_entries (customer_id, timestamp)"},
+        {"supplier_entries",
+         "CREATE INDEX IF NOT EXISTS idx_supplier_entries_supplier ON supplier_entries (supplier_id, timestamp)"},
+        {"supplier_entries",
+         "CREATE INDEX IF NOT EXISTS idx_supplier_entries_expense ON supplier_entries (expense_id)"},
+        {"expenses", "CREATE INDEX IF NOT EXISTS idx_expenses_timestamp ON expenses (timestamp)"},
+    };
+    for (const Index& index : kIndexes) {
+        auto table = conn.prepare("SELECT 1 FROM sqlite_master WHERE type = 'table' AND name = ?");
+        table.bind(1, index.table);
+        if (table.step()) conn.exec(index.sql);
+    }
+}
+
+bool hasLedgerIndexes(Connection& conn) {
+    auto stmt = conn.prepare(
+        "SELECT count(*) FROM sqlite_master WHERE type = 'index' AND name IN ("
+        "'idx_credit_entries_customer', 'idx_supplier_entries_supplier', "
+        "'idx_supplier_entries_expense', 'idx_expenses_timestamp')");
+    return stmt.step() && stmt.int64(0) == 4;
+}
+
 bool hasSalesTimestampIndex(Connection& conn) {
     auto stmt = conn.prepare("SELECT 1 FROM sqlite_master WHERE type = 'index' AND name = ?");
     stmt.bind(1, kSalesTimestampIndex);

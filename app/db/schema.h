@@ -17,6 +17,9 @@ void upgradeSchema(Connection& conn, int oldVersion);
 // The timestamp index the sales chain and listings read through; changes no row.
 void ensureSalesTimestampIndex(Connection& conn);
 bool hasSalesTimestampIndex(Connection& conn);
+// Lookup indexes of the credit, supplier and expense tables; changes no row.
+void ensureLedgerIndexes(Connection& conn);
+bool hasLedgerIndexes(Connection& conn);
 
 // The map text a version-1 sales row was hashed with when its table was rebuilt.
 struct LegacySaleRow {

@@ -3,11 +3,14 @@
 #include "app/db/database_helper.h"
 #include "app/models/sale_record.h"
 #include "app/platform/preferences.h"
+#include "app/screens/credit_book_screen.h"
+#include "app/screens/money_overview_screen.h"
 #include "app/screens/pos_cart_strip.h"
 #include "app/screens/pos_product_list.h"
 #include "app/screens/pos_side_menu.h"
 #include "app/screens/pos_style.h"
 #include "app/screens/sales_history_screen.h"
+#include "app/screens/suppliers_screen.h"
 #include "app/services/checkout_service.h"
 #include "app/services/print_service.h"
 #include "app/services/receipt_image_service.h"
@@ -583,9 +586,9 @@ void CashierPosScreen::onMenuAction(PosMenuAction action) {
     case PosMenuAction::ExportSales: exportSales(); break;
     case PosMenuAction::ImportAck: importAck(); break;
     case PosMenuAction::ResetSyncPassphrase: resetSyncPassphrase(); break;
-    case PosMenuAction::MoneyAtAGlance: openPlaceholder(QStringLiteral("Money at a Glance")); break;
-    case PosMenuAction::CreditBook: openPlaceholder(QStringLiteral("Credit Book")); break;
-    case PosMenuAction::Suppliers: openPlaceholder(QStringLiteral("Suppliers")); break;
+    case PosMenuAction::MoneyAtAGlance: pushScreen(this, new MoneyOverviewScreen(userId_)); break;
+    case PosMenuAction::CreditBook: pushScreen(this, new CreditBookScreen(isAdmin_, userId_)); break;
+    case PosMenuAction::Suppliers: pushScreen(this, new SuppliersScreen); break;
     case PosMenuAction::BusinessSettings: openPlaceholder(QStringLiteral("Business Settings")); break;
     case PosMenuAction::SalesReports: openPlaceholder(QStringLiteral("Sales Reports")); break;
     case PosMenuAction::SalesHistoryPdf: openPlaceholder(QStringLiteral("Sales History PDF")); break;

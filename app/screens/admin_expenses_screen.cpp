@@ -1,0 +1,340 @@
+#include "app/screens/admin_expenses_screen.h"
+
+#include "app/db/database_helper.h"
+#include "app/screens/ledger_list.h"
+#include "app/screens/ledger_widgets.h"
+#include "app/screens/pos_style.h"
+#include "app/services/credit_aging.h"
+#include "app/ui/guard.h"
+#include "app/ui/snackbar.h"
+#include "app/ui/widgets.h"
+#include "app/utils/ui/ledger_dialogs.h"
+
+#include <QComboBox>
+#include <QDateTime>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPointer>
+#include <QPushButton>
+#include <QStackedWidget>
+#include <QTimer>
+#include <QVBoxLayout>
+
+#include <exception>
+
+namespace kestrava {
+
+const QStringList& expenseCategories() {
+    static const QStringList categories{
+        QStringLiteral("Stock / Goods"), QStringLiteral("Rent"),  QStringLiteral("Utilities"),
+        QStringLiteral("Transport"),     QStringLiteral("Wages"), QStringLiteral("Other")};
+    return categories;
+}
+
+namespace {
+
+bool isUsd(const QString& currency) {
+    return currency == QLatin1String("USD");
+}
+
+// The rate an expense is converted at: 1 for US dollars and for a currency the map lacks.
+double expenseRate(const RatesMap& rates, const QString& currency) {
+    return isUsd(currency) ? 1.0 : rates.value(currency, 1.0);
+}
+
+std::int64_t monthStartMs(std::int64_t nowMs) {
+    const QDate today = localDate(nowMs);
+    return localMidnightMs(QDate(today.year(), today.month(), 1));
+}
+
+}  // namespace
+
+// --- dialog ---
+
+AddExpenseDialog::AddExpenseDialog(QWidget* parent, const RatesMap& rates)
+    : QDialog(parent), rates_(rates), timestamp_(ledgerNowMs()) {
+    setObjectName(QStringLiteral("addExpenseDialog"));
+    setWindowTitle(QStringLiteral("Add Expense"));
+    setMinimumWidth(440);
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(24, 20, 24, 20);
+    layout->setSpacing(8);
+    auto* heading = new QLabel(QStringLiteral("Add Expense"), this);
+    heading->setStyleSheet(QStringLiteral("font-size: 18px; font-weight: 600;"));
+    layout->addWidget(heading);
+    layout->addSpacing(6);
+
+    description_ = new QLineEdit(this);
+    description_->setObjectName(QStringLiteral("description"));
+    description_->setPlaceholderText(
+        QStringLiteral("What was this for? e.g. \"Tray of tomatoes\""));
+    description_->setAccessibleName(QStringLiteral("What was this for?"));
+    layout->addWidget(description_);
+
+    auto* categoryLabel = new QLabel(QStringLiteral("Category"), this);
+    categoryLabel->setStyleSheet(
+        QStringLiteral("color: %1; font-size: 12px;").arg(pos::cssColour(pos::kMutedText)));
+    category_ = new QComboBox(this);
+    category_->setObjectName(QStringLiteral("category"));
+    category_->addItems(expenseCategories());
+    category_->setAccessibleName(QStringLiteral("Category"));
+    categoryLabel->setBuddy(category_);
+    layout->addWidget(categoryLabel);
+    layout->addWidget(category_);
+
+    auto* row = new QHBoxLayout;
+    row->setSpacing(8);
+    auto* amountColumn = new QVBoxLayout;
+    amountColumn->setSpacing(4);
+    amount_ = new QLineEdit(this);
+    amount_->setObjectName(QStringLiteral("amount"));
+    amount_->setPlaceholderText(QStringLiteral("Amount"));
+    amount_->setAccessibleName(QStringLiteral("Amount"));
+    amount_->setInputMethodHints(Qt::ImhFormattedNumbersOnly);
+    amountColumn->addWidget(amount_);
+    amountError_ = new QLabel(this);
+    amountError_->setObjectName(QStringLiteral("amountError"));
+    amountError_->setProperty("role", QStringLiteral("error"));
+    amountError_->setWordWrap(true);
+    amountError_->hide();
+    amountColumn->addWidget(amountError_);
+    row->addLayout(amountColumn, 2);
+    currency_ = new QComboBox(this);
+    currency_->setObjectName(QStringLiteral("currency"));
+    currency_->setAccessibleName(QStringLiteral("Currency"));
+    currency_->addItems(ledgerCurrencies());
+    row->addWidget(currency_, 1, Qt::AlignTop);
+    layout->addLayout(row);
+
+    date_ = new QPushButton(this);
+    date_->setObjectName(QStringLiteral("date"));
+    date_->setFlat(true);
+    date_->setStyleSheet(
+        QStringLiteral(
+            "QPushButton { background: transparent; color: %1; border: 1px solid %2;"
+            " border-radius: 8px; text-align: left; padding: 8px 10px; font-weight: normal; }"
+            " QPushButton:hover { border-color: %3; }")
+            .arg(pos::cssColour(pos::kText), pos::cssColour(pos::kBorder),
+                 pos::cssColour(pos::kAccent)));
+    date_->setText(QStringLiteral("Date: ") + ledgerDate(timestamp_));
+    layout->addWidget(date_);
+
+    layout->addSpacing(10);
+    auto* buttons = new QHBoxLayout;
+    buttons->addStretch();
+    auto* cancel = new QPushButton(QStringLiteral("Cancel"), this);
+    cancel->setObjectName(QStringLiteral("cancel"));
+    cancel->setProperty("variant", QStringLiteral("text"));
+    cancel->setAutoDefault(false);
+    auto* saveButton = new QPushButton(QStringLiteral("Save"), this);
+    saveButton->setObjectName(QStringLiteral("save"));
+    saveButton->setDefault(true);
+    buttons->addWidget(cancel);
+    buttons->addWidget(saveButton);
+    layout->addLayout(buttons);
+
+    connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
+    connect(saveButton, &QPushButton::clicked, this, guarded(this, [this] { save(); }));
+    connect(date_, &QPushButton::clicked, this, guarded(this, [this] { pickDate(); }));
+    description_->setFocus();
+}
+
+void AddExpenseDialog::setDate(const QDate& day) {
+    timestamp_ = localMidnightMs(day);
+    date_->setText(QStringLiteral("Date: ") + ledgerDate(timestamp_));
+}
+
+void AddExpenseDialog::pickDate() {
+    const QDate today = localDate(ledgerNowMs());
+    if (auto day = kestrava::pickDate(this, QStringLiteral("Date"), QDate(2000, 1, 1), today,
+                                      localDate(timestamp_)))
+        setDate(*day);
+}
+
+void AddExpenseDialog::save() {
+    auto showError = [this](const QString& text) {
+        amountError_->setText(text);
+        amountError_->setVisible(!text.isEmpty());
+    };
+    const QString description = description_->text().trimmed();
+    if (description.isEmpty()) {
+        showError(QString());
+        description_->setFocus();
+        return;
+    }
+    const std::optional<double> amount = parseDecimal(amount_->text());
+    if (!amount || *amount <= 0) {
+        showError(QStringLiteral("Enter a valid amount"));
+        return;
+    }
+    const QString currency = currency_->currentText();
+    // A rate never set is 0: dividing by it would store an endless dollar amount.
+    if (!(expenseRate(rates_, currency) > 0)) {
+        showError(QStringLiteral("Set the %1 rate first (Rates tab)").arg(currency));
+        return;
+    }
+    value_ = ExpenseInput{description, category_->currentText(), currency, *amount, timestamp_};
+    accept();
+}
+
+// --- screen ---
+
+AdminExpensesScreen::AdminExpensesScreen(QWidget* parent) : Screen(parent) {
+    setObjectName(QStringLiteral("AdminExpensesScreen"));
+    auto* root = new QVBoxLayout(this);
+    root->setContentsMargins(0, 0, 0, 0);
+    root->setSpacing(0);
+    root->addWidget(makeTitleBar(QStringLiteral("Expenses"), this));
+    body_ = new QStackedWidget(this);
+    root->addWidget(body_, 1);
+    body_->addWidget(pos::makeLoadingPage(body_));
+
+    auto* page = new QWidget(body_);
+    auto* v = new QVBoxLayout(page);
+    v->setContentsMargins(16, 14, 16, 0);
+    v->setSpacing(12);
+    card_ = new LedgerCard(QStringLiteral("THIS MONTH"), page);
+    card_->setLine(QStringLiteral("total recorded expenses"), pos::kMutedText);
+    v->addWidget(card_);
+    listStack_ = new QStackedWidget(page);
+    list_ = new LedgerListView(listStack_);
+    list_->setObjectName(QStringLiteral("expenseList"));
+    listStack_->addWidget(list_);
+    auto* emptyBox = new QWidget(listStack_);
+    auto* emptyLayout = new QVBoxLayout(emptyBox);
+    emptyLayout->setContentsMargins(0, 0, 0, 0);
+    auto* empty =
+        new QLabel(QStringLiteral("No expenses recorded yet \u2014 tap + to add one"), emptyBox);
+    empty->setObjectName(QStringLiteral("emptyText"));
+    empty->setAlignment(Qt::AlignCenter);
+    empty->setMinimumHeight(90);
+    empty->setStyleSheet(
+        QStringLiteral("color: %1; font-size: 15px; background: %2; border: 1px dashed %3;"
+                       " border-radius: 14px;")
+            .arg(pos::cssColour(pos::kMutedText), pos::cssColour(pos::kCard),
+                 pos::cssColour(pos::kBorder)));
+    emptyLayout->addWidget(empty);
+    emptyLayout->addStretch();
+    listStack_->addWidget(emptyBox);
+    v->addWidget(listStack_, 1);
+    body_->addWidget(page);
+
+    auto* fab = new FloatingButton(ledgerIcon(LedgerIconKind::Plus, pos::kBackground),
+                                   QStringLiteral("Add expense"), this);
+    fab->setObjectName(QStringLiteral("addExpense"));
+    connect(fab, &QPushButton::clicked, this, guarded(this, [this] { addExpense(); }));
+    connect(list_, &LedgerListView::deleteTapped, this,
+            [this](int row) { runGuarded(this, [&] { deleteExpense(row); }); });
+
+    QTimer::singleShot(0, this, guarded(this, [this] {
+                           if (loading_) loadData();
+                       }));
+}
+
+void AdminExpensesScreen::loadData() {
+    loading_ = true;
+    body_->setCurrentIndex(0);
+    QList<Expense> expenses;
+    QList<ExchangeRate> rates;
+    QList<Expense> month;
+    QMap<std::int64_t, QString> suppliers;
+    const std::int64_t now = ledgerNowMs();
+    try {
+        DatabaseHelper& store = DatabaseHelper::instance();
+        expenses = store.getExpenses();
+        rates = store.getRates();
+        // The whole month, not only the expenses listed.
+        const QDate first = localDate(monthStartMs(now));
+        month = store.getExpensesBetween(monthStartMs(now), localMidnightMs(first.addMonths(1)));
+        suppliers = store.getSupplierPaymentExpenses();
+    } catch (const std::exception&) {
+        showSnack(this, QStringLiteral("Could not load the expenses"), SnackKind::Error);
+        if (!expenses_.isEmpty() || !rates_.isEmpty()) {
+            loading_ = false;
+            body_->setCurrentIndex(1);
+        }
+        return;
+    }
+    expenses_ = std::move(expenses);
+    rates_ = RatesMap{
+        {QStringLiteral("USD"), 1.0}, {QStringLiteral("ZAR"), 0.0}, {QStringLiteral("ZiG"), 0.0}};
+    for (const ExchangeRate& r : rates) rates_.insert(r.currency, r.rate);
+    monthTotal_ = 0.0;
+    for (const Expense& e : month) monthTotal_ += e.amountUsdEquiv;
+    supplierOf_ = std::move(suppliers);
+    loading_ = false;
+    refresh();
+}
+
+void AdminExpensesScreen::refresh() {
+    card_->setFigure(QStringLiteral("$ ") + QString::number(roundCents(monthTotal_), 'f', 2),
+                     pos::kRed);
+    QVector<LedgerRow> rows;
+    rows.reserve(expenses_.size());
+    for (const Expense& e : expenses_) {
+        LedgerRow row;
+        row.title = e.description;
+        const QString category =
+            e.category && !e.category->isEmpty() ? *e.category : QStringLiteral("Other");
+        row.caption = category + QStringLiteral(" \u00B7 ") + ledgerDate(e.timestamp);
+        if (e.id && supplierOf_.contains(*e.id)) {
+            row.tag = QStringLiteral("Supplier payment");
+            row.tagColour = pos::kAccent;
+        }
+        row.amount = e.currencyUsed + QLatin1Char(' ') +
+                     QString::number(roundCents(e.amountUsdEquiv * e.rateAtEntry), 'f', 2);
+        row.amountColour = pos::kRed;
+        row.deletable = true;
+        rows.push_back(std::move(row));
+    }
+    list_->rows()->setRows(std::move(rows));
+    listStack_->setCurrentIndex(expenses_.isEmpty() ? 1 : 0);
+    body_->setCurrentIndex(1);
+}
+
+void AdminExpensesScreen::addExpense() {
+    QPointer<AdminExpensesScreen> self(this);
+    AddExpenseDialog dialog(this, rates_);
+    if (dialog.exec() != QDialog::Accepted || !self || !dialog.value()) return;
+    const ExpenseInput input = *dialog.value();
+    const double rate = expenseRate(rates_, input.currency);
+    const Expense expense{
+        std::nullopt,   input.description,
+        input.category, input.currency,
+        rate,           isUsd(input.currency) ? input.amount : input.amount / rate,
+        input.timestamp};
+    if (!tryStore(this, QStringLiteral("Could not save the expense"),
+                  [&] { DatabaseHelper::instance().insertExpense(expense); }))
+        return;
+    loadData();
+}
+
+void AdminExpensesScreen::deleteExpense(int row) {
+    if (row < 0 || row >= expenses_.size()) return;
+    const Expense expense = expenses_.at(row);
+    if (!expense.id) return;
+    QPointer<AdminExpensesScreen> self(this);
+    if (supplierOf_.contains(*expense.id)) {
+        // Deleting it here alone would leave the supplier marked as paid.
+        noticeDialog(
+            this, QStringLiteral("Supplier payment"),
+            QStringLiteral("This expense was written by a payment to ") +
+                supplierOf_.value(*expense.id) +
+                QStringLiteral(". Remove it from that supplier's account (Suppliers): deleting the "
+                               "payment there removes the expense too."));
+        return;
+    }
+    if (!confirmDialog(
+            this, QStringLiteral("Delete expense?"),
+            QStringLiteral("Remove \"") + expense.description + QStringLiteral("\" permanently."),
+            QStringLiteral("Delete"), true))
+        return;
+    if (!self) return;
+    if (!tryStore(this, QStringLiteral("Could not delete the expense"),
+                  [&] { DatabaseHelper::instance().deleteExpense(*expense.id); }))
+        return;
+    loadData();
+}
+
+}  // namespace kestrava

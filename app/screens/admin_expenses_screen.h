@@ -1,0 +1,98 @@
+#pragma once
+
+#include "app/models/ledger.h"
+#include "app/ui/screen.h"
+#include "app/utils/ledger_format.h"
+
+#include <QDate>
+#include <QDialog>
+#include <QList>
+#include <QMap>
+#include <QString>
+#include <QStringList>
+
+#include <cstdint>
+#include <optional>
+
+class QComboBox;
+class QLabel;
+class QLineEdit;
+class QPushButton;
+class QStackedWidget;
+
+namespace kestrava {
+
+class LedgerCard;
+class LedgerListView;
+
+// The expense categories in the order offered; the first is the default.
+const QStringList& expenseCategories();
+
+// What the "Add Expense" dialog hands back.
+struct ExpenseInput {
+    QString description;
+    QString category;
+    QString currency;
+    double amount = 0.0;  // in `currency`
+    std::int64_t timestamp = 0;
+};
+
+// Description, category, amount in a currency and the day. Invalid input keeps it open: an
+// empty description silently, a bad amount or a currency whose rate was never set with a
+// message under the amount.
+class AddExpenseDialog : public QDialog {
+    Q_OBJECT
+  public:
+    AddExpenseDialog(QWidget* parent, const RatesMap& rates);
+    const std::optional<ExpenseInput>& value() const { return value_; }
+    void setDate(const QDate& day);  // a picked day: its local midnight
+
+  private:
+    void save();
+    void pickDate();
+
+    RatesMap rates_;
+    std::int64_t timestamp_;
+    std::optional<ExpenseInput> value_;
+    QLineEdit* description_;
+    QComboBox* category_;
+    QLineEdit* amount_;
+    QComboBox* currency_;
+    QLabel* amountError_;
+    QPushButton* date_;
+};
+
+// The administrator's "Expenses" tab: this month's total and the latest expenses.
+class AdminExpensesScreen : public Screen {
+    Q_OBJECT
+  public:
+    static constexpr int kListed = 200;
+
+    explicit AdminExpensesScreen(QWidget* parent = nullptr);
+
+    void loadData() override;
+    void addExpense();
+    void deleteExpense(int row);
+
+    bool isLoading() const { return loading_; }
+    const QList<Expense>& expenses() const { return expenses_; }
+    double monthTotal() const { return monthTotal_; }
+    LedgerCard* monthCard() const { return card_; }
+    LedgerListView* list() const { return list_; }
+
+  private:
+    void refresh();
+
+    bool loading_ = true;
+    QList<Expense> expenses_;
+    double monthTotal_ = 0.0;
+    QMap<std::int64_t, QString> supplierOf_;  // expense id -> supplier, for supplier payments
+    RatesMap rates_;
+
+    QStackedWidget* body_;
+    LedgerCard* card_;
+    QStackedWidget* listStack_;
+    LedgerListView* list_;
+};
+
+}  // namespace kestrava

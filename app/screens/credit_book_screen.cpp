@@ -1,0 +1,217 @@
+#include "app/screens/credit_book_screen.h"
+
+#include "app/db/database_helper.h"
+#include "app/screens/customer_detail_screen.h"
+#include "app/screens/ledger_list.h"
+#include "app/screens/ledger_widgets.h"
+#include "app/screens/pos_style.h"
+#include "app/services/credit_aging.h"
+#include "app/ui/guard.h"
+#include "app/ui/snackbar.h"
+#include "app/ui/widgets.h"
+#include "app/utils/ledger_format.h"
+#include "app/utils/ui/ledger_dialogs.h"
+#include "app/utils/ui/single_device_notice.h"
+
+#include <QLabel>
+#include <QLineEdit>
+#include <QPointer>
+#include <QStackedWidget>
+#include <QTimer>
+#include <QVBoxLayout>
+
+#include <exception>
+
+namespace kestrava {
+
+namespace {
+
+LedgerRow customerRow(const CustomerSummary& s, std::int64_t now) {
+    LedgerRow row;
+    row.title = s.customer.name;
+    QStringList second;
+    if (!s.customer.phone.isEmpty()) second << s.customer.phone;
+    if (s.lastActivity) second << QStringLiteral("last activity ") + ledgerDate(*s.lastActivity);
+    row.caption = second.join(QStringLiteral(" \u00B7 "));
+    const bool overdue = s.isOverdue(now);
+    if (overdue) {
+        row.tag = QStringLiteral("OVERDUE");
+        row.tagColour = pos::kRed;
+        row.alert = true;
+    }
+    if (s.isOwing()) {
+        row.amount = usdCents(s.balance);
+        row.amountColour = overdue ? pos::kRed : pos::kOrange;
+    } else if (s.balance < -kOwingThreshold && centsSign(s.balance) < 0) {
+        row.amount = QStringLiteral("credit ") + usdCents(-s.balance);
+        row.amountColour = pos::kGreen;
+    } else {
+        row.amount = QStringLiteral("settled");
+        row.amountColour = pos::kMutedText;
+    }
+    return row;
+}
+
+}  // namespace
+
+CreditBookScreen::CreditBookScreen(bool isAdmin, std::int64_t userId, QWidget* parent)
+    : Screen(parent), isAdmin_(isAdmin), userId_(userId) {
+    setObjectName(QStringLiteral("CreditBookScreen"));
+    auto* root = new QVBoxLayout(this);
+    root->setContentsMargins(0, 0, 0, 0);
+    root->setSpacing(0);
+    root->addWidget(makeTitleBar(QStringLiteral("Credit Book"), this));
+    body_ = new QStackedWidget(this);
+    root->addWidget(body_, 1);
+    body_->addWidget(pos::makeLoadingPage(body_));
+
+    auto* page = new QWidget(body_);
+    auto* v = new QVBoxLayout(page);
+    v->setContentsMargins(16, 14, 16, 0);
+    v->setSpacing(12);
+    banner_ = new SingleDeviceBanner(page);
+    v->addWidget(banner_);
+    card_ = new LedgerCard(QStringLiteral("OWED TO YOU"), page);
+    v->addWidget(card_);
+    searchField_ = new QLineEdit(page);
+    searchField_->setObjectName(QStringLiteral("search"));
+    searchField_->setPlaceholderText(QStringLiteral("Search customers\u2026"));
+    searchField_->setAccessibleName(QStringLiteral("Search customers"));
+    searchField_->setClearButtonEnabled(true);
+    searchField_->addAction(drawnIcon(IconKind::Search, pos::kMutedText, pos::kMutedText),
+                            QLineEdit::LeadingPosition);
+    v->addWidget(searchField_);
+    listStack_ = new QStackedWidget(page);
+    list_ = new LedgerListView(listStack_);
+    list_->setObjectName(QStringLiteral("customerList"));
+    listStack_->addWidget(list_);
+    emptyLabel_ = new QLabel(listStack_);
+    emptyLabel_->setObjectName(QStringLiteral("emptyText"));
+    emptyLabel_->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
+    emptyLabel_->setContentsMargins(0, 24, 0, 0);
+    emptyLabel_->setStyleSheet(
+        QStringLiteral("color: %1; font-size: 15px;").arg(pos::cssColour(pos::kMutedText)));
+    listStack_->addWidget(emptyLabel_);
+    v->addWidget(listStack_, 1);
+    body_->addWidget(page);
+
+    auto* fab = new FloatingButton(ledgerIcon(LedgerIconKind::PersonAdd, pos::kBackground),
+                                   QStringLiteral("Add customer"), this);
+    fab->setObjectName(QStringLiteral("addCustomer"));
+    connect(fab, &QPushButton::clicked, this, guarded(this, [this] { addCustomer(); }));
+    connect(searchField_, &QLineEdit::textChanged, this,
+            [this](const QString& text) { runGuarded(this, [&] { setSearch(text); }); });
+    connect(list_, &LedgerListView::rowTapped, this, [this](int row) {
+        runGuarded(this, [&] {
+            const int index = list_->rows()->sourceIndex(row);
+            if (index >= 0 && summaries_.at(index).customer.id)
+                openCustomer(*summaries_.at(index).customer.id);
+        });
+    });
+
+    askSingleDeviceAfterFirstShow(this);
+    QTimer::singleShot(0, this, guarded(this, [this] {
+                           if (loading_) loadData();
+                       }));
+}
+
+void CreditBookScreen::loadData() {
+    QList<CustomerSummary> summaries;
+    try {
+        summaries = DatabaseHelper::instance().getCustomerSummaries();
+    } catch (const std::exception&) {
+        showSnack(this, QStringLiteral("Could not load the credit book"), SnackKind::Error);
+        return;
+    }
+    summaries_ = std::move(summaries);
+    lowerNames_.clear();
+    lowerNames_.reserve(summaries_.size());
+    for (const CustomerSummary& s : summaries_) lowerNames_.push_back(s.customer.name.toLower());
+    loading_ = false;
+    refresh();
+}
+
+void CreditBookScreen::refresh() {
+    const std::int64_t now = ledgerNowMs();
+    int owing = 0;
+    int overdue = 0;
+    double total = 0.0;
+    QVector<LedgerRow> rows;
+    rows.reserve(summaries_.size());
+    for (const CustomerSummary& s : summaries_) {
+        if (s.isOwing()) {
+            ++owing;
+            total += s.balance;
+            if (s.isOverdue(now)) ++overdue;
+        }
+        rows.push_back(customerRow(s, now));
+    }
+    card_->setFigure(usdCents(total), pos::kOrange);
+    if (owing == 0) {
+        card_->setLine(QStringLiteral("Nobody owes you anything"), pos::kMutedText);
+    } else {
+        QString line = QString::number(owing) + QStringLiteral(" customer(s) owe you");
+        if (overdue > 0)
+            line +=
+                QStringLiteral(" \u00B7 ") + QString::number(overdue) + QStringLiteral(" overdue");
+        card_->setLine(line, overdue > 0 ? pos::kRed : pos::kMutedText);
+    }
+    list_->rows()->setRows(std::move(rows));
+    refilter();
+    body_->setCurrentIndex(1);
+}
+
+void CreditBookScreen::setSearch(const QString& text) {
+    const QString trimmed = text.trimmed();
+    if (trimmed == search_) return;
+    search_ = trimmed;
+    if (searchField_->text().trimmed() != trimmed) searchField_->setText(text);
+    if (!loading_) refilter();
+}
+
+void CreditBookScreen::refilter() {
+    const QString needle = search_.toLower();
+    if (needle.isEmpty()) {
+        QVector<int> all(summaries_.size());
+        for (int i = 0; i < all.size(); ++i) all[i] = i;
+        list_->rows()->showOnly(std::move(all));
+    } else {
+        QVector<int> hits;
+        for (int i = 0; i < lowerNames_.size(); ++i)
+            if (lowerNames_.at(i).contains(needle)) hits.push_back(i);
+        list_->rows()->showOnly(std::move(hits));
+    }
+    if (list_->rows()->rowCount() > 0) {
+        listStack_->setCurrentWidget(list_);
+    } else {
+        emptyLabel_->setText(
+            summaries_.isEmpty()
+                ? QStringLiteral("No customers yet \u2014 tap the button to add one")
+                : QStringLiteral("No match"));
+        listStack_->setCurrentWidget(emptyLabel_);
+    }
+}
+
+QList<CustomerSummary> CreditBookScreen::filtered() const {
+    QList<CustomerSummary> out;
+    for (int i = 0; i < list_->rows()->rowCount(); ++i)
+        out << summaries_.at(list_->rows()->sourceIndex(i));
+    return out;
+}
+
+void CreditBookScreen::addCustomer() {
+    QPointer<CreditBookScreen> self(this);
+    std::optional<Customer> customer;
+    if (!tryStore(this, QStringLiteral("Could not add the customer"),
+                  [&] { customer = promptNewCustomer(this); }))
+        return;
+    if (!self || !customer || !customer->id) return;
+    loadData();
+    if (self) openCustomer(*customer->id);
+}
+
+void CreditBookScreen::openCustomer(std::int64_t customerId) {
+    openChildScreen(this, new CustomerDetailScreen(customerId, isAdmin_, userId_));
+}
+
+}  // namespace kestrava

@@ -1,0 +1,60 @@
+#pragma once
+
+#include "app/models/ledger.h"
+#include "app/ui/screen.h"
+
+#include <QList>
+#include <QString>
+#include <QVector>
+
+#include <cstdint>
+
+class QLabel;
+class QLineEdit;
+class QStackedWidget;
+
+namespace kestrava {
+
+class LedgerCard;
+class LedgerListView;
+class SingleDeviceBanner;
+
+// The customers who buy on credit: what they owe in all, who is overdue, a search, and each
+// customer's row leading to their account.
+class CreditBookScreen : public Screen {
+    Q_OBJECT
+  public:
+    CreditBookScreen(bool isAdmin, std::int64_t userId, QWidget* parent = nullptr);
+
+    void loadData() override;
+    void setSearch(const QString& text);
+    void addCustomer();
+    void openCustomer(std::int64_t customerId);
+
+    bool isLoading() const { return loading_; }
+    const QList<CustomerSummary>& summaries() const { return summaries_; }
+    // The summaries the search lets through, in list order.
+    QList<CustomerSummary> filtered() const;
+    LedgerListView* list() const { return list_; }
+
+  private:
+    void refresh();
+    void refilter();
+
+    bool isAdmin_;
+    std::int64_t userId_;
+    bool loading_ = true;
+    QList<CustomerSummary> summaries_;
+    QVector<QString> lowerNames_;
+    QString search_;
+
+    QStackedWidget* body_;
+    SingleDeviceBanner* banner_;
+    LedgerCard* card_;
+    QLineEdit* searchField_;
+    QStackedWidget* listStack_;
+    LedgerListView* list_;
+    QLabel* emptyLabel_;
+};
+
+}  // namespace kestrava

@@ -1,0 +1,147 @@
+#include "app/screens/suppliers_screen.h"
+
+#include "app/db/database_helper.h"
+#include "app/platform/platform.h"
+#include "app/screens/ledger_list.h"
+#include "app/screens/ledger_widgets.h"
+#include "app/screens/pos_style.h"
+#include "app/screens/supplier_detail_screen.h"
+#include "app/services/credit_aging.h"
+#include "app/ui/guard.h"
+#include "app/ui/snackbar.h"
+#include "app/ui/widgets.h"
+#include "app/utils/ledger_format.h"
+#include "app/utils/ui/ledger_dialogs.h"
+#include "app/utils/ui/single_device_notice.h"
+
+#include <QLabel>
+#include <QPointer>
+#include <QStackedWidget>
+#include <QTimer>
+#include <QVBoxLayout>
+
+#include <exception>
+
+namespace kestrava {
+
+LedgerRow supplierRow(const SupplierSummary& s) {
+    LedgerRow row;
+    row.title = s.supplier.name;
+    row.caption = s.lastPurchase ? QStringLiteral("last purchase ") + ledgerDate(*s.lastPurchase)
+                                 : QStringLiteral("No purchases yet");
+    if (s.isOwing()) {
+        row.amount = usdCents(s.owed);
+        row.amountColour = pos::kRed;
+    } else if (s.owed < -kOwingThreshold && centsSign(s.owed) < 0) {
+        row.amount = QStringLiteral("overpaid ") + usdCents(-s.owed);
+        row.amountColour = pos::kMutedText;
+    } else {
+        row.amount = QStringLiteral("paid up");
+        row.amountColour = pos::kMutedText;
+    }
+    return row;
+}
+
+SuppliersScreen::SuppliersScreen(QWidget* parent) : Screen(parent) {
+    setObjectName(QStringLiteral("SuppliersScreen"));
+    auto* root = new QVBoxLayout(this);
+    root->setContentsMargins(0, 0, 0, 0);
+    root->setSpacing(0);
+    root->addWidget(makeTitleBar(QStringLiteral("Suppliers"), this));
+    body_ = new QStackedWidget(this);
+    root->addWidget(body_, 1);
+    body_->addWidget(pos::makeLoadingPage(body_));
+
+    auto* page = new QWidget(body_);
+    auto* v = new QVBoxLayout(page);
+    v->setContentsMargins(16, 14, 16, 0);
+    v->setSpacing(12);
+    v->addWidget(new SingleDeviceBanner(page));
+    card_ = new LedgerCard(QStringLiteral("YOU OWE SUPPLIERS"), page);
+    v->addWidget(card_);
+    listStack_ = new QStackedWidget(page);
+    list_ = new LedgerListView(listStack_);
+    list_->setObjectName(QStringLiteral("supplierList"));
+    listStack_->addWidget(list_);
+    auto* empty =
+        new QLabel(QStringLiteral("No suppliers yet \u2014 tap the button to add one"), listStack_);
+    empty->setObjectName(QStringLiteral("emptyText"));
+    empty->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
+    empty->setContentsMargins(0, 24, 0, 0);
+    empty->setStyleSheet(
+        QStringLiteral("color: %1; font-size: 15px;").arg(pos::cssColour(pos::kMutedText)));
+    listStack_->addWidget(empty);
+    v->addWidget(listStack_, 1);
+    body_->addWidget(page);
+
+    auto* fab = new FloatingButton(ledgerIcon(LedgerIconKind::BusinessAdd, pos::kBackground),
+                                   QStringLiteral("Add supplier"), this);
+    fab->setObjectName(QStringLiteral("addSupplier"));
+    connect(fab, &QPushButton::clicked, this, guarded(this, [this] { addSupplier(); }));
+    connect(list_, &LedgerListView::rowTapped, this, [this](int row) {
+        runGuarded(this, [&] {
+            if (row >= 0 && row < summaries_.size() && summaries_.at(row).supplier.id)
+                openSupplier(*summaries_.at(row).supplier.id);
+        });
+    });
+
+    askSingleDeviceAfterFirstShow(this);
+    QTimer::singleShot(0, this, guarded(this, [this] {
+                           if (loading_) loadData();
+                       }));
+}
+
+void SuppliersScreen::loadData() {
+    QList<SupplierSummary> summaries;
+    try {
+        summaries = DatabaseHelper::instance().getSupplierSummaries();
+    } catch (const std::exception&) {
+        showSnack(this, QStringLiteral("Could not load the suppliers"), SnackKind::Error);
+        return;
+    }
+    summaries_ = std::move(summaries);
+    loading_ = false;
+    refresh();
+}
+
+void SuppliersScreen::refresh() {
+    int owed = 0;
+    double total = 0.0;
+    QVector<LedgerRow> rows;
+    rows.reserve(summaries_.size());
+    for (const SupplierSummary& s : summaries_) {
+        if (s.isOwing()) {
+            ++owed;
+            total += s.owed;
+        }
+        rows.push_back(supplierRow(s));
+    }
+    card_->setFigure(usdCents(total), pos::kRed);
+    card_->setLine(owed == 0
+                       ? QStringLiteral("All suppliers are paid up")
+                       : QString::number(owed) + QStringLiteral(" supplier(s) waiting to be paid"),
+                   pos::kMutedText);
+    list_->rows()->setRows(std::move(rows));
+    listStack_->setCurrentIndex(summaries_.isEmpty() ? 1 : 0);
+    body_->setCurrentIndex(1);
+}
+
+void SuppliersScreen::addSupplier() {
+    QPointer<SuppliersScreen> self(this);
+    const auto input = promptContactDetails(this, QStringLiteral("New Supplier"));
+    if (!self || !input) return;
+    std::int64_t id = 0;
+    if (!tryStore(this, QStringLiteral("Could not add the supplier"), [&] {
+            id = DatabaseHelper::instance().insertSupplier(
+                Supplier{{std::nullopt, input->name, input->phone, input->notes, ledgerNowMs()}});
+        }))
+        return;
+    loadData();
+    if (self) openSupplier(id);
+}
+
+void SuppliersScreen::openSupplier(std::int64_t supplierId) {
+    openChildScreen(this, new SupplierDetailScreen(supplierId));
+}
+
+}  // namespace kestrava
