@@ -868,4 +868,13 @@ QList<Expense> DatabaseHelper::getExpensesBetween(std::int64_t fromMs, std::int6
     return result;
 }
 
+// --- backups ---
+
+void DatabaseHelper::withExclusiveConnection(const std::function<void(Connection&)>& work) {
+    std::lock_guard lock(mutex_);
+    auto& conn = database();
+    if (savepointDepth_ > 0) throw std::logic_error("the store is inside a transaction");
+    work(conn);
+}
+
 }  // namespace kestrava

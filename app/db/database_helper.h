@@ -131,6 +131,11 @@ public:
     void deleteExpense(std::int64_t id);
     QList<Expense> getExpensesBetween(std::int64_t fromMs, std::int64_t toMs);
 
+    // --- backups ---
+    // Runs `work` on the open connection with the store's lock held and no transaction open,
+    // so no other store call touches the database meanwhile (restoring a backup in place).
+    void withExclusiveConnection(const std::function<void(db::Connection&)>& work);
+
 private:
     friend class Transaction;
     std::int64_t now() const;
