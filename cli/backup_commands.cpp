@@ -30,7 +30,8 @@ BackupProgress terminalProgress(const char* label) {
 
 bool unexpected(Context& ctx, const char* command) {
     if (ctx.args.isEmpty()) return false;
-    err(QStringLiteral("%1: unexpected argument '%2'").arg(QString::fromLatin1(command), ctx.args.first()));
+    err(QStringLiteral("%1: unexpected argument '%2'")
+            .arg(QString::fromLatin1(command), ctx.args.first()));
     return true;
 }
 
@@ -38,7 +39,8 @@ bool unexpected(Context& ctx, const char* command) {
 // brings an older file up to the current version first.
 bool openExisting(const Context& ctx, const char* command) {
     if (!QFileInfo(ctx.dbPath).isFile()) {
-        err(QStringLiteral("%1: there is no database at %2").arg(QString::fromLatin1(command), ctx.dbPath));
+        err(QStringLiteral("%1: there is no database at %2")
+                .arg(QString::fromLatin1(command), ctx.dbPath));
         return false;
     }
     DatabaseHelper::instance().database();
@@ -48,7 +50,8 @@ bool openExisting(const Context& ctx, const char* command) {
 int runVerify(Context& ctx) {
     if (unexpected(ctx, "verify")) return 2;
     if (!openExisting(ctx, "verify")) return 2;
-    const JournalReport report = checkSalesJournalFile(ctx.dbPath, terminalProgress("Checking the sales journal"));
+    const JournalReport report =
+        checkSalesJournalFile(ctx.dbPath, terminalProgress("Checking the sales journal"));
     out(report.text());
     return report.intact() ? 0 : 1;
 }
@@ -76,7 +79,8 @@ int runRestore(Context& ctx) {
     const QString file = ctx.args.first();
     if (!openExisting(ctx, "restore")) return 2;
     const BackupResult r =
-        BackupService(ctx.dbPath).restore(DatabaseHelper::instance(), file, dir, terminalProgress("Restoring"));
+        BackupService(ctx.dbPath)
+            .restore(DatabaseHelper::instance(), file, dir, terminalProgress("Restoring"));
     if (!r.ok) {
         err(QStringLiteral("restore: %1").arg(r.message));
         return 1;
@@ -98,18 +102,22 @@ int runBackups(Context& ctx) {
         out(QStringLiteral("%1  %2  %3  %4%5")
                 .arg(f.takenAt.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")))
                 .arg(c.formattedDataSize(f.sizeBytes, 1, QLocale::DataSizeTraditionalFormat), 9)
-                .arg(f.sales ? QStringLiteral("%1 sales").arg(*f.sales) : QStringLiteral("unreadable"), 14)
+                .arg(f.sales ? QStringLiteral("%1 sales").arg(*f.sales)
+                             : QStringLiteral("unreadable"),
+                     14)
                 .arg(QDir::toNativeSeparators(f.path))
                 .arg(f.beforeRestore ? QStringLiteral("  (replaced by a restore)") : QString()));
     }
     return 0;
 }
 
-const Registration verifyReg{"verify", "verify                    check the sales journal (exit 0 intact, 1 broken)",
-                             &runVerify};
-const Registration backupReg{"backup", "backup [--dir DIR]        take a verified backup now", &runBackup};
-const Registration restoreReg{"restore", "restore [--dir DIR] FILE  replace the data with a good backup",
-                              &runRestore};
+const Registration verifyReg{
+    "verify", "verify                    check the sales journal (exit 0 intact, 1 broken)",
+    &runVerify};
+const Registration backupReg{"backup", "backup [--dir DIR]        take a verified backup now",
+                             &runBackup};
+const Registration restoreReg{
+    "restore", "restore [--dir DIR] FILE  replace the data with a good backup", &runRestore};
 const Registration backupsReg{"backups", "backups [--dir DIR]       list the backups", &runBackups};
 
 }  // namespace

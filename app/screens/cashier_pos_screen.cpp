@@ -3,6 +3,7 @@
 #include "app/db/database_helper.h"
 #include "app/models/sale_record.h"
 #include "app/platform/preferences.h"
+#include "app/screens/cashup_screen.h"
 #include "app/screens/pos_cart_strip.h"
 #include "app/screens/pos_product_list.h"
 #include "app/screens/pos_side_menu.h"
@@ -13,6 +14,7 @@
 #include "app/services/receipt_image_service.h"
 #include "app/services/sync_service.h"
 #include "app/ui/checkout_dialogs.h"
+#include "app/ui/guard.h"
 #include "app/ui/navigation.h"
 #include "app/ui/placeholder_screen.h"
 #include "app/ui/snackbar.h"
@@ -591,6 +593,7 @@ void CashierPosScreen::onMenuAction(PosMenuAction action) {
     case PosMenuAction::SalesHistoryPdf: openPlaceholder(QStringLiteral("Sales History PDF")); break;
     case PosMenuAction::About: openPlaceholder(QStringLiteral("About")); break;
     case PosMenuAction::LogOut: handleLogout(); break;
+    case PosMenuAction::Cashup: pushScreen(this, new CashupScreen); break;
     }
 }
 
@@ -722,6 +725,12 @@ void CashierPosScreen::handleLogout() {
         if (voided > 0)
             addRow(QStringLiteral("\u00D7"), QString::number(voided) + QStringLiteral(" sale(s) voided"),
                    pos::kRed, "voidedRow");
+        auto* cashup = new QPushButton(QStringLiteral("Cash-up"), &dialog);
+        cashup->setAutoDefault(false);
+        layout->addWidget(cashup);
+        connect(cashup, &QPushButton::clicked, &dialog, guarded(&dialog, [&dialog, id = userId_] {
+                    CashupDialog(id, &dialog).exec();
+                }));
         auto* logOut = new QPushButton(QStringLiteral("Log Out"), &dialog);
         logOut->setAutoDefault(false);
         layout->addWidget(logOut);

@@ -33,17 +33,17 @@ std::mutex& backupMutex() {
 }
 
 const QRegularExpression& backupName() {
-    static const QRegularExpression re(
-        QStringLiteral(R"(^kestrava-backup-(\d{4}-\d{2}-\d{2}-\d{6})(?:-(\d+))?(-before-restore)?\.db$)"));
+    static const QRegularExpression re(QStringLiteral(
+        R"(^kestrava-backup-(\d{4}-\d{2}-\d{2}-\d{6})(?:-(\d+))?(-before-restore)?\.db$)"));
     return re;
 }
 
 constexpr const char* kPartialPrefix = ".kestrava-backup-";
 constexpr const char* kPartialSuffix = ".partial";
 // Tables every database of this program has.
-const char* const kRequiredTables[] = {"products", "business_settings", "sales",     "rates",
-                                       "expenses", "users",             "customers", "credit_entries",
-                                       "suppliers", "supplier_entries"};
+const char* const kRequiredTables[] = {
+    "products", "business_settings", "sales",          "rates",     "expenses",
+    "users",    "customers",         "credit_entries", "suppliers", "supplier_entries"};
 
 std::int64_t nowMs() {
     if (const auto& clock = platform().clock) return clock->nowMs();
@@ -55,8 +55,9 @@ db::Connection openDb(const QString& path, int flags) {
     const int rc = sqlite3_open_v2(path.toUtf8().constData(), &handle, flags, nullptr);
     db::Connection conn(handle);
     if (rc != SQLITE_OK)
-        throw db::DbError(rc, QString::fromUtf8(handle ? sqlite3_errmsg(handle) : sqlite3_errstr(rc))
-                                  .toStdString());
+        throw db::DbError(
+            rc,
+            QString::fromUtf8(handle ? sqlite3_errmsg(handle) : sqlite3_errstr(rc)).toStdString());
     sqlite3_extended_result_codes(handle, 1);
     sqlite3_busy_timeout(handle, 5000);
     return conn;
@@ -98,17 +99,19 @@ void syncFolder([[maybe_unused]] const QString& folder) {
 
 void removeCopy(const QString& path) {
     QFile::remove(path);
-    for (const char* extra : {"-journal", "-wal", "-shm"}) QFile::remove(path + QString::fromLatin1(extra));
+    for (const char* extra : {"-journal", "-wal", "-shm"})
+        QFile::remove(path + QString::fromLatin1(extra));
 }
 
 // Partial copies left by a backup that was killed; another process may still be writing a
 // recent one, so only old ones go.
 void removeStalePartials(const QDir& dir, std::int64_t now) {
-    const QStringList partials = dir.entryList(
-        {QString::fromLatin1(kPartialPrefix) + '*'}, QDir::Files | QDir::Hidden);
+    const QStringList partials =
+        dir.entryList({QString::fromLatin1(kPartialPrefix) + '*'}, QDir::Files | QDir::Hidden);
     for (const QString& name : partials) {
         const QFileInfo info(dir.filePath(name));
-        if (info.lastModified().toMSecsSinceEpoch() < now - 3'600'000) QFile::remove(info.filePath());
+        if (info.lastModified().toMSecsSinceEpoch() < now - 3'600'000)
+            QFile::remove(info.filePath());
     }
 }
 
@@ -143,7 +146,8 @@ JournalProgress stretch(const BackupProgress& progress, std::int64_t from, std::
 // The checks of a backup; `full` adds integrity and the journal (a copy of the current data
 // taken before a restore is kept even when those fail: it is what the shop had).
 BackupCheck checkCopy(const QString& path, const std::optional<QMap<QString, std::int64_t>>& counts,
-                      bool full, const BackupProgress& progress, std::int64_t from, std::int64_t span) {
+                      bool full, const BackupProgress& progress, std::int64_t from,
+                      std::int64_t span) {
     BackupCheck c;
     if (!QFileInfo(path).isFile()) {
         c.reason = QStringLiteral("the file does not exist");
@@ -161,8 +165,9 @@ BackupCheck checkCopy(const QString& path, const std::optional<QMap<QString, std
             auto v = conn.prepare("PRAGMA user_version");
             v.step();
             if (v.int64(0) != kSchemaVersion) {
-                c.reason = QStringLiteral("it is not a Kestrava database of this version (version %1)")
-                               .arg(v.int64(0));
+                c.reason =
+                    QStringLiteral("it is not a Kestrava database of this version (version %1)")
+                        .arg(v.int64(0));
                 return c;
             }
         }
@@ -204,9 +209,11 @@ BackupCheck checkCopy(const QString& path, const std::optional<QMap<QString, std
         }
         conn.exec("COMMIT");
         if (full) {
-            c.journal = checkSalesJournal(conn.handle(), stretch(progress, from + span / 5, span - span / 5));
+            c.journal = checkSalesJournal(conn.handle(),
+                                          stretch(progress, from + span / 5, span - span / 5));
             if (!c.journal->intact()) {
-                c.reason = QStringLiteral("its sales journal is broken: %1").arg(c.journal->summary());
+                c.reason =
+                    QStringLiteral("its sales journal is broken: %1").arg(c.journal->summary());
                 return c;
             }
         }
@@ -219,7 +226,8 @@ BackupCheck checkCopy(const QString& path, const std::optional<QMap<QString, std
 
 // Copies the database file at `source` into the database open on `dest`, consistently:
 // the source is read in one transaction, so lines committed meanwhile are simply not in it.
-void copyDatabase(sqlite3* dest, sqlite3* source, const BackupProgress& progress, std::int64_t span) {
+void copyDatabase(sqlite3* dest, sqlite3* source, const BackupProgress& progress,
+                  std::int64_t span) {
     sqlite3_backup* b = sqlite3_backup_init(dest, "main", source, "main");
     if (!b) throw db::DbError(sqlite3_errcode(dest), sqlite3_errmsg(dest));
     int rc = SQLITE_OK;
@@ -238,7 +246,8 @@ void copyDatabase(sqlite3* dest, sqlite3* source, const BackupProgress& progress
     sqlite3_backup_finish(b);
     if (rc != SQLITE_DONE) {
         const int code = sqlite3_errcode(dest) != SQLITE_OK ? sqlite3_errcode(dest) : rc;
-        throw db::DbError(code, sqlite3_errcode(dest) != SQLITE_OK ? sqlite3_errmsg(dest) : sqlite3_errstr(rc));
+        throw db::DbError(
+            code, sqlite3_errcode(dest) != SQLITE_OK ? sqlite3_errmsg(dest) : sqlite3_errstr(rc));
     }
 }
 
@@ -274,7 +283,8 @@ bool BackupService::autoBackupDue(BackupTrigger trigger, std::int64_t now) {
     const auto last = lastBackup();
     if (!last) return true;
     if (trigger == BackupTrigger::Start)
-        return QDateTime::fromMSecsSinceEpoch(last->atMs).date() != QDateTime::fromMSecsSinceEpoch(now).date();
+        return QDateTime::fromMSecsSinceEpoch(last->atMs).date() !=
+               QDateTime::fromMSecsSinceEpoch(now).date();
     return now - last->atMs >= 3'600'000;
 }
 
@@ -305,20 +315,29 @@ BackupResult BackupService::copyAndCheck(const QString& folder, bool beforeResto
         QFile::setPermissions(folder, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
     }
     if (!QFileInfo(dbPath_).isFile())
-        return failed(at, QStringLiteral("There is no database at %1.").arg(QDir::toNativeSeparators(dbPath_)));
+        return failed(
+            at,
+            QStringLiteral("There is no database at %1.").arg(QDir::toNativeSeparators(dbPath_)));
     removeStalePartials(dir, at);
 
-    const QString stamp = QDateTime::fromMSecsSinceEpoch(at).toString(QStringLiteral("yyyy-MM-dd-HHmmss"));
-    const QString suffix = beforeRestore ? QStringLiteral("-before-restore.db") : QStringLiteral(".db");
+    const QString stamp =
+        QDateTime::fromMSecsSinceEpoch(at).toString(QStringLiteral("yyyy-MM-dd-HHmmss"));
+    const QString suffix =
+        beforeRestore ? QStringLiteral("-before-restore.db") : QStringLiteral(".db");
     // Within one second, numbers only go up: the newest backup must also sort newest.
     int sequence = 0;
     for (const BackupFile& f : list(folder))
-        if (f.takenAt.toString(QStringLiteral("yyyy-MM-dd-HHmmss")) == stamp) sequence = std::max(sequence, f.sequence);
+        if (f.takenAt.toString(QStringLiteral("yyyy-MM-dd-HHmmss")) == stamp)
+            sequence = std::max(sequence, f.sequence);
     QString finalPath;
     do {
         ++sequence;
-        finalPath = sequence == 1 ? dir.filePath(QStringLiteral("kestrava-backup-") + stamp + suffix)
-                                  : dir.filePath(QStringLiteral("kestrava-backup-%1-%2%3").arg(stamp).arg(sequence).arg(suffix));
+        finalPath = sequence == 1
+                        ? dir.filePath(QStringLiteral("kestrava-backup-") + stamp + suffix)
+                        : dir.filePath(QStringLiteral("kestrava-backup-%1-%2%3")
+                                           .arg(stamp)
+                                           .arg(sequence)
+                                           .arg(suffix));
     } while (QFileInfo::exists(finalPath));
     const QString partial = dir.filePath(QString::fromLatin1(kPartialPrefix) + stamp + '-' +
                                          QString::number(QCoreApplication::applicationPid()) +
@@ -356,8 +375,9 @@ BackupResult BackupService::copyAndCheck(const QString& folder, bool beforeResto
         }
         if (!QFile::rename(partial, finalPath)) {
             removeCopy(partial);
-            return failed(at, QStringLiteral("Cannot name the backup %1 in %2.")
-                                  .arg(QFileInfo(finalPath).fileName(), QDir::toNativeSeparators(folder)));
+            return failed(
+                at, QStringLiteral("Cannot name the backup %1 in %2.")
+                        .arg(QFileInfo(finalPath).fileName(), QDir::toNativeSeparators(folder)));
         }
         syncFolder(folder);
         r.ok = true;
@@ -373,7 +393,9 @@ BackupResult BackupService::copyAndCheck(const QString& folder, bool beforeResto
         for (const QString& victim : rotationVictims(list(folder)))
             if (QFileInfo(victim) != QFileInfo(r.path) && QFile::remove(victim)) ++r.rotatedAway;
     }
-    r.message = QStringLiteral("Backup saved: %1 (%2 sales)").arg(QFileInfo(r.path).fileName()).arg(r.sales);
+    r.message = QStringLiteral("Backup saved: %1 (%2 sales)")
+                    .arg(QFileInfo(r.path).fileName())
+                    .arg(r.sales);
     if (progress) progress(1000, 1000);
     return r;
 }
@@ -390,7 +412,8 @@ QList<BackupFile> BackupService::list(const QString& folder, bool countSales) {
     QList<BackupFile> files;
     const QDir dir(folder);
     if (!dir.exists()) return files;
-    for (const QFileInfo& info : dir.entryInfoList({QStringLiteral("kestrava-backup-*.db")}, QDir::Files)) {
+    for (const QFileInfo& info :
+         dir.entryInfoList({QStringLiteral("kestrava-backup-*.db")}, QDir::Files)) {
         const auto m = backupName().match(info.fileName());
         if (!m.hasMatch()) continue;
         BackupFile f;
@@ -445,8 +468,8 @@ QStringList BackupService::rotationVictims(const QList<BackupFile>& backups) {
 
 // --- restore ---
 
-BackupResult BackupService::restore(DatabaseHelper& store, const QString& file, const QString& folder,
-                                    const BackupProgress& progress) {
+BackupResult BackupService::restore(DatabaseHelper& store, const QString& file,
+                                    const QString& folder, const BackupProgress& progress) {
     std::lock_guard lock(backupMutex());
     const std::int64_t at = nowMs();
     const BackupCheck check = checkCopy(file, std::nullopt, true, progress, 0, 500);
@@ -456,9 +479,10 @@ BackupResult BackupService::restore(DatabaseHelper& store, const QString& file, 
 
     const BackupResult safety = copyAndCheck(folder, true, {});
     if (!safety.ok)
-        return failed(at, QStringLiteral("The current data could not be saved first, so nothing was "
-                                         "restored. %1")
-                              .arg(safety.message));
+        return failed(at,
+                      QStringLiteral("The current data could not be saved first, so nothing was "
+                                     "restored. %1")
+                          .arg(safety.message));
     if (progress) progress(800, 1000);
 
     store.withExclusiveConnection([&](db::Connection& live) {

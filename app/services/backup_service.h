@@ -60,7 +60,7 @@ using BackupProgress = std::function<void(std::int64_t done, std::int64_t total)
 // and restoring one in place. Safe to call from a worker thread; one backup runs at a time
 // per process.
 class BackupService {
-public:
+  public:
     static constexpr const char* kFolderKey = "backup_folder";
     static constexpr const char* kLastAtKey = "backup_last_at_ms";
     static constexpr const char* kLastOkKey = "backup_last_ok";
@@ -85,9 +85,10 @@ public:
 
     // Checks a file as a backup of this program: a database of this program's version,
     // "ok" from integrity_check, an intact sales journal and, when given, these row counts.
-    static BackupCheck checkFile(const QString& path,
-                                 const std::optional<QMap<QString, std::int64_t>>& counts = std::nullopt,
-                                 const BackupProgress& progress = {});
+    static BackupCheck checkFile(
+        const QString& path,
+        const std::optional<QMap<QString, std::int64_t>>& counts = std::nullopt,
+        const BackupProgress& progress = {});
 
     // Backups in the folder, newest first (only files named as this program names them).
     static QList<BackupFile> list(const QString& folder, bool countSales = false);
@@ -106,8 +107,9 @@ public:
     // sign-out when the last attempt was an hour ago or more.
     static bool autoBackupDue(BackupTrigger trigger, std::int64_t nowMs);
 
-private:
-    BackupResult copyAndCheck(const QString& folder, bool beforeRestore, const BackupProgress& progress);
+  private:
+    BackupResult copyAndCheck(const QString& folder, bool beforeRestore,
+                              const BackupProgress& progress);
     QString dbPath_;
 };
 

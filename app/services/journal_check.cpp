@@ -22,7 +22,7 @@ using Hex = std::array<char, 64>;
 
 // SHA-256 to lower-case hex with one reusable context: the check hashes a million lines.
 class Hasher {
-public:
+  public:
     Hasher() : md_(EVP_MD_fetch(nullptr, "SHA256", nullptr)), ctx_(EVP_MD_CTX_new()) {
         if (!md_ || !ctx_) throw std::runtime_error("SHA-256 is not available");
     }
@@ -50,13 +50,17 @@ public:
         return out;
     }
 
-private:
+  private:
     EVP_MD* md_;
     EVP_MD_CTX* ctx_;
 };
 
-std::string_view view(const Hex& h) { return {h.data(), h.size()}; }
-std::string_view view(const QByteArray& b) { return {b.constData(), static_cast<size_t>(b.size())}; }
+std::string_view view(const Hex& h) {
+    return {h.data(), h.size()};
+}
+std::string_view view(const QByteArray& b) {
+    return {b.constData(), static_cast<size_t>(b.size())};
+}
 
 // A text column as a JSON string, byte for byte as the store wrote it when the line was linked.
 void appendText(QByteArray& out, sqlite3_stmt* s, int col) {
@@ -80,7 +84,20 @@ QString textOf(sqlite3_stmt* s, int col) {
 }
 
 // Columns of the replay query.
-enum Col { kRowid, kUuid, kProduct, kQty, kCurrency, kRate, kTotal, kCode, kTime, kCashier, kPrev, kSynced };
+enum Col {
+    kRowid,
+    kUuid,
+    kProduct,
+    kQty,
+    kCurrency,
+    kRate,
+    kTotal,
+    kCode,
+    kTime,
+    kCashier,
+    kPrev,
+    kSynced
+};
 
 // The line's chain text up to and including "synced": (the flag and "}" follow).
 void chainPrefix(QByteArray& out, sqlite3_stmt* s) {
@@ -108,7 +125,8 @@ QByteArray legacyText(sqlite3_stmt* s, std::int64_t synced) {
 // The synced flag a line may have been linked with: as stored, or 0 when it was marked synced
 // later (marking never rehashes; a line never goes back from 1 to 0).
 int syncedVariants(sqlite3_stmt* s, std::int64_t out[2]) {
-    const bool one = sqlite3_column_type(s, kSynced) != SQLITE_NULL && sqlite3_column_int64(s, kSynced) == 1;
+    const bool one =
+        sqlite3_column_type(s, kSynced) != SQLITE_NULL && sqlite3_column_int64(s, kSynced) == 1;
     if (!one) {
         out[0] = 0;
         return 1;
@@ -123,9 +141,9 @@ int syncedVariants(sqlite3_stmt* s, std::int64_t out[2]) {
 // may have had when the later line was linked.
 struct Anchor {
     std::int64_t timestamp = 0;
-    QByteArray stored;                  // empty when the line has no hash
-    std::vector<QByteArray> current;    // chain-text anchors of a hashless line
-    std::vector<QByteArray> legacy;     // map-text anchors of a hashless version-1 line
+    QByteArray stored;                // empty when the line has no hash
+    std::vector<QByteArray> current;  // chain-text anchors of a hashless line
+    std::vector<QByteArray> legacy;   // map-text anchors of a hashless version-1 line
 };
 
 void throwIf(sqlite3* db, int rc) {
@@ -149,12 +167,14 @@ QString JournalReport::text() const {
     const JournalBreak& b = *firstBreak;
     const QString when =
         QDateTime::fromMSecsSinceEpoch(b.timestamp).toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
-    const QString product = b.productName.isEmpty()
-                                ? QStringLiteral("product %1 (no longer in the catalogue)").arg(b.productId)
-                                : QStringLiteral("product %1 (%2)").arg(b.productId).arg(b.productName);
+    const QString product =
+        b.productName.isEmpty()
+            ? QStringLiteral("product %1 (no longer in the catalogue)").arg(b.productId)
+            : QStringLiteral("product %1 (%2)").arg(b.productId).arg(b.productName);
     QString expected;
     if (b.expected.isEmpty())
-        expected = QStringLiteral("Expected no chain hash (the first line stored), found %1.").arg(b.found);
+        expected = QStringLiteral("Expected no chain hash (the first line stored), found %1.")
+                       .arg(b.found);
     else if (b.found.isEmpty())
         expected = QStringLiteral("Expected chain hash %1, found none.").arg(b.expected);
     else
@@ -222,8 +242,10 @@ JournalReport checkSalesJournal(sqlite3* db, const JournalProgress& progress) {
             bool matched = false;
             bool matchedCurrent = false;
             std::vector<std::string_view> anchors;
-            if (!latest->stored.isEmpty()) anchors.push_back(view(latest->stored));
-            else for (const auto& a : latest->current) anchors.push_back(view(a));
+            if (!latest->stored.isEmpty())
+                anchors.push_back(view(latest->stored));
+            else
+                for (const auto& a : latest->current) anchors.push_back(view(a));
             for (int v = 0; v < nVariants && !matched; ++v) {
                 text = prefix;
                 text.append(variants[v] == 1 ? "1}" : "0}");
@@ -238,8 +260,10 @@ JournalReport checkSalesJournal(sqlite3* db, const JournalProgress& progress) {
             }
             if (!matched && legacyPrefix && hasHash) {
                 std::vector<std::string_view> legacyAnchors;
-                if (!latest->stored.isEmpty()) legacyAnchors.push_back(view(latest->stored));
-                else for (const auto& a : latest->legacy) legacyAnchors.push_back(view(a));
+                if (!latest->stored.isEmpty())
+                    legacyAnchors.push_back(view(latest->stored));
+                else
+                    for (const auto& a : latest->legacy) legacyAnchors.push_back(view(a));
                 for (int v = 0; v < nVariants && !matched; ++v) {
                     const QByteArray map = legacyText(s, variants[v]);
                     for (std::string_view a : legacyAnchors)
@@ -296,7 +320,8 @@ JournalReport checkSalesJournal(sqlite3* db, const JournalProgress& progress) {
 
 JournalReport checkSalesJournalFile(const QString& path, const JournalProgress& progress) {
     sqlite3* handle = nullptr;
-    const int rc = sqlite3_open_v2(path.toUtf8().constData(), &handle, SQLITE_OPEN_READONLY, nullptr);
+    const int rc =
+        sqlite3_open_v2(path.toUtf8().constData(), &handle, SQLITE_OPEN_READONLY, nullptr);
     db::Connection conn(handle);
     if (rc != SQLITE_OK)
         throw db::DbError(rc, QStringLiteral("Cannot open \"%1\": %2")

@@ -39,10 +39,11 @@ QByteArray fileHash(const QString& path) {
 }
 
 class BackupCli : public testing::SalesStoreTest {
-protected:
+  protected:
     void addLines(int n) {
         auto tx = store().transaction();
-        for (int i = 0; i < n; ++i) store().insertSale(line(i % 2 ? bread_ : milk_, 1, 1.25, 5000 + i));
+        for (int i = 0; i < n; ++i)
+            store().insertSale(line(i % 2 ? bread_ : milk_, 1, 1.25, 5000 + i));
         tx.commit();
     }
     QString home() const { return dir_.filePath("home"); }
@@ -61,7 +62,8 @@ TEST_F(BackupCli, VerifyExitsZeroWhenIntactAndOneWhenBroken) {
     tamper("UPDATE sales SET total_usd_equiv = 0 WHERE rowid = 4");
     const CliRun broken = runCli({"--db", dbPath(), "verify"}, home());
     EXPECT_EQ(broken.exitCode, 1);
-    EXPECT_TRUE(broken.out.startsWith("Sales journal broken at line 4 of 10.")) << broken.out.toStdString();
+    EXPECT_TRUE(broken.out.startsWith("Sales journal broken at line 4 of 10."))
+        << broken.out.toStdString();
     EXPECT_TRUE(broken.out.contains("6 line(s) follow it"));
 
     const CliRun missing = runCli({"--db", dir_.filePath("none.db"), "verify"}, home());
@@ -74,7 +76,8 @@ TEST_F(BackupCli, BackupListAndRestoreRoundTrip) {
     ASSERT_TRUE(QDir().mkpath(folder()));
     const CliRun backup = runCli({"--db", dbPath(), "backup", "--dir", folder()}, home());
     ASSERT_EQ(backup.exitCode, 0) << backup.err.toStdString();
-    EXPECT_TRUE(backup.out.startsWith("Backup saved: kestrava-backup-")) << backup.out.toStdString();
+    EXPECT_TRUE(backup.out.startsWith("Backup saved: kestrava-backup-"))
+        << backup.out.toStdString();
     const QString file = backup.out.split('\n').value(1).trimmed();
     ASSERT_TRUE(QFile::exists(file)) << file.toStdString();
 
@@ -83,7 +86,7 @@ TEST_F(BackupCli, BackupListAndRestoreRoundTrip) {
     EXPECT_TRUE(listed.out.contains("12 sales")) << listed.out.toStdString();
 
     addLines(3);
-    store_.reset();  // the till is closed; the command line has the file to itself
+    store_.reset();         // the till is closed; the command line has the file to itself
     QThread::msleep(1100);  // the copy of the replaced data gets a name of its own second
     const CliRun restore = runCli({"--db", dbPath(), "restore", "--dir", folder(), file}, home());
     ASSERT_EQ(restore.exitCode, 0) << restore.err.toStdString();
@@ -91,7 +94,8 @@ TEST_F(BackupCli, BackupListAndRestoreRoundTrip) {
     DatabaseHelper reopened(dbPath());
     EXPECT_EQ(reopened.getSalesBetween(0, 1'000'000).size(), 12);
 
-    const CliRun refused = runCli({"--db", dbPath(), "restore", "--dir", folder(), dbPath() + "-nothing"}, home());
+    const CliRun refused =
+        runCli({"--db", dbPath(), "restore", "--dir", folder(), dbPath() + "-nothing"}, home());
     EXPECT_EQ(refused.exitCode, 1);
     EXPECT_TRUE(refused.err.contains("Nothing was changed")) << refused.err.toStdString();
 }
@@ -117,7 +121,8 @@ TEST_F(BackupCli, AKilledBackupLeavesNoHalfFileAndTouchesNothingElse) {
     t.start();
     bool caught = false;
     while (!caught && t.elapsed() < 30'000 && p.state() == QProcess::Running) {
-        caught = !QDir(folder()).entryList({".kestrava-backup-*"}, QDir::Files | QDir::Hidden).isEmpty();
+        caught =
+            !QDir(folder()).entryList({".kestrava-backup-*"}, QDir::Files | QDir::Hidden).isEmpty();
         if (!caught) QThread::usleep(200);
     }
     ASSERT_TRUE(caught) << "the backup finished before it could be interrupted";

@@ -16,7 +16,7 @@ namespace {
 using testing::SalesStoreTest;
 
 class BackupTest : public SalesStoreTest {
-protected:
+  protected:
     void SetUp() override {
         SalesStoreTest::SetUp();
         saved_ = platform();
@@ -44,7 +44,9 @@ protected:
         for (const BackupFile& f : BackupService::list(folder())) names << f.fileName;
         return names;
     }
-    QStringList allFiles() { return QDir(folder()).entryList(QDir::Files | QDir::Hidden, QDir::Name); }
+    QStringList allFiles() {
+        return QDir(folder()).entryList(QDir::Files | QDir::Hidden, QDir::Name);
+    }
 
     std::shared_ptr<FakeClock> clock_ = std::make_shared<FakeClock>();
     Platform saved_;
@@ -53,12 +55,14 @@ protected:
 TEST_F(BackupTest, ABackupIsAVerifiedCopyNamedWithDateAndTime) {
     ASSERT_TRUE(QDir().mkpath(folder()));
     std::int64_t lastDone = -1;
-    const BackupResult r = service().backup(folder(), [&](std::int64_t done, std::int64_t) { lastDone = done; });
+    const BackupResult r =
+        service().backup(folder(), [&](std::int64_t done, std::int64_t) { lastDone = done; });
     ASSERT_TRUE(r.ok) << r.message.toStdString();
     EXPECT_EQ(QFileInfo(r.path).fileName(), "kestrava-backup-2026-03-10-183000.db");
     EXPECT_EQ(r.sales, 20);
     EXPECT_EQ(lastDone, 1000);
-    EXPECT_EQ(allFiles(), QStringList{"kestrava-backup-2026-03-10-183000.db"}) << "no temporary file is left";
+    EXPECT_EQ(allFiles(), QStringList{"kestrava-backup-2026-03-10-183000.db"})
+        << "no temporary file is left";
     EXPECT_TRUE(BackupService::checkFile(r.path).ok);
     const auto last = BackupService::lastBackup();
     ASSERT_TRUE(last);
@@ -74,7 +78,8 @@ TEST_F(BackupTest, ABackupIsAVerifiedCopyNamedWithDateAndTime) {
 TEST_F(BackupTest, TheDefaultFolderIsMadeInDocuments) {
     const BackupResult r = service().backup(BackupService::folder());
     ASSERT_TRUE(r.ok) << r.message.toStdString();
-    EXPECT_EQ(QFileInfo(r.path).absolutePath(), QDir(dir_.filePath("home/Documents/Kestrava Backups")).absolutePath());
+    EXPECT_EQ(QFileInfo(r.path).absolutePath(),
+              QDir(dir_.filePath("home/Documents/Kestrava Backups")).absolutePath());
 }
 
 TEST_F(BackupTest, ABackupTakenWhileSalesAreWrittenIsConsistent) {
@@ -100,7 +105,8 @@ TEST_F(BackupTest, ABackupTakenWhileSalesAreWrittenIsConsistent) {
     till.join();
     ASSERT_TRUE(r.ok) << r.message.toStdString();
     EXPECT_GT(written.load(), 5);
-    EXPECT_EQ(backupNames(), QStringList{QFileInfo(r.path).fileName()}) << backupNames().join(" ").toStdString() << " vs " << r.path.toStdString();
+    EXPECT_EQ(backupNames(), QStringList{QFileInfo(r.path).fileName()})
+        << backupNames().join(" ").toStdString() << " vs " << r.path.toStdString();
     const BackupCheck check = BackupService::checkFile(r.path);
     EXPECT_TRUE(check.ok) << check.reason.toStdString();
     EXPECT_GE(check.sales, 30020);
@@ -137,7 +143,8 @@ TEST_F(BackupTest, FilesThatAreNotBackupsAreRefusedWithTheirReason) {
     f.write(QByteArray(8192, 'x'));
     f.close();
     EXPECT_TRUE(BackupService::checkFile(notes).reason.contains("not a database"));
-    EXPECT_TRUE(BackupService::checkFile(dir_.filePath("missing.db")).reason.contains("does not exist"));
+    EXPECT_TRUE(
+        BackupService::checkFile(dir_.filePath("missing.db")).reason.contains("does not exist"));
 
     const QString other = dir_.filePath("other.db");
     {
@@ -184,7 +191,8 @@ TEST_P(BackupFolderFaults, IsReportedAndDeletesNothing) {
         target = dir_.filePath("usb-drive/Backups");
     } else {
         ASSERT_TRUE(QFile::setPermissions(folder(), QFile::ReadOwner | QFile::ExeOwner));
-        if (QFileInfo(folder()).isWritable()) GTEST_SKIP() << "running as a user who can write anywhere";
+        if (QFileInfo(folder()).isWritable())
+            GTEST_SKIP() << "running as a user who can write anywhere";
     }
     clock_->set(QDateTime(QDate(2026, 3, 20), QTime(9, 0)).toMSecsSinceEpoch());
     const BackupResult r = service().backup(target);
@@ -196,7 +204,8 @@ TEST_P(BackupFolderFaults, IsReportedAndDeletesNothing) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Backup, BackupFolderFaults,
-                         ::testing::Values(FolderFault{"Missing", true}, FolderFault{"ReadOnly", false}),
+                         ::testing::Values(FolderFault{"Missing", true},
+                                           FolderFault{"ReadOnly", false}),
                          [](const auto& info) { return std::string(info.param.name); });
 
 BackupFile fileAt(const QDateTime& at, bool beforeRestore = false) {
@@ -288,7 +297,8 @@ TEST_F(BackupTest, AutomaticBackupsAreDueOncePerDayAtStartAndHourlyAtClose) {
     EXPECT_FALSE(BackupService::autoBackupDue(BackupTrigger::Start, now + 3'600'000));
     EXPECT_FALSE(BackupService::autoBackupDue(BackupTrigger::Close, now + 3'599'000));
     EXPECT_TRUE(BackupService::autoBackupDue(BackupTrigger::Close, now + 3'600'000));
-    EXPECT_TRUE(BackupService::autoBackupDue(BackupTrigger::Start, now + 6 * 3'600'000));  // past midnight
+    EXPECT_TRUE(
+        BackupService::autoBackupDue(BackupTrigger::Start, now + 6 * 3'600'000));  // past midnight
 }
 
 }  // namespace

@@ -8,7 +8,7 @@ namespace {
 using testing::SalesStoreTest;
 
 class JournalCheckTest : public SalesStoreTest {
-protected:
+  protected:
     // A day of trading: checkouts of several lines sharing a timestamp, a line imported from
     // the other device stamped earlier than lines already stored, text that needs escaping,
     // a line that arrived synced and lines marked synced afterwards.
@@ -41,9 +41,9 @@ TEST_F(JournalCheckTest, AnEmptyJournalIsIntact) {
 TEST_F(JournalCheckTest, LinesStoredByTheTillAndBySyncAreIntact) {
     trade();
     std::vector<std::pair<std::int64_t, std::int64_t>> progress;
-    const JournalReport r = checkSalesJournalFile(dbPath(), [&](std::int64_t done, std::int64_t total) {
-        progress.emplace_back(done, total);
-    });
+    const JournalReport r = checkSalesJournalFile(
+        dbPath(),
+        [&](std::int64_t done, std::int64_t total) { progress.emplace_back(done, total); });
     EXPECT_TRUE(r.intact()) << r.text().toStdString();
     EXPECT_EQ(r.text(), "Sales journal intact: 6 lines");
     ASSERT_FALSE(progress.empty());
@@ -53,12 +53,13 @@ TEST_F(JournalCheckTest, LinesStoredByTheTillAndBySyncAreIntact) {
 struct Tampering {
     const char* name;
     const char* sql;
-    std::int64_t position;    // first broken line, in stored order
+    std::int64_t position;  // first broken line, in stored order
     std::int64_t linesAfter;
-    bool expectsNoHash;       // the break is a first line that carries a hash
+    bool expectsNoHash;  // the break is a first line that carries a hash
 };
 
-class JournalTampering : public JournalCheckTest, public ::testing::WithParamInterface<Tampering> {};
+class JournalTampering : public JournalCheckTest,
+                         public ::testing::WithParamInterface<Tampering> {};
 
 TEST_P(JournalTampering, FindsTheFirstBrokenLine) {
     trade();
@@ -71,7 +72,8 @@ TEST_P(JournalTampering, FindsTheFirstBrokenLine) {
     EXPECT_EQ(b.expected.isEmpty(), GetParam().expectsNoHash);
     EXPECT_FALSE(b.saleUuid.isEmpty());
     EXPECT_TRUE(r.text().contains(b.saleUuid));
-    EXPECT_TRUE(r.text().contains(QStringLiteral("%1 line(s) follow it").arg(GetParam().linesAfter)));
+    EXPECT_TRUE(
+        r.text().contains(QStringLiteral("%1 line(s) follow it").arg(GetParam().linesAfter)));
 }
 
 // Stored order: 1 first-line (1000), 2 milk (1000), 3 bread (2000), 4 imported (1500),
@@ -80,16 +82,20 @@ INSTANTIATE_TEST_SUITE_P(
     Journal, JournalTampering,
     ::testing::Values(
         Tampering{"QtyOfTheThirdLine", "UPDATE sales SET qty = 10 WHERE rowid = 3", 3, 3, false},
-        Tampering{"TotalOfTheLastLine", "UPDATE sales SET total_usd_equiv = 0.5 WHERE rowid = 6", 6, 0, false},
+        Tampering{"TotalOfTheLastLine", "UPDATE sales SET total_usd_equiv = 0.5 WHERE rowid = 6", 6,
+                  0, false},
         Tampering{"TotalOfTheFirstLineShowsOnTheSecond",
                   "UPDATE sales SET total_usd_equiv = 0.01 WHERE rowid = 1", 2, 4, false},
-        Tampering{"ImportedLineTimeMoved", "UPDATE sales SET timestamp = 1600 WHERE rowid = 4", 4, 2, false},
+        Tampering{"ImportedLineTimeMoved", "UPDATE sales SET timestamp = 1600 WHERE rowid = 4", 4,
+                  2, false},
         Tampering{"MiddleLineDeleted", "DELETE FROM sales WHERE rowid = 2", 2, 3, false},
-        Tampering{"TheLineEverythingChainsOnDeleted", "DELETE FROM sales WHERE rowid = 3", 3, 2, false},
+        Tampering{"TheLineEverythingChainsOnDeleted", "DELETE FROM sales WHERE rowid = 3", 3, 2,
+                  false},
         Tampering{"FirstLineDeleted", "DELETE FROM sales WHERE rowid = 1", 1, 4, true},
         Tampering{"HashRemoved", "UPDATE sales SET prev_hash = NULL WHERE rowid = 5", 5, 1, false},
         Tampering{"CashierChanged", "UPDATE sales SET cashier_id = 9 WHERE rowid = 2", 2, 4, false},
-        Tampering{"PaymentChanged", "UPDATE sales SET ecocash_code = 'CASH' WHERE rowid = 3", 3, 3, false}),
+        Tampering{"PaymentChanged", "UPDATE sales SET ecocash_code = 'CASH' WHERE rowid = 3", 3, 3,
+                  false}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(JournalCheckTest, TheReportNamesTheLineItsProductAndWhatWasExpected) {
@@ -101,7 +107,8 @@ TEST_F(JournalCheckTest, TheReportNamesTheLineItsProductAndWhatWasExpected) {
     EXPECT_EQ(r.firstBreak->expected.size(), 64);
     EXPECT_EQ(r.firstBreak->found.size(), 64);
     EXPECT_NE(r.firstBreak->expected, r.firstBreak->found);
-    EXPECT_TRUE(r.text().startsWith("Sales journal broken at line 3 of 6.")) << r.text().toStdString();
+    EXPECT_TRUE(r.text().startsWith("Sales journal broken at line 3 of 6."))
+        << r.text().toStdString();
     EXPECT_TRUE(r.text().contains("product " + QString::number(bread_) + " (Bread)"));
     EXPECT_TRUE(r.text().contains(r.firstBreak->expected));
 }
@@ -113,26 +120,32 @@ TEST(JournalCheckUpgrade, AVersion1FileAndTheLinesSoldAfterItsUpgradeAreIntact) 
         sqlite3* raw = nullptr;
         ASSERT_EQ(sqlite3_open(path.toUtf8().constData(), &raw), SQLITE_OK);
         db::Connection c(raw);
-        c.exec("CREATE TABLE users (id INTEGER PRIMARY KEY AUTOINCREMENT, pin_hash TEXT NOT NULL, "
-               "role TEXT NOT NULL);"
-               "CREATE TABLE products (id INTEGER PRIMARY KEY AUTOINCREMENT, name TEXT NOT NULL, "
-               "cost_price_usd REAL NOT NULL, retail_price_usd REAL NOT NULL, qty_stock INTEGER NOT NULL);"
-               "INSERT INTO products VALUES (7, 'Bread', 0.8, 1.25, 10);"
-               "CREATE TABLE rates (currency TEXT PRIMARY KEY, rate REAL NOT NULL, set_at INTEGER NOT NULL);"
-               "CREATE TABLE sales (id INTEGER PRIMARY KEY AUTOINCREMENT, product_id INTEGER NOT NULL, "
-               "qty INTEGER NOT NULL, currency_used TEXT NOT NULL, rate_at_sale REAL NOT NULL, "
-               "total_usd_equiv REAL NOT NULL, ecocash_code TEXT NOT NULL, timestamp INTEGER NOT NULL, "
-               "cashier_id INTEGER NOT NULL, synced INTEGER);"
-               "INSERT INTO sales (id, product_id, qty, currency_used, rate_at_sale, total_usd_equiv, "
-               "ecocash_code, timestamp, cashier_id, synced) VALUES "
-               "(10, 7, 1, 'USD', 1.0, 1.25, 'CASH', 2000, 2, 1),"
-               "(4, 7, 2, 'ZAR', 18.5, 2.5, 'CASH', 2000, 2, NULL),"
-               "(12, 7, 3, 'USD', 1.0, 3.75, 'MP1.2', 1000, 3, 0);"
-               "PRAGMA user_version = 1;");
+        c.exec(
+            "CREATE TABLE users (id INTEGER PRIMARY KEY AUTOINCREMENT, pin_hash TEXT NOT NULL, "
+            "role TEXT NOT NULL);"
+            "CREATE TABLE products (id INTEGER PRIMARY KEY AUTOINCREMENT, name TEXT NOT NULL, "
+            "cost_price_usd REAL NOT NULL, retail_price_usd REAL NOT NULL, qty_stock INTEGER NOT "
+            "NULL);"
+            "INSERT INTO products VALUES (7, 'Bread', 0.8, 1.25, 10);"
+            "CREATE TABLE rates (currency TEXT PRIMARY KEY, rate REAL NOT NULL, set_at INTEGER NOT "
+            "NULL);"
+            "CREATE TABLE sales (id INTEGER PRIMARY KEY AUTOINCREMENT, product_id INTEGER NOT "
+            "NULL, "
+            "qty INTEGER NOT NULL, currency_used TEXT NOT NULL, rate_at_sale REAL NOT NULL, "
+            "total_usd_equiv REAL NOT NULL, ecocash_code TEXT NOT NULL, timestamp INTEGER NOT "
+            "NULL, "
+            "cashier_id INTEGER NOT NULL, synced INTEGER);"
+            "INSERT INTO sales (id, product_id, qty, currency_used, rate_at_sale, total_usd_equiv, "
+            "ecocash_code, timestamp, cashier_id, synced) VALUES "
+            "(10, 7, 1, 'USD', 1.0, 1.25, 'CASH', 2000, 2, 1),"
+            "(4, 7, 2, 'ZAR', 18.5, 2.5, 'CASH', 2000, 2, NULL),"
+            "(12, 7, 3, 'USD', 1.0, 3.75, 'MP1.2', 1000, 3, 0);"
+            "PRAGMA user_version = 1;");
     }
     DatabaseHelper store(path);
     store.database();
-    EXPECT_TRUE(checkSalesJournalFile(path).intact()) << checkSalesJournalFile(path).text().toStdString();
+    EXPECT_TRUE(checkSalesJournalFile(path).intact())
+        << checkSalesJournalFile(path).text().toStdString();
 
     SaleRecord later;
     later.productId = 7;
@@ -165,17 +178,22 @@ TEST(JournalCheckUpgrade, ASingleCarriedOverLineAnchorsTheNextOneByItsChainText)
         sqlite3* raw = nullptr;
         ASSERT_EQ(sqlite3_open(path.toUtf8().constData(), &raw), SQLITE_OK);
         db::Connection c(raw);
-        c.exec("CREATE TABLE users (id INTEGER PRIMARY KEY AUTOINCREMENT, pin_hash TEXT NOT NULL, "
-               "role TEXT NOT NULL);"
-               "CREATE TABLE products (id INTEGER PRIMARY KEY AUTOINCREMENT, name TEXT NOT NULL, "
-               "cost_price_usd REAL NOT NULL, retail_price_usd REAL NOT NULL, qty_stock INTEGER NOT NULL);"
-               "CREATE TABLE rates (currency TEXT PRIMARY KEY, rate REAL NOT NULL, set_at INTEGER NOT NULL);"
-               "CREATE TABLE sales (id INTEGER PRIMARY KEY AUTOINCREMENT, product_id INTEGER NOT NULL, "
-               "qty INTEGER NOT NULL, currency_used TEXT NOT NULL, rate_at_sale REAL NOT NULL, "
-               "total_usd_equiv REAL NOT NULL, ecocash_code TEXT NOT NULL, timestamp INTEGER NOT NULL, "
-               "cashier_id INTEGER NOT NULL, synced INTEGER);"
-               "INSERT INTO sales VALUES (1, 7, 1, 'USD', 1.0, 1.25, 'CASH', 2000, 2, 0);"
-               "PRAGMA user_version = 1;");
+        c.exec(
+            "CREATE TABLE users (id INTEGER PRIMARY KEY AUTOINCREMENT, pin_hash TEXT NOT NULL, "
+            "role TEXT NOT NULL);"
+            "CREATE TABLE products (id INTEGER PRIMARY KEY AUTOINCREMENT, name TEXT NOT NULL, "
+            "cost_price_usd REAL NOT NULL, retail_price_usd REAL NOT NULL, qty_stock INTEGER NOT "
+            "NULL);"
+            "CREATE TABLE rates (currency TEXT PRIMARY KEY, rate REAL NOT NULL, set_at INTEGER NOT "
+            "NULL);"
+            "CREATE TABLE sales (id INTEGER PRIMARY KEY AUTOINCREMENT, product_id INTEGER NOT "
+            "NULL, "
+            "qty INTEGER NOT NULL, currency_used TEXT NOT NULL, rate_at_sale REAL NOT NULL, "
+            "total_usd_equiv REAL NOT NULL, ecocash_code TEXT NOT NULL, timestamp INTEGER NOT "
+            "NULL, "
+            "cashier_id INTEGER NOT NULL, synced INTEGER);"
+            "INSERT INTO sales VALUES (1, 7, 1, 'USD', 1.0, 1.25, 'CASH', 2000, 2, 0);"
+            "PRAGMA user_version = 1;");
     }
     DatabaseHelper store(path);
     SaleRecord later;

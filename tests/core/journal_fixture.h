@@ -11,15 +11,16 @@ namespace kestrava::testing {
 // A store with products and helpers to ring up sale lines and to touch the file behind the
 // store's back, as someone with a database tool would.
 class SalesStoreTest : public StoreTest {
-protected:
+  protected:
     void SetUp() override {
         StoreTest::SetUp();
         bread_ = store().insertProduct(Product{std::nullopt, "Bread", 0.8, 1.25, 100, {}, {}, {}});
-        milk_ = store().insertProduct(Product{std::nullopt, "Milk \"2L\"", 1.0, 1.5, 100, {}, {}, {}});
+        milk_ =
+            store().insertProduct(Product{std::nullopt, "Milk \"2L\"", 1.0, 1.5, 100, {}, {}, {}});
     }
 
-    static SaleRecord line(std::int64_t productId, std::int64_t qty, double totalUsd, std::int64_t at,
-                           const QString& currency = "USD", double rate = 1.0,
+    static SaleRecord line(std::int64_t productId, std::int64_t qty, double totalUsd,
+                           std::int64_t at, const QString& currency = "USD", double rate = 1.0,
                            const QString& code = "CASH", std::int64_t cashier = 2) {
         SaleRecord r;
         r.productId = productId;

@@ -1,6 +1,11 @@
 #pragma once
 // What every group of screenshots shares: the window grabber and a short settle.
+#include "app/shell/app_theme.h"
 #include "app/shell/kestrava_app.h"
+
+#include <QApplication>
+#include <QDialog>
+#include <QPointer>
 
 #include <QDir>
 #include <QEventLoop>
@@ -13,6 +18,7 @@
 #include <QTimer>
 
 #include <cstdint>
+#include <functional>
 
 namespace shots {
 
@@ -135,5 +141,7 @@ private:
     bool ok_ = true;
 };
 
+// Groups that live in their own files.
+void shootBackups(Shooter& shooter, KestravaApp& window, const ShotContext& context);
 
 }  // namespace shots
