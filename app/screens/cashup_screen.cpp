@@ -119,7 +119,8 @@ void CashupView::build() {
     top->addWidget(printButton);
     col->addLayout(top);
 
-    boxes_ = new QVBoxLayout;
+    // The three drawers side by side: counted together at the till.
+    boxes_ = new QHBoxLayout;
     boxes_->setSpacing(12);
     col->addLayout(boxes_);
     for (const QString& code :
@@ -138,8 +139,8 @@ void CashupView::build() {
         grid->addWidget(makeLabel(QStringLiteral("Counted"), "muted", card), 2, 0);
         box.counted = new QLineEdit(card);
         box.counted->setObjectName(QStringLiteral("counted_") + code);
-        box.counted->setPlaceholderText(QStringLiteral("cash in the drawer, %1").arg(code));
-        box.counted->setMaximumWidth(220);
+        box.counted->setPlaceholderText(QStringLiteral("e.g. 120.50"));
+        box.counted->setMaximumWidth(140);
         grid->addWidget(box.counted, 2, 1, Qt::AlignLeft);
         box.difference = new QLabel(card);
         box.difference->setObjectName(QStringLiteral("difference_") + code);

@@ -14,7 +14,7 @@ class QLabel;
 class QLineEdit;
 class QStandardItemModel;
 class QTableView;
-class QVBoxLayout;
+class QBoxLayout;
 
 namespace kestrava {
 
@@ -51,7 +51,7 @@ class CashupView : public QWidget {
     std::optional<std::int64_t> cashierId_;
     Cashup cashup_;
     QDateEdit* day_;
-    QVBoxLayout* boxes_;
+    QBoxLayout* boxes_;
     QList<CurrencyBox> currencies_;
     QLabel* totals_;
     QTableView* cashiers_ = nullptr;

@@ -57,7 +57,7 @@ class BackupCardsTest : public test::ShellFixture {
         }
     }
     static void click(QWidget* w, const char* name) {
-        auto* b = w->findChild<QPushButton*>(QString::fromLatin1(name));
+        auto* b = w->findChild<QPushButton*>(QString::fromUtf8(name));
         ASSERT_TRUE(b) << name;
         QTest::mouseClick(b, Qt::LeftButton);
         test::settle();

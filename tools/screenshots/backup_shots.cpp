@@ -58,21 +58,10 @@ void shootBackups(Shooter& shooter, KestravaApp& window, const ShotContext& cont
     click(page->backups, QStringLiteral("Back up now"));
     click(page->journal, QStringLiteral("Check now"));
     shooter.shot(QStringLiteral("80_backup_journal_cards"));
-
     shooter.shotModal(QStringLiteral("82_restore_from_backup"), [&] {
         RestoreBackupDialog dialog(BackupService::list(BackupService::folder(), true), &window);
         dialog.exec();
     });
-
-    const QString goodFolder = BackupService::folder();
-    page->backups->setFolderPicker([&](QWidget*, const QString&) {
-        return std::optional<QString>(
-            QDir(context.scratch).filePath(QStringLiteral("USB stick/Backups")));
-    });
-    click(page->backups, QStringLiteral("Choose folder…"));
-    click(page->backups, QStringLiteral("Back up now"));
-    shooter.shot(QStringLiteral("81_backup_card_failed"));
-    BackupService::setFolder(goodFolder);
     window.popScreen();
     settle();
 
@@ -87,6 +76,21 @@ void shootBackups(Shooter& shooter, KestravaApp& window, const ShotContext& cont
     shooter.shot(QStringLiteral("83_cashup"));
     shooter.savePdfPage(QStringLiteral("84_cashup_slip_80mm"), cashup->view()->slipPdf(80),
                         context.scratch);
+    window.popScreen();
+    settle();
+
+    // Last, so its red message covers no other shot.
+    page = new CardsPage;
+    window.pushScreen(page);
+    const QString goodFolder = BackupService::folder();
+    page->backups->setFolderPicker([&](QWidget*, const QString&) {
+        return std::optional<QString>(
+            QDir(context.scratch).filePath(QStringLiteral("USB stick/Backups")));
+    });
+    click(page->backups, QStringLiteral("Choose folder…"));
+    click(page->backups, QStringLiteral("Back up now"));
+    shooter.shot(QStringLiteral("81_backup_card_failed"));
+    BackupService::setFolder(goodFolder);
     window.popScreen();
     settle();
 }
