@@ -1004,4 +1004,13 @@ QMap<std::int64_t, QString> DatabaseHelper::getSupplierPaymentExpenses() {
     return result;
 }
 
+// --- backups ---
+
+void DatabaseHelper::withExclusiveConnection(const std::function<void(Connection&)>& work) {
+    std::lock_guard lock(mutex_);
+    auto& conn = database();
+    if (savepointDepth_ > 0) throw std::logic_error("the store is inside a transaction");
+    work(conn);
+}
+
 }  // namespace kestrava

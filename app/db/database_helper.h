@@ -147,6 +147,10 @@ public:
     // Expense id -> supplier name for the expenses among getExpenses() that a supplier payment
     // wrote; those go away with the payment, not on their own.
     QMap<std::int64_t, QString> getSupplierPaymentExpenses();
+    // --- backups ---
+    // Runs `work` on the open connection with the store's lock held and no transaction open,
+    // so no other store call touches the database meanwhile (restoring a backup in place).
+    void withExclusiveConnection(const std::function<void(db::Connection&)>& work);
 
 private:
     friend class Transaction;

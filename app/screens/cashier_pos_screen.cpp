@@ -5,6 +5,7 @@
 #include "app/platform/preferences.h"
 #include "app/screens/credit_book_screen.h"
 #include "app/screens/money_overview_screen.h"
+#include "app/screens/cashup_screen.h"
 #include "app/screens/pos_cart_strip.h"
 #include "app/screens/pos_product_list.h"
 #include "app/screens/pos_side_menu.h"
@@ -16,6 +17,7 @@
 #include "app/services/receipt_image_service.h"
 #include "app/services/sync_service.h"
 #include "app/ui/checkout_dialogs.h"
+#include "app/ui/guard.h"
 #include "app/ui/navigation.h"
 #include "app/ui/placeholder_screen.h"
 #include "app/ui/snackbar.h"
@@ -594,6 +596,7 @@ void CashierPosScreen::onMenuAction(PosMenuAction action) {
     case PosMenuAction::SalesHistoryPdf: openPlaceholder(QStringLiteral("Sales History PDF")); break;
     case PosMenuAction::About: openPlaceholder(QStringLiteral("About")); break;
     case PosMenuAction::LogOut: handleLogout(); break;
+    case PosMenuAction::Cashup: pushScreen(this, new CashupScreen); break;
     }
 }
 
@@ -725,6 +728,12 @@ void CashierPosScreen::handleLogout() {
         if (voided > 0)
             addRow(QStringLiteral("\u00D7"), QString::number(voided) + QStringLiteral(" sale(s) voided"),
                    pos::kRed, "voidedRow");
+        auto* cashup = new QPushButton(QStringLiteral("Cash-up"), &dialog);
+        cashup->setAutoDefault(false);
+        layout->addWidget(cashup);
+        connect(cashup, &QPushButton::clicked, &dialog, guarded(&dialog, [&dialog, id = userId_] {
+                    CashupDialog(id, &dialog).exec();
+                }));
         auto* logOut = new QPushButton(QStringLiteral("Log Out"), &dialog);
         logOut->setAutoDefault(false);
         layout->addWidget(logOut);

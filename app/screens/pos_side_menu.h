@@ -20,6 +20,7 @@ enum class PosMenuAction {
     SalesHistoryPdf,
     About,
     LogOut,
+    Cashup,
 };
 
 // The point-of-sale side menu: a drawer over the left of the screen with a dimmed backdrop.

@@ -216,4 +216,44 @@ bool PrintService::printReceiptWindows(const BusinessSettings& settings,
                         paperWidthMm);
 }
 
+// --- other slips ---
+
+namespace {
+std::vector<Block> slipBlocks(const QList<PrintService::SlipLine>& lines) {
+    std::vector<Block> blocks;
+    for (const auto& l : lines) blocks.push_back(Block{l.text, l.pointSize, l.bold, l.centred, l.rule});
+    return blocks;
+}
+}  // namespace
+
+QByteArray PrintService::buildSlipPdf(const QList<SlipLine>& lines, int paperWidthMm) {
+    QBuffer buffer;
+    buffer.open(QIODevice::WriteOnly);
+    {
+        QPdfWriter writer(&buffer);
+        writer.setCreator(QStringLiteral("Kestrava"));
+        const double widthMm = roundedWidthMm(paperWidthMm);
+        const ReceiptColumn column(slipBlocks(lines), &writer, widthMm);
+        writer.setPageLayout(QPageLayout(receiptPageSize(widthMm, column.heightMm()),
+                                         QPageLayout::Portrait, QMarginsF(0, 0, 0, 0)));
+        QPainter painter(&writer);
+        column.paint(painter);
+    }
+    return buffer.data();
+}
+
+bool PrintService::printSlip(const QList<SlipLine>& lines, int paperWidthMm, const QString& jobName) {
+    const auto printer = platform().print;
+    if (!printer) return false;
+    QBuffer scratch;
+    scratch.open(QIODevice::WriteOnly);
+    QPdfWriter measure(&scratch);
+    const double widthMm = roundedWidthMm(paperWidthMm);
+    const ReceiptColumn column(slipBlocks(lines), &measure, widthMm);
+    const QSizeF pageMm = receiptPageSize(widthMm, column.heightMm()).size(QPageSize::Millimeter);
+    return printer->printPage(pageMm, jobName, [&](QPainter& painter, const QSizeF& page) {
+        ReceiptColumn(slipBlocks(lines), painter.device(), page.width()).paint(painter);
+    });
+}
+
 }  // namespace kestrava::printing

@@ -52,6 +52,17 @@ public:
     // device's own units (whatever its resolution), for a page pageWidthMm wide.
     static void paintReceipt(QPainter& painter, const BusinessSettings& settings,
                              const ReceiptInputs& in, double pageWidthMm);
+
+    // Any other slip for the receipt printer (the cash-up), in the receipt's fonts and width.
+    struct SlipLine {
+        QString text;
+        double pointSize = 9;
+        bool bold = false;
+        bool centred = false;
+        bool rule = false;  // a divider instead of text
+    };
+    static bool printSlip(const QList<SlipLine>& lines, int paperWidthMm, const QString& jobName);
+    static QByteArray buildSlipPdf(const QList<SlipLine>& lines, int paperWidthMm);
 };
 
 }  // namespace kestrava::printing

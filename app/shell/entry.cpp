@@ -2,6 +2,7 @@
 
 #include "app/db/database_helper.h"
 #include "app/shell/app_theme.h"
+#include "app/shell/auto_backup.h"
 #include "app/shell/kestrava_app.h"
 
 #include <sqlite3.h>
@@ -94,7 +95,13 @@ int runKestrava(QApplication& app, const QString& dbPath, const QStringList& arg
     // Lay out and draw the first frame before the window appears, so it never shows empty.
     window.grab();
     window.show();
-    return app.exec() == 0 ? 0 : 1;
+    setAutoBackupsEnabled(true);
+    startAutoBackup(BackupTrigger::Start);
+    const int rc = app.exec();
+    // The window is gone; the last backup of the session finishes before the process does.
+    startAutoBackup(BackupTrigger::Close);
+    waitForAutoBackup();
+    return rc == 0 ? 0 : 1;
 }
 
 }  // namespace kestrava

@@ -3,6 +3,7 @@
 #include "app/models/app_user.h"
 #include "app/screens/login_screen.h"
 #include "app/shell/admin_home_screen.h"
+#include "app/shell/auto_backup.h"
 #include "app/shell/cashier_home_screen.h"
 
 #include <QApplication>
@@ -52,6 +53,7 @@ void KestravaApp::showHome(const QString& role, std::int64_t userId) {
 }
 
 void KestravaApp::signOut() {
+    if (stack_->count() > 0) startAutoBackup(BackupTrigger::Close);  // not at the first sign-in
     auto* login = new LoginScreen;
     connect(login, &LoginScreen::signedIn, this,
             [this](const QString& role, qint64 userId) { showHome(role, userId); });

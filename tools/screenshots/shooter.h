@@ -1,5 +1,6 @@
 #pragma once
 // What every group of screenshots shares: the window grabber and a short settle.
+#include "app/shell/app_theme.h"
 #include "app/shell/kestrava_app.h"
 
 #include <QApplication>
@@ -16,6 +17,7 @@
 #include <QTimer>
 
 #include <cstdint>
+#include <functional>
 
 namespace shots {
 
@@ -138,5 +140,7 @@ private:
     bool ok_ = true;
 };
 
+// Groups that live in their own files.
+void shootBackups(Shooter& shooter, KestravaApp& window, const ShotContext& context);
 
 }  // namespace shots

@@ -1,0 +1,338 @@
+#include "app/screens/cashup_screen.h"
+
+#include "app/db/database_helper.h"
+#include "app/platform/platform.h"
+#include "app/services/print_service.h"
+#include "app/services/receipt_service.h"
+#include "app/shell/app_theme.h"
+#include "app/ui/guard.h"
+#include "app/ui/snackbar.h"
+#include "app/ui/widgets.h"
+
+#include <QDateEdit>
+#include <QDateTime>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QStandardItemModel>
+#include <QTableView>
+#include <QVBoxLayout>
+
+#include <cmath>
+
+namespace kestrava {
+
+namespace {
+
+QString css(const QColor& c) {
+    return c.name(QColor::HexRgb);
+}
+
+QDate today() {
+    const std::int64_t now =
+        platform().clock ? platform().clock->nowMs() : QDateTime::currentMSecsSinceEpoch();
+    return QDateTime::fromMSecsSinceEpoch(now).date();
+}
+
+// Whole cents, half away from zero: what the shopkeeper counts.
+std::int64_t cents(double amount) {
+    return static_cast<std::int64_t>(std::llround(amount * 100.0));
+}
+
+QString amount(const QString& currency, double value) {
+    return currency + ' ' + ReceiptService::money(value);
+}
+
+QString row(const QString& label, const QString& value) {
+    return QStringLiteral(
+               "<tr><td style='padding-right:18px'>%1</td><td align='right'>%2</td></tr>")
+        .arg(label.toHtmlEscaped(), value.toHtmlEscaped());
+}
+
+QString withDollars(const QString& currency, double value, double usdValue) {
+    if (currency == QLatin1String("USD")) return amount(currency, value);
+    return QStringLiteral("%1  ($%2)")
+        .arg(amount(currency, value), ReceiptService::money(usdValue));
+}
+
+QList<printing::PrintService::SlipLine> slipOf(const std::vector<CashupLine>& lines) {
+    QList<printing::PrintService::SlipLine> slip;
+    for (const CashupLine& l : lines) {
+        switch (l.kind) {
+            case CashupLine::Title:
+                slip.append({l.text, 14, true, true, false});
+                break;
+            case CashupLine::Heading:
+                slip.append({l.text, 10, true, false, false});
+                break;
+            case CashupLine::Strong:
+                slip.append({l.text, 10, true, false, false});
+                break;
+            case CashupLine::Text:
+                slip.append({l.text, 9, false, false, false});
+                break;
+            case CashupLine::Rule:
+                slip.append({{}, 0, false, false, true});
+                break;
+        }
+    }
+    return slip;
+}
+
+}  // namespace
+
+CashupView::CashupView(std::optional<std::int64_t> cashierId, QWidget* parent)
+    : QWidget(parent), cashierId_(cashierId) {
+    setObjectName(QStringLiteral("cashupView"));
+    build();
+}
+
+void CashupView::build() {
+    auto* root = new QVBoxLayout(this);
+    root->setContentsMargins(0, 0, 0, 0);
+    auto* scroll = new QScrollArea(this);
+    scroll->setWidgetResizable(true);
+    scroll->setFrameShape(QFrame::NoFrame);
+    root->addWidget(scroll);
+    auto* page = new QWidget(scroll);
+    scroll->setWidget(page);
+    auto* col = new QVBoxLayout(page);
+    col->setContentsMargins(20, 12, 20, 20);
+    col->setSpacing(12);
+
+    auto* top = new QHBoxLayout;
+    top->addWidget(makeLabel(QStringLiteral("Day"), "muted", page));
+    day_ = new QDateEdit(today(), page);
+    day_->setObjectName(QStringLiteral("cashupDay"));
+    day_->setCalendarPopup(true);
+    day_->setDisplayFormat(QStringLiteral("yyyy-MM-dd"));
+    day_->setMaximumDate(today());
+    top->addWidget(day_);
+    top->addStretch();
+    auto* printButton = new QPushButton(QStringLiteral("Print cash-up"), page);
+    printButton->setObjectName(QStringLiteral("Print cash-up"));
+    printButton->setAutoDefault(false);
+    top->addWidget(printButton);
+    col->addLayout(top);
+
+    // The three drawers side by side: counted together at the till.
+    boxes_ = new QHBoxLayout;
+    boxes_->setSpacing(12);
+    col->addLayout(boxes_);
+    for (const QString& code :
+         {QStringLiteral("USD"), QStringLiteral("ZAR"), QStringLiteral("ZiG")}) {
+        auto* card = new QFrame(page);
+        card->setProperty("role", "card");
+        card->setObjectName(QStringLiteral("cashup_") + code);
+        auto* grid = new QGridLayout(card);
+        grid->setContentsMargins(18, 14, 18, 14);
+        grid->addWidget(makeLabel(code, "cardHeading", card), 0, 0, 1, 2);
+        CurrencyBox box;
+        box.currency = code;
+        box.figures = new QLabel(card);
+        box.figures->setTextFormat(Qt::RichText);
+        grid->addWidget(box.figures, 1, 0, 1, 2);
+        grid->addWidget(makeLabel(QStringLiteral("Counted"), "muted", card), 2, 0);
+        box.counted = new QLineEdit(card);
+        box.counted->setObjectName(QStringLiteral("counted_") + code);
+        box.counted->setPlaceholderText(QStringLiteral("e.g. 120.50"));
+        box.counted->setMaximumWidth(140);
+        grid->addWidget(box.counted, 2, 1, Qt::AlignLeft);
+        box.difference = new QLabel(card);
+        box.difference->setObjectName(QStringLiteral("difference_") + code);
+        grid->addWidget(box.difference, 3, 0, 1, 2);
+        grid->setColumnStretch(1, 1);
+        boxes_->addWidget(card);
+        currencies_.append(box);
+    }
+    for (qsizetype i = 0; i < currencies_.size(); ++i) {
+        connect(currencies_[i].counted, &QLineEdit::textChanged, this,
+                guarded(this, [this, i] { updateDifference(currencies_[i]); }));
+    }
+
+    auto* totalsCard = new QFrame(page);
+    totalsCard->setProperty("role", "card");
+    auto* tl = new QVBoxLayout(totalsCard);
+    tl->setContentsMargins(18, 14, 18, 14);
+    tl->addWidget(makeLabel(QStringLiteral("DAY"), "cardHeading", totalsCard));
+    totals_ = new QLabel(totalsCard);
+    totals_->setObjectName(QStringLiteral("cashupTotals"));
+    totals_->setTextFormat(Qt::RichText);
+    tl->addWidget(totals_);
+    col->addWidget(totalsCard);
+
+    if (!cashierId_) {
+        auto* peopleCard = new QFrame(page);
+        peopleCard->setProperty("role", "card");
+        auto* pl = new QVBoxLayout(peopleCard);
+        pl->setContentsMargins(18, 14, 18, 14);
+        pl->addWidget(makeLabel(QStringLiteral("BY CASHIER"), "cardHeading", peopleCard));
+        cashierModel_ = new QStandardItemModel(0, 5, this);
+        cashierModel_->setHorizontalHeaderLabels({QStringLiteral("Cashier"),
+                                                  QStringLiteral("Sales"), QStringLiteral("Total"),
+                                                  QStringLiteral("Cash"), QStringLiteral("Voids")});
+        cashiers_ = new QTableView(peopleCard);
+        cashiers_->setObjectName(QStringLiteral("cashupCashiers"));
+        cashiers_->setModel(cashierModel_);
+        cashiers_->verticalHeader()->hide();
+        cashiers_->horizontalHeader()->setSectionResizeMode(0, QHeaderView::Stretch);
+        cashiers_->setEditTriggers(QAbstractItemView::NoEditTriggers);
+        cashiers_->setSelectionMode(QAbstractItemView::NoSelection);
+        cashiers_->setMinimumHeight(140);
+        pl->addWidget(cashiers_);
+        col->addWidget(peopleCard);
+    }
+    col->addStretch();
+
+    connect(day_, &QDateEdit::dateChanged, this, guarded(this, [this] { loadData(); }));
+    connect(printButton, &QPushButton::clicked, this, guarded(this, [this] { print(); }));
+}
+
+void CashupView::setDay(const QDate& day) {
+    if (day_->date() == day)
+        loadData();
+    else
+        day_->setDate(day);
+}
+
+void CashupView::loadData() {
+    cashup_ = buildCashup(DatabaseHelper::instance(), day_->date(), cashierId_);
+    showFigures();
+}
+
+void CashupView::showFigures() {
+    for (CurrencyBox& box : currencies_) {
+        const CurrencyCashup& c = cashup_.currency(box.currency);
+        QString html = QStringLiteral("<table>");
+        html += row(QStringLiteral("Cash taken"), withDollars(c.currency, c.cash, c.cashUsd));
+        html += row(QStringLiteral("EcoCash"), withDollars(c.currency, c.ecocash, c.ecocashUsd));
+        html += row(QStringLiteral("Credit given"), withDollars(c.currency, c.credit, c.creditUsd));
+        html += row(QStringLiteral("Voided (%1)").arg(c.voids),
+                    withDollars(c.currency, c.voided, c.voidedUsd));
+        html += QStringLiteral(
+                    "<tr><td style='padding-right:18px'><b>Expected cash</b></td><td "
+                    "align='right'><b>%1</b></td></tr>")
+                    .arg(amount(c.currency, c.expectedCash()).toHtmlEscaped());
+        html += QStringLiteral("</table>");
+        box.figures->setText(html);
+        updateDifference(box);
+    }
+    QString totals = QStringLiteral("<table>");
+    totals += row(QStringLiteral("Sales"), QString::number(cashup_.sales));
+    totals += row(QStringLiteral("Voids"), QStringLiteral("%1  ($%2)")
+                                               .arg(cashup_.voids)
+                                               .arg(ReceiptService::money(cashup_.voidedUsd)));
+    totals += QStringLiteral(
+                  "<tr><td style='padding-right:18px'><b>Total</b></td><td "
+                  "align='right'><b>$%1</b></td></tr>")
+                  .arg(ReceiptService::money(cashup_.totalUsd));
+    totals += QStringLiteral("</table>");
+    totals_->setText(totals);
+
+    if (cashierModel_) {
+        cashierModel_->removeRows(0, cashierModel_->rowCount());
+        for (const CashierCashup& p : cashup_.cashiers) {
+            QList<QStandardItem*> items{
+                new QStandardItem(p.name.isEmpty() ? QStringLiteral("ID %1").arg(p.cashierId)
+                                                   : p.name),
+                new QStandardItem(QString::number(p.sales)),
+                new QStandardItem(QStringLiteral("$") + ReceiptService::money(p.totalUsd)),
+                new QStandardItem(QStringLiteral("$") + ReceiptService::money(p.cashUsd)),
+                new QStandardItem(QString::number(p.voids))};
+            for (int i = 1; i < items.size(); ++i)
+                items[i]->setTextAlignment(Qt::AlignRight | Qt::AlignVCenter);
+            cashierModel_->appendRow(items);
+        }
+    }
+}
+
+void CashupView::updateDifference(CurrencyBox& box) {
+    const QString text = box.counted->text().trimmed();
+    if (text.isEmpty()) {
+        box.difference->clear();
+        return;
+    }
+    bool ok = false;
+    const double counted = QLocale::c().toDouble(text, &ok);
+    if (!ok || !std::isfinite(counted) || counted < 0) {
+        box.difference->setText(QStringLiteral("Enter the amount counted, for example 120.50"));
+        box.difference->setStyleSheet(QStringLiteral("color: %1;").arg(css(AppTheme::error())));
+        return;
+    }
+    const std::int64_t diff = cents(counted) - cents(cashup_.currency(box.currency).expectedCash());
+    const QString value = amount(box.currency, std::abs(diff) / 100.0);
+    if (diff == 0) {
+        box.difference->setText(QStringLiteral("Drawer matches"));
+        box.difference->setStyleSheet(
+            QStringLiteral("color: %1; font-weight: 700;").arg(css(AppTheme::success())));
+    } else if (diff > 0) {
+        box.difference->setText(QStringLiteral("Over by ") + value);
+        box.difference->setStyleSheet(
+            QStringLiteral("color: %1; font-weight: 700;").arg(css(AppTheme::warning())));
+    } else {
+        box.difference->setText(QStringLiteral("Short by ") + value);
+        box.difference->setStyleSheet(
+            QStringLiteral("color: %1; font-weight: 700;").arg(css(AppTheme::error())));
+    }
+}
+
+QString CashupView::differenceText(const QString& currency) const {
+    for (const CurrencyBox& box : currencies_)
+        if (box.currency == currency) return box.difference->text();
+    return {};
+}
+
+QLineEdit* CashupView::countedField(const QString& currency) const {
+    for (const CurrencyBox& box : currencies_)
+        if (box.currency == currency) return box.counted;
+    return nullptr;
+}
+
+QByteArray CashupView::slipPdf(int paperWidthMm) const {
+    const QString business = DatabaseHelper::instance().getBusinessSettings().businessName;
+    return printing::PrintService::buildSlipPdf(
+        slipOf(cashupLines(cashup_, business, QDateTime::currentDateTime())), paperWidthMm);
+}
+
+void CashupView::print() {
+    const QString business = DatabaseHelper::instance().getBusinessSettings().businessName;
+    const auto lines = cashupLines(cashup_, business, QDateTime::currentDateTime());
+    const bool printed = printing::PrintService::printSlip(
+        slipOf(lines), printing::PrintService::getPaperWidthMm(), QStringLiteral("Cash-up"));
+    if (!printed) showSnack(this, QStringLiteral("Print failed"), SnackKind::Error);
+}
+
+CashupScreen::CashupScreen(QWidget* parent) : Screen(parent) {
+    setObjectName(QStringLiteral("CashupScreen"));
+    auto* root = new QVBoxLayout(this);
+    root->setContentsMargins(0, 0, 0, 0);
+    root->setSpacing(0);
+    root->addWidget(makeTitleBar(QStringLiteral("Cash-up"), this));
+    view_ = new CashupView(std::nullopt, this);
+    root->addWidget(view_, 1);
+    runGuarded(this, [this] { loadData(); });
+}
+
+void CashupScreen::loadData() {
+    view_->loadData();
+}
+
+CashupDialog::CashupDialog(std::int64_t cashierId, QWidget* parent) : QDialog(parent) {
+    setWindowTitle(QStringLiteral("Cash-up"));
+    resize(560, 640);
+    auto* root = new QVBoxLayout(this);
+    root->setContentsMargins(0, 0, 0, 8);
+    view_ = new CashupView(cashierId, this);
+    root->addWidget(view_, 1);
+    auto* close = new QPushButton(QStringLiteral("Close"), this);
+    close->setAutoDefault(false);
+    root->addWidget(close, 0, Qt::AlignRight);
+    connect(close, &QPushButton::clicked, this, guarded(this, [this] { accept(); }));
+    runGuarded(this, [this] { view_->loadData(); });
+}
+
+}  // namespace kestrava

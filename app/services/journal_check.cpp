@@ -1,0 +1,335 @@
+#include "app/services/journal_check.h"
+
+#include "app/db/schema.h"
+#include "app/db/sqlite.h"
+#include "app/utils/json_text.h"
+
+#include <QDateTime>
+
+#include <openssl/evp.h>
+
+#include <array>
+#include <cstring>
+#include <memory>
+#include <stdexcept>
+#include <string_view>
+
+namespace kestrava {
+
+namespace {
+
+using Hex = std::array<char, 64>;
+
+// SHA-256 to lower-case hex with one reusable context: the check hashes a million lines.
+class Hasher {
+  public:
+    Hasher() : md_(EVP_MD_fetch(nullptr, "SHA256", nullptr)), ctx_(EVP_MD_CTX_new()) {
+        if (!md_ || !ctx_) throw std::runtime_error("SHA-256 is not available");
+    }
+    ~Hasher() {
+        EVP_MD_CTX_free(ctx_);
+        EVP_MD_free(md_);
+    }
+    Hasher(const Hasher&) = delete;
+    Hasher& operator=(const Hasher&) = delete;
+
+    Hex hex(std::string_view a, std::string_view b) {
+        unsigned char digest[32];
+        unsigned int len = 0;
+        if (EVP_DigestInit_ex2(ctx_, md_, nullptr) != 1 ||
+            EVP_DigestUpdate(ctx_, a.data(), a.size()) != 1 ||
+            EVP_DigestUpdate(ctx_, b.data(), b.size()) != 1 ||
+            EVP_DigestFinal_ex(ctx_, digest, &len) != 1)
+            throw std::runtime_error("SHA-256 failed");
+        static const char* digits = "0123456789abcdef";
+        Hex out;
+        for (int i = 0; i < 32; ++i) {
+            out[2 * i] = digits[digest[i] >> 4];
+            out[2 * i + 1] = digits[digest[i] & 0x0f];
+        }
+        return out;
+    }
+
+  private:
+    EVP_MD* md_;
+    EVP_MD_CTX* ctx_;
+};
+
+std::string_view view(const Hex& h) {
+    return {h.data(), h.size()};
+}
+std::string_view view(const QByteArray& b) {
+    return {b.constData(), static_cast<size_t>(b.size())};
+}
+
+// A text column as a JSON string, byte for byte as the store wrote it when the line was linked.
+void appendText(QByteArray& out, sqlite3_stmt* s, int col) {
+    const auto* bytes = reinterpret_cast<const char*>(sqlite3_column_text(s, col));
+    const int len = sqlite3_column_bytes(s, col);
+    bool plain = true;
+    for (int i = 0; i < len && plain; ++i) {
+        const auto c = static_cast<unsigned char>(bytes[i]);
+        plain = c >= 0x20 && c < 0x80 && c != '"' && c != '\\';
+    }
+    if (plain) {
+        out.append('"').append(bytes, len).append('"');
+    } else {
+        appendJsonString(out, QString::fromUtf8(bytes, len));
+    }
+}
+
+QString textOf(sqlite3_stmt* s, int col) {
+    return QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(s, col)),
+                             sqlite3_column_bytes(s, col));
+}
+
+// Columns of the replay query.
+enum Col {
+    kRowid,
+    kUuid,
+    kProduct,
+    kQty,
+    kCurrency,
+    kRate,
+    kTotal,
+    kCode,
+    kTime,
+    kCashier,
+    kPrev,
+    kSynced
+};
+
+// The line's chain text up to and including "synced": (the flag and "}" follow).
+void chainPrefix(QByteArray& out, sqlite3_stmt* s) {
+    out.clear();
+    out.append("{\"product_id\":").append(QByteArray::number(sqlite3_column_int64(s, kProduct)));
+    out.append(",\"qty\":").append(QByteArray::number(sqlite3_column_int64(s, kQty)));
+    out.append(",\"currency_used\":");
+    appendText(out, s, kCurrency);
+    out.append(",\"rate_at_sale\":").append(formatReal(sqlite3_column_double(s, kRate)));
+    out.append(",\"total_usd_equiv\":").append(formatReal(sqlite3_column_double(s, kTotal)));
+    out.append(",\"ecocash_code\":");
+    appendText(out, s, kCode);
+    out.append(",\"timestamp\":").append(QByteArray::number(sqlite3_column_int64(s, kTime)));
+    out.append(",\"cashier_id\":").append(QByteArray::number(sqlite3_column_int64(s, kCashier)));
+    out.append(",\"synced\":");
+}
+
+QByteArray legacyText(sqlite3_stmt* s, std::int64_t synced) {
+    return db::legacySaleMapText(db::LegacySaleRow{
+        sqlite3_column_int64(s, kProduct), sqlite3_column_int64(s, kQty), textOf(s, kCurrency),
+        sqlite3_column_double(s, kRate), sqlite3_column_double(s, kTotal), textOf(s, kCode),
+        sqlite3_column_int64(s, kTime), sqlite3_column_int64(s, kCashier), synced});
+}
+
+// The synced flag a line may have been linked with: as stored, or 0 when it was marked synced
+// later (marking never rehashes; a line never goes back from 1 to 0).
+int syncedVariants(sqlite3_stmt* s, std::int64_t out[2]) {
+    const bool one =
+        sqlite3_column_type(s, kSynced) != SQLITE_NULL && sqlite3_column_int64(s, kSynced) == 1;
+    if (!one) {
+        out[0] = 0;
+        return 1;
+    }
+    out[0] = 1;
+    out[1] = 0;
+    return 2;
+}
+
+// What a later line chains on: the stored hash, or for a line stored without one (the first
+// line ever, or the oldest line carried over from a version-1 file) the hashes its own text
+// may have had when the later line was linked.
+struct Anchor {
+    std::int64_t timestamp = 0;
+    QByteArray stored;                // empty when the line has no hash
+    std::vector<QByteArray> current;  // chain-text anchors of a hashless line
+    std::vector<QByteArray> legacy;   // map-text anchors of a hashless version-1 line
+};
+
+void throwIf(sqlite3* db, int rc) {
+    if (rc != SQLITE_OK) throw db::DbError(rc, sqlite3_errmsg(db));
+}
+
+}  // namespace
+
+QString JournalReport::summary() const {
+    if (!firstBreak) return QStringLiteral("Sales journal intact: %1 lines").arg(lines);
+    const JournalBreak& b = *firstBreak;
+    return QStringLiteral("Sales journal broken at line %1 of %2 (sale %3); %4 line(s) follow it")
+        .arg(b.position)
+        .arg(lines)
+        .arg(b.saleUuid)
+        .arg(b.linesAfter);
+}
+
+QString JournalReport::text() const {
+    if (!firstBreak) return summary();
+    const JournalBreak& b = *firstBreak;
+    const QString when =
+        QDateTime::fromMSecsSinceEpoch(b.timestamp).toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+    const QString product =
+        b.productName.isEmpty()
+            ? QStringLiteral("product %1 (no longer in the catalogue)").arg(b.productId)
+            : QStringLiteral("product %1 (%2)").arg(b.productId).arg(b.productName);
+    QString expected;
+    if (b.expected.isEmpty())
+        expected = QStringLiteral("Expected no chain hash (the first line stored), found %1.")
+                       .arg(b.found);
+    else if (b.found.isEmpty())
+        expected = QStringLiteral("Expected chain hash %1, found none.").arg(b.expected);
+    else
+        expected = QStringLiteral("Expected chain hash %1, found %2.").arg(b.expected, b.found);
+    return QStringLiteral(
+               "Sales journal broken at line %1 of %2.\n"
+               "Sale %3, %4, %5.\n"
+               "%6\n"
+               "The line or one stored before it was changed or removed. %7 line(s) follow it.")
+        .arg(b.position)
+        .arg(lines)
+        .arg(b.saleUuid, when, product, expected)
+        .arg(b.linesAfter);
+}
+
+JournalReport checkSalesJournal(sqlite3* db, const JournalProgress& progress) {
+    JournalReport report;
+    throwIf(db, sqlite3_exec(db, "BEGIN", nullptr, nullptr, nullptr));
+    struct EndRead {
+        sqlite3* db;
+        ~EndRead() { sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr); }
+    } endRead{db};
+
+    auto prepare = [db](const char* sql) {
+        sqlite3_stmt* stmt = nullptr;
+        throwIf(db, sqlite3_prepare_v2(db, sql, -1, &stmt, nullptr));
+        return db::Statement(db, stmt);
+    };
+    {
+        auto count = prepare("SELECT count(*) FROM sales");
+        count.step();
+        report.lines = count.int64(0);
+    }
+    if (progress) progress(0, report.lines);
+
+    auto rows = prepare(
+        "SELECT rowid, sale_uuid, product_id, qty, currency_used, rate_at_sale, total_usd_equiv, "
+        "ecocash_code, timestamp, cashier_id, prev_hash, synced FROM sales ORDER BY rowid");
+    sqlite3_stmt* s = rows.handle();
+
+    Hasher hasher;
+    std::optional<Anchor> latest;
+    bool legacyPrefix = true;  // lines so far all follow the version-1 rebuild's rule
+    QByteArray prefix;
+    QByteArray text;
+    std::int64_t position = 0;
+
+    while (rows.step()) {
+        ++position;
+        const std::int64_t timestamp = sqlite3_column_int64(s, kTime);
+        const bool hasHash = sqlite3_column_type(s, kPrev) != SQLITE_NULL;
+        const QByteArray stored =
+            hasHash ? QByteArray(reinterpret_cast<const char*>(sqlite3_column_text(s, kPrev)),
+                                 sqlite3_column_bytes(s, kPrev))
+                    : QByteArray();
+        std::int64_t variants[2];
+        const int nVariants = syncedVariants(s, variants);
+        chainPrefix(prefix, s);
+
+        QString expected;  // empty: the line is sound
+        bool mismatch = false;
+        if (!latest) {
+            mismatch = hasHash;  // only the first line stored carries no hash
+        } else {
+            bool matched = false;
+            bool matchedCurrent = false;
+            std::vector<std::string_view> anchors;
+            if (!latest->stored.isEmpty())
+                anchors.push_back(view(latest->stored));
+            else
+                for (const auto& a : latest->current) anchors.push_back(view(a));
+            for (int v = 0; v < nVariants && !matched; ++v) {
+                text = prefix;
+                text.append(variants[v] == 1 ? "1}" : "0}");
+                for (std::string_view a : anchors) {
+                    const Hex h = hasher.hex(a, view(text));
+                    if (expected.isEmpty()) expected = QString::fromLatin1(h.data(), 64);
+                    if (hasHash && view(h) == view(stored)) {
+                        matched = matchedCurrent = true;
+                        break;
+                    }
+                }
+            }
+            if (!matched && legacyPrefix && hasHash) {
+                std::vector<std::string_view> legacyAnchors;
+                if (!latest->stored.isEmpty())
+                    legacyAnchors.push_back(view(latest->stored));
+                else
+                    for (const auto& a : latest->legacy) legacyAnchors.push_back(view(a));
+                for (int v = 0; v < nVariants && !matched; ++v) {
+                    const QByteArray map = legacyText(s, variants[v]);
+                    for (std::string_view a : legacyAnchors)
+                        if (view(hasher.hex(a, view(map))) == view(stored)) {
+                            matched = true;
+                            break;
+                        }
+                }
+            }
+            if (matchedCurrent) legacyPrefix = false;
+            mismatch = !matched;
+        }
+
+        if (mismatch) {
+            JournalBreak b;
+            b.position = position;
+            b.saleUuid = textOf(s, kUuid);
+            b.timestamp = timestamp;
+            b.productId = sqlite3_column_int64(s, kProduct);
+            b.expected = latest ? expected : QString();
+            b.found = hasHash ? QString::fromUtf8(stored) : QString();
+            b.linesAfter = report.lines - position;
+            rows.reset();
+            auto name = prepare("SELECT name FROM products WHERE id = ?");
+            name.bind(1, b.productId);
+            if (name.step()) b.productName = name.text(0);
+            report.firstBreak = std::move(b);
+            break;
+        }
+
+        // The line a later one chains on: the greatest timestamp, the last stored among equals.
+        if (!latest || timestamp >= latest->timestamp) {
+            Anchor a;
+            a.timestamp = timestamp;
+            if (hasHash) {
+                a.stored = stored;
+            } else {
+                for (int v = 0; v < nVariants; ++v) {
+                    text = prefix;
+                    text.append(variants[v] == 1 ? "1}" : "0}");
+                    const Hex h = hasher.hex({}, view(text));
+                    a.current.emplace_back(h.data(), 64);
+                    const Hex l = hasher.hex({}, view(legacyText(s, variants[v])));
+                    a.legacy.emplace_back(l.data(), 64);
+                }
+            }
+            latest = std::move(a);
+        }
+        if (progress && position % 65536 == 0) progress(position, report.lines);
+    }
+    if (progress) progress(report.lines, report.lines);
+    return report;
+}
+
+JournalReport checkSalesJournalFile(const QString& path, const JournalProgress& progress) {
+    sqlite3* handle = nullptr;
+    const int rc =
+        sqlite3_open_v2(path.toUtf8().constData(), &handle, SQLITE_OPEN_READONLY, nullptr);
+    db::Connection conn(handle);
+    if (rc != SQLITE_OK)
+        throw db::DbError(rc, QStringLiteral("Cannot open \"%1\": %2")
+                                  .arg(path, QString::fromUtf8(handle ? sqlite3_errmsg(handle)
+                                                                      : sqlite3_errstr(rc)))
+                                  .toStdString());
+    sqlite3_busy_timeout(handle, 5000);
+    return checkSalesJournal(handle, progress);
+}
+
+}  // namespace kestrava

@@ -1,0 +1,140 @@
+#include "journal_fixture.h"
+
+#include <QCryptographicHash>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QProcess>
+#include <QThread>
+
+namespace kestrava {
+namespace {
+
+struct CliRun {
+    int exitCode;
+    QString out;
+    QString err;
+};
+
+QProcessEnvironment cliEnvironment(const QString& home) {
+    auto env = QProcessEnvironment::systemEnvironment();
+    env.insert("HOME", home);
+    env.insert("XDG_DATA_HOME", home + "/.local/share");
+    env.insert("XDG_CONFIG_HOME", home + "/.config");
+    return env;
+}
+
+CliRun runCli(const QStringList& args, const QString& home) {
+    QProcess p;
+    p.setProcessEnvironment(cliEnvironment(home));
+    p.start(KESTRAVA_CLI_PATH, args);
+    p.waitForFinished(120'000);
+    return {p.exitCode(), QString::fromUtf8(p.readAllStandardOutput()),
+            QString::fromUtf8(p.readAllStandardError())};
+}
+
+QByteArray fileHash(const QString& path) {
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly)) return {};
+    return QCryptographicHash::hash(f.readAll(), QCryptographicHash::Sha256);
+}
+
+class BackupCli : public testing::SalesStoreTest {
+  protected:
+    void addLines(int n) {
+        auto tx = store().transaction();
+        for (int i = 0; i < n; ++i)
+            store().insertSale(line(i % 2 ? bread_ : milk_, 1, 1.25, 5000 + i));
+        tx.commit();
+    }
+    QString home() const { return dir_.filePath("home"); }
+    QString folder() const { return dir_.filePath("backups"); }
+    QStringList backupFiles() const {
+        return QDir(folder()).entryList({"kestrava-backup-*"}, QDir::Files);
+    }
+};
+
+TEST_F(BackupCli, VerifyExitsZeroWhenIntactAndOneWhenBroken) {
+    addLines(10);
+    const CliRun ok = runCli({"--db", dbPath(), "verify"}, home());
+    EXPECT_EQ(ok.exitCode, 0) << ok.err.toStdString();
+    EXPECT_EQ(ok.out.trimmed(), "Sales journal intact: 10 lines");
+
+    tamper("UPDATE sales SET total_usd_equiv = 0 WHERE rowid = 4");
+    const CliRun broken = runCli({"--db", dbPath(), "verify"}, home());
+    EXPECT_EQ(broken.exitCode, 1);
+    EXPECT_TRUE(broken.out.startsWith("Sales journal broken at line 4 of 10."))
+        << broken.out.toStdString();
+    EXPECT_TRUE(broken.out.contains("6 line(s) follow it"));
+
+    const CliRun missing = runCli({"--db", dir_.filePath("none.db"), "verify"}, home());
+    EXPECT_EQ(missing.exitCode, 2);
+    EXPECT_FALSE(QFile::exists(dir_.filePath("none.db"))) << "checking never creates a database";
+}
+
+TEST_F(BackupCli, BackupListAndRestoreRoundTrip) {
+    addLines(12);
+    ASSERT_TRUE(QDir().mkpath(folder()));
+    const CliRun backup = runCli({"--db", dbPath(), "backup", "--dir", folder()}, home());
+    ASSERT_EQ(backup.exitCode, 0) << backup.err.toStdString();
+    EXPECT_TRUE(backup.out.startsWith("Backup saved: kestrava-backup-"))
+        << backup.out.toStdString();
+    const QString file = backup.out.split('\n').value(1).trimmed();
+    ASSERT_TRUE(QFile::exists(file)) << file.toStdString();
+
+    const CliRun listed = runCli({"--db", dbPath(), "backups", "--dir", folder()}, home());
+    EXPECT_EQ(listed.exitCode, 0);
+    EXPECT_TRUE(listed.out.contains("12 sales")) << listed.out.toStdString();
+
+    addLines(3);
+    store_.reset();         // the till is closed; the command line has the file to itself
+    QThread::msleep(1100);  // the copy of the replaced data gets a name of its own second
+    const CliRun restore = runCli({"--db", dbPath(), "restore", "--dir", folder(), file}, home());
+    ASSERT_EQ(restore.exitCode, 0) << restore.err.toStdString();
+    EXPECT_TRUE(restore.out.contains("before-restore")) << restore.out.toStdString();
+    DatabaseHelper reopened(dbPath());
+    EXPECT_EQ(reopened.getSalesBetween(0, 1'000'000).size(), 12);
+
+    const CliRun refused =
+        runCli({"--db", dbPath(), "restore", "--dir", folder(), dbPath() + "-nothing"}, home());
+    EXPECT_EQ(refused.exitCode, 1);
+    EXPECT_TRUE(refused.err.contains("Nothing was changed")) << refused.err.toStdString();
+}
+
+TEST_F(BackupCli, AKilledBackupLeavesNoHalfFileAndTouchesNothingElse) {
+    addLines(150'000);
+    ASSERT_TRUE(QDir().mkpath(folder()));
+    const CliRun first = runCli({"--db", dbPath(), "backup", "--dir", folder()}, home());
+    ASSERT_EQ(first.exitCode, 0) << first.err.toStdString();
+    const QStringList before = backupFiles();
+    ASSERT_EQ(before.size(), 1);
+    const QByteArray earlier = fileHash(QDir(folder()).filePath(before.first()));
+    store_.reset();
+    const QByteArray database = fileHash(dbPath());
+    QThread::msleep(1100);
+
+    QProcess p;
+    p.setProcessEnvironment(cliEnvironment(home()));
+    p.start(KESTRAVA_CLI_PATH, {"--db", dbPath(), "backup", "--dir", folder()});
+    ASSERT_TRUE(p.waitForStarted());
+    // Kill it while the copy is being written or checked.
+    QElapsedTimer t;
+    t.start();
+    bool caught = false;
+    while (!caught && t.elapsed() < 30'000 && p.state() == QProcess::Running) {
+        caught =
+            !QDir(folder()).entryList({".kestrava-backup-*"}, QDir::Files | QDir::Hidden).isEmpty();
+        if (!caught) QThread::usleep(200);
+    }
+    ASSERT_TRUE(caught) << "the backup finished before it could be interrupted";
+    p.kill();  // SIGKILL
+    p.waitForFinished();
+
+    EXPECT_EQ(backupFiles(), before) << "no half file under a backup name";
+    EXPECT_EQ(fileHash(QDir(folder()).filePath(before.first())), earlier);
+    EXPECT_EQ(fileHash(dbPath()), database);
+    const CliRun verify = runCli({"--db", dbPath(), "verify"}, home());
+    EXPECT_EQ(verify.exitCode, 0) << verify.out.toStdString();
+}
+
+}  // namespace
+}  // namespace kestrava

@@ -1,0 +1,203 @@
+#include "shell_support.h"
+
+#include "app/screens/cashup_screen.h"
+#include "app/screens/settings_backup_cards.h"
+#include "app/services/backup_service.h"
+#include "app/shell/app_theme.h"
+#include "app/ui/snackbar.h"
+
+#include <QDir>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListView>
+#include <QPainter>
+#include <QPushButton>
+#include <QTest>
+
+namespace kestrava {
+namespace {
+
+class FakePrinter final : public PrintService {
+  public:
+    explicit FakePrinter(bool answer) : answer_(answer) {}
+    bool printPage(const QSizeF& pageMm, const QString& jobName, const PaintPage& paint) override {
+        page = pageMm;
+        job = jobName;
+        QImage image(QSize(400, 2000), QImage::Format_RGB32);
+        QPainter painter(&image);
+        paint(painter, pageMm);
+        return answer_;
+    }
+    QSizeF page;
+    QString job;
+
+  private:
+    bool answer_;
+};
+
+class BackupCardsTest : public test::ShellFixture {
+  protected:
+    void SetUp() override {
+        ShellFixture::SetUp();
+        const auto bread =
+            store().insertProduct(Product{std::nullopt, "Bread", 0.8, 1.25, 100, {}, {}, {}});
+        const std::int64_t day = QDateTime(QDate(2023, 11, 14), QTime(9, 0)).toMSecsSinceEpoch();
+        for (int i = 0; i < 6; ++i) {
+            SaleRecord r;
+            r.saleUuid = QStringLiteral("line-%1").arg(i);
+            r.productId = bread;
+            r.qty = 1;
+            r.currencyUsed = i % 2 ? "ZAR" : "USD";
+            r.rateAtSale = i % 2 ? 18.5 : 1.0;
+            r.totalUsdEquiv = 1.25;
+            r.ecocashCode = "CASH";
+            r.timestamp = day + i * 60'000;
+            r.cashierId = 2;
+            store().insertSale(r);
+        }
+    }
+    static void click(QWidget* w, const char* name) {
+        auto* b = w->findChild<QPushButton*>(QString::fromUtf8(name));
+        ASSERT_TRUE(b) << name;
+        QTest::mouseClick(b, Qt::LeftButton);
+        test::settle();
+    }
+    QString defaultFolder() const {
+        return QDir(dir.path()).filePath("Documents/Kestrava Backups");
+    }
+};
+
+TEST_F(BackupCardsTest, BackUpNowWritesACheckedBackupAndShowsItGreen) {
+    BackupCard card;
+    card.show();
+    EXPECT_EQ(card.findChild<QLabel*>("backupFolder")->text(),
+              QDir::toNativeSeparators(defaultFolder()));
+    EXPECT_EQ(card.findChild<QLabel*>("backupLastResult")->text(), "No backup yet.");
+    click(&card, "Back up now");
+    const auto files = BackupService::list(defaultFolder());
+    ASSERT_EQ(files.size(), 1);
+    auto* last = card.findChild<QLabel*>("backupLastResult");
+    EXPECT_TRUE(last->text().contains("Backup saved: " + files.first().fileName))
+        << last->text().toStdString();
+    EXPECT_TRUE(last->styleSheet().contains(AppTheme::success().name()));
+}
+
+TEST_F(BackupCardsTest, AMissingChosenFolderIsShownRedWithTheReason) {
+    BackupCard card;
+    card.show();
+    const QString gone = dir.filePath("usb/Backups");
+    card.setFolderPicker([&](QWidget*, const QString&) { return std::optional<QString>(gone); });
+    click(&card, "Choose folder…");
+    EXPECT_EQ(card.findChild<QLabel*>("backupFolder")->text(), QDir::toNativeSeparators(gone));
+    click(&card, "Back up now");
+    auto* last = card.findChild<QLabel*>("backupLastResult");
+    EXPECT_TRUE(last->text().contains("does not exist")) << last->text().toStdString();
+    EXPECT_TRUE(last->styleSheet().contains(AppTheme::error().name()));
+    EXPECT_TRUE(currentSnackText(&card).contains("does not exist"));
+    EXPECT_FALSE(QFileInfo::exists(dir.filePath("usb")));
+}
+
+TEST_F(BackupCardsTest, RestoreOffersTheBackupsAndReplacesTheData) {
+    BackupCard card;
+    card.show();
+    click(&card, "Back up now");
+    SaleRecord extra = store().getSalesBetween(0, std::numeric_limits<std::int64_t>::max()).first();
+    extra.saleUuid = "later";
+    extra.timestamp += 3'600'000;
+    store().insertSale(extra);
+    static_cast<FakeClock*>(platform().clock.get())->advance(5'000);
+
+    QList<BackupFile> offered;
+    card.setBackupPicker([&](QWidget*, const QList<BackupFile>& backups) {
+        offered = backups;
+        return std::optional<QString>(backups.first().path);
+    });
+    bool declined = true;
+    card.setConfirm([&](QWidget*, const QString&) { return !declined; });
+    click(&card, "Restore from backup…");
+    EXPECT_EQ(store().getSalesBetween(0, std::numeric_limits<std::int64_t>::max()).size(), 7)
+        << "declining changes nothing";
+
+    declined = false;
+    click(&card, "Restore from backup…");
+    ASSERT_EQ(offered.size(), 1);
+    EXPECT_EQ(offered.first().sales, 6);
+    EXPECT_EQ(store().getSalesBetween(0, std::numeric_limits<std::int64_t>::max()).size(), 6);
+    EXPECT_EQ(BackupService::list(defaultFolder()).size(), 2) << "the replaced data is kept";
+}
+
+TEST_F(BackupCardsTest, TheRestoreListNeedsAChoiceAndShowsEachBackup) {
+    BackupFile f;
+    f.path = "/b/kestrava-backup-2023-11-14-090000.db";
+    f.fileName = "kestrava-backup-2023-11-14-090000.db";
+    f.takenAt = QDateTime(QDate(2023, 11, 14), QTime(9, 0));
+    f.sizeBytes = 2 * 1024 * 1024;
+    f.sales = 1234;
+    RestoreBackupDialog dialog({f});
+    EXPECT_EQ(dialog.list()->model()->index(0, 0).data().toString(),
+              QStringLiteral("2023-11-14 09:00:00   ·   2.0 MB   ·   1234 sales"));
+    dialog.list()->setCurrentIndex({});
+    dialog.findChild<QPushButton*>("Restore")->click();
+    EXPECT_TRUE(dialog.isVisible() || dialog.result() != QDialog::Accepted);
+    EXPECT_FALSE(dialog.chosen());
+    dialog.list()->setCurrentIndex(dialog.list()->model()->index(0, 0));
+    dialog.findChild<QPushButton*>("Restore")->click();
+    EXPECT_EQ(dialog.chosen(), f.path);
+}
+
+TEST_F(BackupCardsTest, JournalCardChecksAndKeepsTheResult) {
+    {
+        JournalCard card;
+        card.show();
+        EXPECT_EQ(card.findChild<QLabel*>("journalLastResult")->text(), "Not checked yet.");
+        click(&card, "Check now");
+        EXPECT_TRUE(card.findChild<QLabel*>("journalLastResult")
+                        ->text()
+                        .endsWith("Sales journal intact: 6 lines"));
+    }
+    store().database().exec("UPDATE sales SET qty = 3 WHERE sale_uuid = 'line-2'");
+    JournalCard card;
+    card.show();
+    EXPECT_TRUE(card.findChild<QLabel*>("journalLastResult")->text().endsWith("intact: 6 lines"));
+    click(&card, "Check now");
+    auto* last = card.findChild<QLabel*>("journalLastResult");
+    EXPECT_TRUE(last->text().contains("Sales journal broken at line 3 of 6."))
+        << last->text().toStdString();
+    EXPECT_TRUE(last->styleSheet().contains(AppTheme::error().name()));
+}
+
+TEST_F(BackupCardsTest, CashupShowsOverAndShortAndPrintsOnReceiptPaper) {
+    auto printer = std::make_shared<FakePrinter>(true);
+    platform().print = printer;
+    CashupView view(std::nullopt);
+    view.resize(1024, 600);
+    view.show();
+    view.setDay(QDate(2023, 11, 14));
+    EXPECT_EQ(view.cashup().sales, 6);
+    EXPECT_DOUBLE_EQ(view.cashup().currency("ZAR").expectedCash(), 3 * 1.25 * 18.5);
+
+    struct Case {
+        const char* typed;
+        const char* shown;
+    };
+    for (const Case& c :
+         {Case{"69.38", "Drawer matches"}, Case{"70", "Over by ZAR 0.62"},
+          Case{"60.375", "Short by ZAR 9.00"},
+          Case{"abc", "Enter the amount counted, for example 120.50"}, Case{"", ""}}) {
+        QLineEdit* counted = view.countedField("ZAR");
+        counted->clear();
+        QTest::keyClicks(counted, c.typed);
+        EXPECT_EQ(view.differenceText("ZAR"), c.shown) << c.typed;
+    }
+    click(&view, "Print cash-up");
+    EXPECT_EQ(printer->job, "Cash-up");
+    EXPECT_NEAR(printer->page.width(), 58.0, 0.5);
+    EXPECT_TRUE(currentSnackText(&view).isEmpty());
+
+    platform().print = std::make_shared<FakePrinter>(false);
+    click(&view, "Print cash-up");
+    EXPECT_EQ(currentSnackText(&view), "Print failed");
+}
+
+}  // namespace
+}  // namespace kestrava

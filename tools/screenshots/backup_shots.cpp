@@ -1,0 +1,98 @@
+// The owner's safety net: the BACKUPS and SALES JOURNAL cards, the restore list and the cash-up.
+#include "tools/screenshots/shooter.h"
+
+#include "app/db/database_helper.h"
+#include "app/screens/cashup_screen.h"
+#include "app/screens/settings_backup_cards.h"
+#include "app/services/backup_service.h"
+#include "app/ui/navigation.h"
+#include "app/ui/screen.h"
+#include "app/ui/widgets.h"
+
+#include <QLineEdit>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QVBoxLayout>
+
+namespace shots {
+
+namespace {
+
+// The two cards on a plain scrolling page, as the settings screen will hold them.
+class CardsPage : public Screen {
+  public:
+    CardsPage() {
+        auto* root = new QVBoxLayout(this);
+        root->setContentsMargins(0, 0, 0, 0);
+        root->setSpacing(0);
+        root->addWidget(makeTitleBar(QStringLiteral("Backups and journal"), this));
+        auto* scroll = new QScrollArea(this);
+        scroll->setWidgetResizable(true);
+        scroll->setFrameShape(QFrame::NoFrame);
+        auto* page = new QWidget(scroll);
+        auto* col = new QVBoxLayout(page);
+        col->setContentsMargins(20, 12, 20, 20);
+        col->setSpacing(12);
+        backups = new BackupCard(page);
+        journal = new JournalCard(page);
+        col->addWidget(backups);
+        col->addWidget(journal);
+        col->addStretch();
+        scroll->setWidget(page);
+        root->addWidget(scroll, 1);
+    }
+    BackupCard* backups;
+    JournalCard* journal;
+};
+
+void click(QWidget* w, const QString& name) {
+    if (auto* b = w->findChild<QPushButton*>(name)) b->click();
+    settle(100);
+}
+
+}  // namespace
+
+void shootBackups(Shooter& shooter, KestravaApp& window, const ShotContext& context) {
+    auto* page = new CardsPage;
+    window.pushScreen(page);
+    click(page->backups, QStringLiteral("Back up now"));
+    click(page->journal, QStringLiteral("Check now"));
+    shooter.shot(QStringLiteral("80_backup_journal_cards"));
+    shooter.shotModal(QStringLiteral("82_restore_from_backup"), [&] {
+        RestoreBackupDialog dialog(BackupService::list(BackupService::folder(), true), &window);
+        dialog.exec();
+    });
+    window.popScreen();
+    settle();
+
+    auto* cashup = new CashupScreen;
+    window.pushScreen(cashup);
+    settle();
+    if (QLineEdit* usd = cashup->view()->countedField(QStringLiteral("USD"))) {
+        const double expected =
+            cashup->view()->cashup().currency(QStringLiteral("USD")).expectedCash();
+        usd->setText(QString::number(expected - 2.5, 'f', 2));
+    }
+    shooter.shot(QStringLiteral("83_cashup"));
+    shooter.savePdfPage(QStringLiteral("84_cashup_slip_80mm"), cashup->view()->slipPdf(80),
+                        context.scratch);
+    window.popScreen();
+    settle();
+
+    // Last, so its red message covers no other shot.
+    page = new CardsPage;
+    window.pushScreen(page);
+    const QString goodFolder = BackupService::folder();
+    page->backups->setFolderPicker([&](QWidget*, const QString&) {
+        return std::optional<QString>(
+            QDir(context.scratch).filePath(QStringLiteral("USB stick/Backups")));
+    });
+    click(page->backups, QStringLiteral("Choose folder…"));
+    click(page->backups, QStringLiteral("Back up now"));
+    shooter.shot(QStringLiteral("81_backup_card_failed"));
+    BackupService::setFolder(goodFolder);
+    window.popScreen();
+    settle();
+}
+
+}  // namespace shots
