@@ -14,6 +14,8 @@
 #include "app/services/sync_service.h"
 #include "app/ui/checkout_dialogs.h"
 #include "app/ui/navigation.h"
+#include "app/screens/admin_reports_screen.h"
+#include "app/screens/sales_history_report_screen.h"
 #include "app/ui/placeholder_screen.h"
 #include "app/ui/snackbar.h"
 #include "app/ui/sync_dialogs.h"
@@ -587,8 +589,8 @@ void CashierPosScreen::onMenuAction(PosMenuAction action) {
     case PosMenuAction::CreditBook: openPlaceholder(QStringLiteral("Credit Book")); break;
     case PosMenuAction::Suppliers: openPlaceholder(QStringLiteral("Suppliers")); break;
     case PosMenuAction::BusinessSettings: openPlaceholder(QStringLiteral("Business Settings")); break;
-    case PosMenuAction::SalesReports: openPlaceholder(QStringLiteral("Sales Reports")); break;
-    case PosMenuAction::SalesHistoryPdf: openPlaceholder(QStringLiteral("Sales History PDF")); break;
+    case PosMenuAction::SalesReports: pushScreen(this, new AdminReportsScreen()); break;
+    case PosMenuAction::SalesHistoryPdf: pushScreen(this, new SalesHistoryReportScreen()); break;
     case PosMenuAction::About: openPlaceholder(QStringLiteral("About")); break;
     case PosMenuAction::LogOut: handleLogout(); break;
     }
