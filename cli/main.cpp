@@ -4,7 +4,7 @@
 #include "app/db/database_helper.h"
 #include "app/platform/platform.h"
 
-#include <QCoreApplication>
+#include <QGuiApplication>
 #include <QDir>
 #include <QTextStream>
 
@@ -57,7 +57,11 @@ bool Context::takeFlag(const QString& name) { return args.removeAll(name) > 0; }
 
 int main(int argc, char** argv) {
     using namespace kestrava;
-    QCoreApplication app(argc, argv);
+    // The report commands lay text out, which needs fonts; no window is ever shown.
+#ifndef Q_OS_WIN
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+#endif
+    QGuiApplication app(argc, argv);
     QCoreApplication::setOrganizationName("Kestrava");
     QCoreApplication::setApplicationName("kestrava");
 

@@ -4,6 +4,7 @@
 #include "app/models/app_user.h"
 #include "app/models/ledger.h"
 #include "app/models/product.h"
+#include "app/models/report_totals.h"
 #include "app/models/sale_record.h"
 
 #include <QList>
@@ -151,6 +152,21 @@ public:
     // Runs `work` on the open connection with the store's lock held and no transaction open,
     // so no other store call touches the database meanwhile (restoring a backup in place).
     void withExclusiveConnection(const std::function<void(db::Connection&)>& work);
+    // --- reports ---
+    // Sums over rows with fromMs <= timestamp < toMs, computed in the database.
+    SalesTotals getSalesTotalsBetween(std::int64_t fromMs, std::int64_t toMs);
+    ExpenseTotals getExpenseTotalsBetween(std::int64_t fromMs, std::int64_t toMs);
+    CreditTotals getCreditTotalsBetween(std::int64_t fromMs, std::int64_t toMs);
+    // Completed lines per cashier, cashiers in the order of their first line.
+    QList<CashierTotal> getCashierTotalsBetween(std::int64_t fromMs, std::int64_t toMs);
+    // What was taken in each currency (total_usd_equiv x rate_at_sale), currencies in the order
+    // first met; credit sales are left out, as nothing was taken for them.
+    QList<CurrencyAmount> getCollectedByCurrencyBetween(std::int64_t fromMs, std::int64_t toMs, bool voided);
+    // Completed lines per product, products in the order first sold.
+    QList<ProductTotal> getProductTotalsBetween(std::int64_t fromMs, std::int64_t toMs);
+    // Revenue of completed lines per local calendar day, days with sales only, ascending.
+    QList<DayRevenue> getDailyRevenueBetween(std::int64_t fromMs, std::int64_t toMs);
+    StockTotals getStockTotals();
 
 private:
     friend class Transaction;

@@ -1,6 +1,8 @@
 #include "app/screens/admin_rates_screen.h"
 
 #include "app/db/database_helper.h"
+#include "app/screens/admin_reports_screen.h"
+#include "app/ui/guard.h"
 #include "app/shell/app_theme.h"
 #include "app/ui/navigation.h"
 #include "app/ui/snackbar.h"
@@ -202,9 +204,7 @@ AdminRatesScreen::AdminRatesScreen(std::int64_t userId, QWidget* parent) : Scree
     root->addWidget(bar);
 
     // The reports and settings screens arrive with their own work; until then, say so.
-    connect(reports, &QToolButton::clicked, this, [this] {
-        showSnack(this, QStringLiteral("Sales reports are not available yet."));
-    });
+    connect(reports, &QToolButton::clicked, this, guarded(this, [this] { pushScreen(this, new AdminReportsScreen()); }));
     connect(settings, &QToolButton::clicked, this, [this] {
         showSnack(this, QStringLiteral("Settings are not available yet."));
     });

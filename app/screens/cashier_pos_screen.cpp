@@ -19,6 +19,8 @@
 #include "app/ui/checkout_dialogs.h"
 #include "app/ui/guard.h"
 #include "app/ui/navigation.h"
+#include "app/screens/admin_reports_screen.h"
+#include "app/screens/sales_history_report_screen.h"
 #include "app/ui/placeholder_screen.h"
 #include "app/ui/snackbar.h"
 #include "app/ui/sync_dialogs.h"
@@ -592,8 +594,8 @@ void CashierPosScreen::onMenuAction(PosMenuAction action) {
     case PosMenuAction::CreditBook: pushScreen(this, new CreditBookScreen(isAdmin_, userId_)); break;
     case PosMenuAction::Suppliers: pushScreen(this, new SuppliersScreen); break;
     case PosMenuAction::BusinessSettings: openPlaceholder(QStringLiteral("Business Settings")); break;
-    case PosMenuAction::SalesReports: openPlaceholder(QStringLiteral("Sales Reports")); break;
-    case PosMenuAction::SalesHistoryPdf: openPlaceholder(QStringLiteral("Sales History PDF")); break;
+    case PosMenuAction::SalesReports: pushScreen(this, new AdminReportsScreen()); break;
+    case PosMenuAction::SalesHistoryPdf: pushScreen(this, new SalesHistoryReportScreen()); break;
     case PosMenuAction::About: openPlaceholder(QStringLiteral("About")); break;
     case PosMenuAction::LogOut: handleLogout(); break;
     case PosMenuAction::Cashup: pushScreen(this, new CashupScreen); break;

@@ -1,5 +1,6 @@
 #include "app/shell/admin_home_screen.h"
 
+#include "app/screens/admin_analytics_screen.h"
 #include "app/screens/admin_expenses_screen.h"
 #include "app/screens/admin_rates_screen.h"
 #include "app/screens/cashier_pos_screen.h"
@@ -33,7 +34,7 @@ Screen* makeAdminTab(int index, std::int64_t userId) {
     case 1: return new PlaceholderScreen(QStringLiteral("Products"));
     case 2: return new AdminRatesScreen(userId);
     case 3: return new AdminExpensesScreen;
-    case 4: return new PlaceholderScreen(QStringLiteral("Insights"));
+    case 4: return new AdminAnalyticsScreen();
     default: return new PlaceholderScreen(QString());
     }
 }

@@ -1,0 +1,56 @@
+#include "app/screens/report_sharing.h"
+
+#include "app/platform/platform.h"
+#include "app/screens/pos_style.h"
+#include "app/ui/guard.h"
+#include "app/utils/ledger_format.h"
+
+#include <QDateTime>
+#include <QPushButton>
+#include <QStyle>
+
+#include <stdexcept>
+
+namespace kestrava {
+
+void buildAndSharePdf(QWidget* anchor, const QString& busyLabel,
+                      const std::function<ReportFile()>& make) {
+    ReportFile file;
+    runBusyWork(anchor, busyLabel, [&file, &make] { file = make(); });
+    const auto& share = platform().share;
+    if (!share) throw std::runtime_error("This device has no way to share documents.");
+    share->sharePdf(file.bytes, file.fileName);
+}
+
+QPushButton* makeGenerateButton(QWidget* parent) {
+    auto* button = new QPushButton(parent);
+    button->setObjectName(QStringLiteral("generatePdf"));
+    button->setMinimumHeight(48);
+    button->setCursor(Qt::PointingHandCursor);
+    button->setIcon(parent->style()->standardIcon(QStyle::SP_FileIcon));
+    button->setStyleSheet(
+        QStringLiteral("QPushButton { background: %1; color: #0A101C; font-size: 15px;"
+                       " font-weight: 700; border: none; border-radius: 12px; }"
+                       " QPushButton:disabled { background: %2; color: %3; }")
+            .arg(pos::cssColour(pos::kAccent), pos::cssColour(pos::kCard),
+                 pos::cssColour(pos::kMutedText)));
+    showGenerating(button, false);
+    return button;
+}
+
+void showGenerating(QPushButton* button, bool generating) {
+    button->setText(generating ? QStringLiteral("Generating\u2026")
+                               : QStringLiteral("Generate PDF"));
+    button->setEnabled(!generating);
+}
+
+std::int64_t nowByClock() {
+    if (const auto& clock = platform().clock) return clock->nowMs();
+    return QDateTime::currentMSecsSinceEpoch();
+}
+
+QDate todayByClock() {
+    return localDate(nowByClock());
+}
+
+}  // namespace kestrava

@@ -1,0 +1,331 @@
+#include "app/services/report_service.h"
+
+#include "app/utils/ledger_format.h"
+
+#include <QHash>
+
+#include <algorithm>
+#include <cmath>
+
+namespace kestrava {
+
+namespace {
+
+const QColor kRed(0xc6, 0x28, 0x28);
+const QColor kNoteGrey(0x75, 0x75, 0x75);
+const QString kIndent = QStringLiteral("   ");
+const QString kDash = QStringLiteral(" \u2014 ");
+
+LineStyle styled(double points, bool bold = false, bool italic = false, const QColor& colour = {}) {
+    LineStyle style;
+    style.pointSize = points;
+    style.bold = bold;
+    style.italic = italic;
+    style.colour = colour;
+    return style;
+}
+
+QString dollars(double amount) {
+    return QStringLiteral("$") + ReportService::money(amount);
+}
+
+QString businessName(const BusinessSettings& settings) {
+    const QString name = settings.businessName.trimmed();
+    return name.isEmpty() ? QStringLiteral("Kestrava") : name;
+}
+
+QString nameOr(const NameMap& names, std::int64_t id, const char* fallback) {
+    const auto it = names.constFind(id);
+    if (it != names.constEnd() && !it->trimmed().isEmpty()) return *it;
+    return QLatin1String(fallback) + QString::number(id);
+}
+
+QString cashierName(const NameMap& names, std::int64_t id) {
+    return nameOr(names, id, "Cashier #");
+}
+QString productName(const NameMap& names, std::int64_t id) {
+    return nameOr(names, id, "Product #");
+}
+
+void currencyBlock(ReportDocument& doc, const QList<CurrencyAmount>& amounts) {
+    doc.line(kIndent + QStringLiteral("Amount actually collected, by currency:"),
+             styled(9, false, true, kNoteGrey));
+    for (const CurrencyAmount& a : amounts)
+        doc.line(kIndent + a.currency + QLatin1Char(' ') + ReportService::money(a.amount));
+}
+
+bool owing(double amount) {
+    return amount > kOwingThreshold;
+}
+
+// Completed lines per cashier, in the order of each cashier's first line.
+QList<CashierTotal> cashierTotals(const QList<SaleRecord>& completed) {
+    QList<CashierTotal> result;
+    QHash<std::int64_t, qsizetype> at;
+    for (const SaleRecord& s : completed) {
+        auto it = at.find(s.cashierId);
+        if (it == at.end()) {
+            it = at.insert(s.cashierId, result.size());
+            result.append({s.cashierId, 0, 0.0});
+        }
+        result[*it].count += 1;
+        result[*it].total += s.totalUsdEquiv;
+    }
+    return result;
+}
+
+QDateTime localTime(std::int64_t ms) {
+    return QDateTime::fromMSecsSinceEpoch(ms);
+}
+
+}  // namespace
+
+bool PeriodReport::showsPosition() const {
+    return credit.rowCount > 0 || sales.creditCount > 0 || owing(owedToYou) || owing(youOwe);
+}
+
+QString ReportService::fmt(const QDate& d) {
+    return QStringLiteral("%1-%2-%3")
+        .arg(d.year())
+        .arg(d.month(), 2, 10, QLatin1Char('0'))
+        .arg(d.day(), 2, 10, QLatin1Char('0'));
+}
+
+QString ReportService::fmt(const QDateTime& dateTime) {
+    return fmt(dateTime.toLocalTime().date());
+}
+
+bool ReportService::isSameDay(const QDateTime& a, const QDateTime& b) {
+    return a.toLocalTime().date() == b.toLocalTime().date();
+}
+
+QString ReportService::money(double amount) {
+    if (!std::isfinite(amount)) return QStringLiteral("0.00");
+    // Decide at the cent (half away from zero), so that -0.004 is written 0.00, never -0.00.
+    double cents = std::round(amount * 100.0);
+    if (cents == 0.0) cents = 0.0;
+    return QString::number(cents / 100.0, 'f', 2);
+}
+
+QString ReportService::reportFileName(const QString& periodName, std::int64_t nowMs) {
+    return QStringLiteral("kestrava_%1_report_%2.pdf").arg(periodName.toLower()).arg(nowMs);
+}
+
+QString ReportService::dailyHistoryFileName(const QDate& day) {
+    return QStringLiteral("kestrava_daily_history_%1.pdf").arg(fmt(day));
+}
+
+QString ReportService::weeklySummaryFileName(const QDate& weekStart) {
+    return QStringLiteral("kestrava_weekly_summary_%1_to_%2.pdf")
+        .arg(fmt(weekStart), fmt(weekStart.addDays(6)));
+}
+
+QByteArray ReportService::buildReportPdf(const BusinessSettings& settings, const NameMap& userNames,
+                                         const PeriodReport& r) {
+    ReportDocument doc(businessName(settings), r.periodName + QStringLiteral(" Sales Report"),
+                       fmt(r.range.firstDay) + QStringLiteral(" to ") + fmt(r.range.lastDay));
+
+    doc.heading(QStringLiteral("Sales Summary"));
+    doc.line(QStringLiteral("Completed sales: %1").arg(r.sales.completedCount));
+    doc.line(QStringLiteral("Total value (USD-equivalent): ") + dollars(r.sales.completedTotal));
+    currencyBlock(doc, r.collected);
+
+    doc.heading(QStringLiteral("Sales By Cashier"));
+    if (r.cashiers.isEmpty()) doc.line(QStringLiteral("No completed sales in this period."));
+    for (const CashierTotal& c : r.cashiers)
+        doc.line(kIndent + cashierName(userNames, c.cashierId) +
+                 QStringLiteral(": %1 sale(s), ").arg(c.count) + dollars(c.total));
+
+    doc.heading(QStringLiteral("Voided Sales"));
+    doc.line(QStringLiteral("Voided sales: %1").arg(r.sales.voidedCount));
+    doc.line(QStringLiteral("Voided value (USD-equivalent): ") + dollars(r.sales.voidedTotal));
+    currencyBlock(doc, r.voidedCollected);
+
+    doc.heading(QStringLiteral("Expenses"));
+    doc.line(QStringLiteral("Recorded expenses: %1").arg(r.expenses.count));
+    doc.line(QStringLiteral("Total value (USD-equivalent): ") + dollars(r.expenses.total));
+
+    doc.heading(QStringLiteral("Net Profit"));
+    doc.line(QStringLiteral("Revenue (%1) minus Expenses (%2) = %3")
+                 .arg(dollars(r.sales.completedTotal), dollars(r.expenses.total),
+                      dollars(r.netProfit())),
+             styled(0, true));
+
+    if (r.showsPosition()) {
+        doc.heading(QStringLiteral("Credit & Supplier Position"));
+        doc.line(
+            QStringLiteral("Sold on credit this period (included in sales above, not yet paid): ") +
+            dollars(r.sales.creditTotal));
+        doc.line(QStringLiteral("Collected from customers on credit accounts: ") +
+                 dollars(r.credit.payments));
+        doc.line(QStringLiteral("Customers owe you right now: ") + dollars(r.owedToYou));
+        doc.line(QStringLiteral("You owe suppliers right now: ") + dollars(r.youOwe));
+    }
+
+    doc.heading(QStringLiteral("Stock Summary (at time of report)"));
+    doc.line(QStringLiteral("Total units in stock: %1").arg(r.stock.totalUnits));
+    doc.line(QStringLiteral("Stock value at cost: ") + dollars(r.stock.atCost));
+    doc.line(QStringLiteral("Stock value at retail: ") + dollars(r.stock.atRetail));
+    return doc.render();
+}
+
+QByteArray ReportService::buildDailySalesHistoryPdf(
+    const BusinessSettings& settings, const NameMap& userNames,
+    const QList<CreditEntry>& creditRows, const QDate& day, const QList<Expense>& expenses,
+    const NameMap& productNames, const QList<SaleRecord>& sales) {
+    QList<SaleRecord> completed;
+    QList<SaleRecord> voided;
+    for (const SaleRecord& s : sales) (s.voided ? voided : completed).append(s);
+
+    // Per product: quantity and revenue, highest revenue first (ties keep the order first sold).
+    QList<ProductTotal> products;
+    QHash<std::int64_t, qsizetype> at;
+    double creditSold = 0.0;
+    for (const SaleRecord& s : completed) {
+        auto it = at.find(s.productId);
+        if (it == at.end()) {
+            it = at.insert(s.productId, products.size());
+            products.append({s.productId, 0, 0.0});
+        }
+        products[*it].qty += s.qty;
+        products[*it].revenue += s.totalUsdEquiv;
+        if (s.ecocashCode == QLatin1String(kPaymentCredit)) creditSold += s.totalUsdEquiv;
+    }
+    std::stable_sort(
+        products.begin(), products.end(),
+        [](const ProductTotal& a, const ProductTotal& b) { return a.revenue > b.revenue; });
+    double dayTotal = 0.0;
+    for (const ProductTotal& p : products) dayTotal += p.revenue;
+    double voidedTotal = 0.0;
+    for (const SaleRecord& s : voided) voidedTotal += s.totalUsdEquiv;
+    double expensesTotal = 0.0;
+    for (const Expense& e : expenses) expensesTotal += e.amountUsdEquiv;
+    double payments = 0.0;
+    for (const CreditEntry& c : creditRows)
+        if (c.type == QLatin1String(kEntryPayment)) payments += c.amountUsd;
+    bool creditSaleToday = false;
+    for (const SaleRecord& s : completed)
+        creditSaleToday |= s.ecocashCode == QLatin1String(kPaymentCredit);
+
+    ReportDocument doc(businessName(settings), QStringLiteral("Daily Sales History"), fmt(day));
+
+    doc.heading(QStringLiteral("Products Sold"));
+    if (completed.isEmpty()) {
+        doc.line(QStringLiteral("No completed sales today."));
+    } else {
+        QList<QList<PdfCell>> rows;
+        rows.reserve(products.size());
+        for (const ProductTotal& p : products)
+            rows.append({cell(productName(productNames, p.productId)), cell(QString::number(p.qty)),
+                         cell(dollars(p.revenue))});
+        doc.table({3, 1, 1.5},
+                  {cell(QStringLiteral("Product"), true), cell(QStringLiteral("Qty"), true),
+                   cell(QStringLiteral("Revenue (USD)"), true)},
+                  rows);
+        doc.space(6);
+        doc.line(QStringLiteral("Day total: ") + dollars(dayTotal), styled(0, true));
+    }
+
+    doc.heading(QStringLiteral("Voided Sales"));
+    if (voided.isEmpty()) {
+        doc.line(QStringLiteral("No voided sales today."));
+    } else {
+        for (const SaleRecord& s : voided) {
+            const QString reason = s.voidReason && !s.voidReason->trimmed().isEmpty()
+                                       ? *s.voidReason
+                                       : QStringLiteral("no reason given");
+            doc.line(kIndent + productName(productNames, s.productId) +
+                         QStringLiteral(" x%1").arg(s.qty) + kDash + dollars(s.totalUsdEquiv) +
+                         QStringLiteral(" (") + cashierName(userNames, s.cashierId) +
+                         QStringLiteral(")") + kDash + reason,
+                     styled(10));
+        }
+        doc.space(6);
+        doc.line(QStringLiteral("Voided total: ") + dollars(voidedTotal),
+                 styled(0, true, false, kRed));
+    }
+
+    doc.heading(QStringLiteral("Cashiers On Duty"));
+    if (completed.isEmpty()) doc.line(QStringLiteral("No sales recorded today."));
+    for (const CashierTotal& c : cashierTotals(completed))
+        doc.line(kIndent + cashierName(userNames, c.cashierId) +
+                 QStringLiteral(": %1 sale(s), ").arg(c.count) + dollars(c.total));
+
+    doc.heading(QStringLiteral("Expenses"));
+    if (expenses.isEmpty()) {
+        doc.line(QStringLiteral("No expenses recorded today."));
+    } else {
+        for (const Expense& e : expenses) {
+            QString text = kIndent + e.description;
+            if (e.category && !e.category->isEmpty())
+                text += QStringLiteral(" (") + *e.category + QLatin1Char(')');
+            doc.line(text + kDash + dollars(e.amountUsdEquiv), styled(10));
+        }
+        doc.space(6);
+        doc.line(QStringLiteral("Expenses total: ") + dollars(expensesTotal), styled(0, true));
+    }
+
+    doc.heading(QStringLiteral("Day Summary"));
+    doc.line(QStringLiteral("Sales revenue: ") + dollars(dayTotal));
+    if (!creditRows.isEmpty() || creditSaleToday) {
+        doc.line(kIndent + QStringLiteral("of which sold on credit (not yet paid): ") +
+                     dollars(creditSold),
+                 styled(10));
+        doc.line(kIndent + QStringLiteral("customer payments received today: ") + dollars(payments),
+                 styled(10));
+    }
+    doc.line(QStringLiteral("Voided value: ") + dollars(voidedTotal));
+    doc.line(QStringLiteral("Expenses: ") + dollars(expensesTotal));
+    doc.space(4);
+    doc.line(QStringLiteral("Net for the day: ") + dollars(dayTotal - expensesTotal),
+             styled(0, true));
+    return doc.render();
+}
+
+QByteArray ReportService::buildWeeklySalesSummaryPdf(const BusinessSettings& settings,
+                                                     const QList<Expense>& expenses,
+                                                     const QList<SaleRecord>& sales,
+                                                     const QDate& weekEnd, const QDate& weekStart) {
+    static const char* const kDayNames[] = {"Mon", "Tue", "Wed", "Thu", "Fri", "Sat", "Sun"};
+    struct Day {
+        QDate date;
+        double sales = 0, voided = 0, expenses = 0;
+    };
+    QList<Day> days;
+    for (int i = 0; i < 7; ++i) days.append({weekStart.addDays(i)});
+    auto dayOf = [&](std::int64_t ms) -> Day* {
+        const QDateTime when = localTime(ms);
+        for (Day& d : days)
+            if (isSameDay(when, QDateTime(d.date, QTime(12, 0)))) return &d;
+        return nullptr;
+    };
+    for (const SaleRecord& s : sales)
+        if (Day* d = dayOf(s.timestamp)) (s.voided ? d->voided : d->sales) += s.totalUsdEquiv;
+    for (const Expense& e : expenses)
+        if (Day* d = dayOf(e.timestamp)) d->expenses += e.amountUsdEquiv;
+
+    Day total;
+    QList<QList<PdfCell>> rows;
+    for (const Day& d : days) {
+        total.sales += d.sales;
+        total.voided += d.voided;
+        total.expenses += d.expenses;
+        rows.append({cell(QLatin1String(kDayNames[d.date.dayOfWeek() - 1]) + QLatin1Char(' ') +
+                          fmt(d.date)),
+                     cell(dollars(d.sales)), cell(dollars(d.voided)), cell(dollars(d.expenses)),
+                     cell(dollars(d.sales - d.expenses))});
+    }
+    ReportDocument doc(businessName(settings), QStringLiteral("Weekly Sales Summary"),
+                       fmt(weekStart) + QStringLiteral(" to ") + fmt(weekEnd));
+    doc.table({2, 1.5, 1.5, 1.5, 1.5},
+              {cell(QStringLiteral("Day"), true), cell(QStringLiteral("Sales"), true),
+               cell(QStringLiteral("Voided"), true), cell(QStringLiteral("Expenses"), true),
+               cell(QStringLiteral("Net"), true)},
+              rows,
+              {cell(QStringLiteral("Week Total"), true), cell(dollars(total.sales), true),
+               cell(dollars(total.voided), true), cell(dollars(total.expenses), true),
+               cell(dollars(total.sales - total.expenses), true)});
+    return doc.render();
+}
+
+}  // namespace kestrava

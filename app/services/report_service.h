@@ -1,0 +1,75 @@
+#pragma once
+
+#include "app/models/ledger.h"
+#include "app/models/product.h"
+#include "app/models/report_totals.h"
+#include "app/models/sale_record.h"
+#include "app/services/report_document.h"
+#include "app/utils/date_range.h"
+
+#include <QByteArray>
+#include <QDate>
+#include <QDateTime>
+#include <QHash>
+#include <QList>
+#include <QString>
+
+#include <cstdint>
+
+namespace kestrava {
+
+using NameMap = QHash<std::int64_t, QString>;
+
+// Everything the period report shows, summed by the store (see loadPeriodReport).
+struct PeriodReport {
+    QString periodName;  // "Daily" ... "Yearly"
+    DateRange range;
+    SalesTotals sales;
+    ExpenseTotals expenses;
+    CreditTotals credit;
+    QList<CashierTotal> cashiers;
+    QList<CurrencyAmount> collected;        // completed lines, credit sales left out
+    QList<CurrencyAmount> voidedCollected;  // voided lines, credit sales left out
+    double owedToYou = 0.0;
+    double youOwe = 0.0;
+    StockTotals stock;
+
+    double netProfit() const { return sales.completedTotal - expenses.total; }
+    // The credit position is worth a section when anything moved on credit or anyone owes.
+    bool showsPosition() const;
+};
+
+// The three documents of the reports, as PDF bytes. Each builder is a pure function of its
+// inputs; they throw std::runtime_error when the document cannot be written.
+class ReportService {
+  public:
+    // 2025-07-04: the local date, month and day in two digits.
+    static QString fmt(const QDate& date);
+    static QString fmt(const QDateTime& dateTime);
+    static PdfCell cell(const QString& text, bool bold = false) { return {text, bold}; }
+    static bool isSameDay(const QDateTime& a, const QDateTime& b);
+    // Two decimals, rounded half away from zero at the cent; never "-0.00".
+    static QString money(double amount);
+
+    static QByteArray buildReportPdf(const BusinessSettings& settings, const NameMap& userNames,
+                                     const PeriodReport& report);
+
+    static QByteArray buildDailySalesHistoryPdf(const BusinessSettings& settings,
+                                                const NameMap& userNames,
+                                                const QList<CreditEntry>& creditRows,
+                                                const QDate& day, const QList<Expense>& expenses,
+                                                const NameMap& productNames,
+                                                const QList<SaleRecord>& sales);
+
+    static QByteArray buildWeeklySalesSummaryPdf(const BusinessSettings& settings,
+                                                 const QList<Expense>& expenses,
+                                                 const QList<SaleRecord>& sales,
+                                                 const QDate& weekEnd, const QDate& weekStart);
+
+    // The file names the documents are shared under.
+    static QString reportFileName(const QString& periodName, std::int64_t nowMs);
+    static QString dailyHistoryFileName(const QDate& day);
+    static QString weeklySummaryFileName(const QDate& weekStart);
+};
+
+}  // namespace kestrava

@@ -1,0 +1,79 @@
+// report and history: the same PDF documents as the reports screens, for owners' scripts.
+#include "cli/cli.h"
+
+#include "app/db/database_helper.h"
+#include "app/platform/platform.h"
+#include "app/services/period_report.h"
+#include "app/utils/ledger_format.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QSaveFile>
+
+namespace kestrava::cli {
+namespace {
+
+// Writes the document whole or not at all; says where it went.
+int write(const ReportFile& file, const std::optional<QString>& target) {
+    const QString path = target ? *target : QDir::current().filePath(file.fileName);
+    QSaveFile f(path);
+    if (!f.open(QIODevice::WriteOnly) || f.write(file.bytes) != file.bytes.size() || !f.commit()) {
+        err(QStringLiteral("could not write %1: %2")
+                .arg(QDir::toNativeSeparators(path), f.errorString()));
+        return 1;
+    }
+    out(QDir::toNativeSeparators(QFileInfo(path).absoluteFilePath()));
+    return 0;
+}
+
+bool noExtraArguments(const Context& ctx, const char* command) {
+    if (ctx.args.isEmpty()) return true;
+    err(QStringLiteral("%1: unexpected argument '%2'")
+            .arg(QLatin1String(command), ctx.args.first()));
+    return false;
+}
+
+int runReport(Context& ctx) {
+    const auto periodText = ctx.takeOption("--period");
+    const auto target = ctx.takeOption("--out");
+    if (!noExtraArguments(ctx, "report")) return 2;
+    const auto period = periodText ? periodFromName(*periodText) : std::nullopt;
+    if (!period) {
+        err("report: --period must be daily, weekly, monthly or yearly");
+        return 2;
+    }
+    const std::int64_t now = platform().clock->nowMs();
+    return write(makePeriodReportFile(DatabaseHelper::instance(), *period,
+                                      periodRange(*period, localDate(now)), now),
+                 target);
+}
+
+int runHistory(Context& ctx) {
+    const auto day = ctx.takeOption("--day");
+    const auto week = ctx.takeOption("--week");
+    const auto target = ctx.takeOption("--out");
+    if (!noExtraArguments(ctx, "history")) return 2;
+    if (day.has_value() == week.has_value()) {
+        err("history: give either --day YYYY-MM-DD or --week YYYY-MM-DD");
+        return 2;
+    }
+    const QDate date = QDate::fromString(day ? *day : *week, Qt::ISODate);
+    if (!date.isValid()) {
+        err(QStringLiteral("history: '%1' is not a date (YYYY-MM-DD)").arg(day ? *day : *week));
+        return 2;
+    }
+    DatabaseHelper& store = DatabaseHelper::instance();
+    return write(day ? makeDailyHistoryFile(store, date) : makeWeeklySummaryFile(store, date),
+                 target);
+}
+
+const Registration reportReg{
+    "report", "report --period daily|weekly|monthly|yearly [--out FILE]   the period report PDF",
+    &runReport};
+const Registration historyReg{
+    "history",
+    "history --day|--week YYYY-MM-DD [--out FILE]   the sales history PDF of a day or week",
+    &runHistory};
+
+}  // namespace
+}  // namespace kestrava::cli

@@ -1,0 +1,165 @@
+#include "app/screens/admin_rates_screen.h"
+#include "app/screens/admin_reports_screen.h"
+#include "app/screens/sales_history_report_screen.h"
+#include "app/ui/snackbar.h"
+#include "core/report_pdf_support.h"
+#include "gui/reports_support.h"
+
+#include <QCalendarWidget>
+#include <QLabel>
+#include <QPushButton>
+#include <QTest>
+
+using namespace kestrava;
+using namespace kestrava::test;
+
+namespace {
+
+class ReportsScreenTest : public ReportsFixture {
+  protected:
+    QString value(QWidget* screen, const char* name) { return child<QLabel>(screen, name)->text(); }
+    QPushButton* generate(QWidget* screen) { return child<QPushButton>(screen, "generatePdf"); }
+};
+
+TEST_F(ReportsScreenTest, ADayWithNothingShowsZerosAndANetOfZeroInTheAccent) {
+    AdminReportsScreen screen;
+    EXPECT_FALSE(screen.isLoading());
+    EXPECT_EQ(screen.period(), ReportPeriod::Daily);
+    EXPECT_EQ(value(&screen, "completedCount"), "0");
+    EXPECT_EQ(value(&screen, "completedTotal"), "$0.00");
+    EXPECT_EQ(value(&screen, "voidedCount"), "0");
+    EXPECT_EQ(value(&screen, "voidedTotal"), "$0.00");
+    EXPECT_EQ(value(&screen, "expenseCount"), "0");
+    EXPECT_EQ(value(&screen, "expenseTotal"), "$0.00");
+    EXPECT_EQ(value(&screen, "netProfit"), "$0.00");
+    EXPECT_FALSE(child<QLabel>(&screen, "netProfit")->property("negative").toBool());
+    EXPECT_TRUE(child<QPushButton>(&screen, "chip_Daily")->isChecked());
+}
+
+TEST_F(ReportsScreenTest, SalesBelowExpensesShowANegativeNetInRedAndChipsReload) {
+    const Product bread = product("Bread", 1.0, 100);
+    sell(bread, 50, 50.0, at(today, 9));
+    sell(bread, 5, 5.0, at(today.addDays(-3), 9));
+    const QString yesterdays = sell(bread, 7, 7.0, at(today.addDays(-1), 9));
+    store().voidSale(yesterdays, QStringLiteral("wrong"));  // voided today: not today's
+    spend(80.0, at(today, 10));
+    AdminReportsScreen screen;
+    screen.show();
+    EXPECT_EQ(value(&screen, "netProfit"), "$-30.00");
+    EXPECT_TRUE(child<QLabel>(&screen, "netProfit")->property("negative").toBool());
+    EXPECT_EQ(value(&screen, "voidedCount"), "0");
+
+    QTest::mouseClick(child<QPushButton>(&screen, "chip_Weekly"), Qt::LeftButton);
+    EXPECT_EQ(screen.period(), ReportPeriod::Weekly);
+    EXPECT_EQ(value(&screen, "completedCount"), "2");
+    EXPECT_EQ(value(&screen, "completedTotal"), "$55.00");
+    EXPECT_EQ(value(&screen, "voidedTotal"), "$7.00");
+    EXPECT_TRUE(child<QPushButton>(&screen, "chip_Weekly")->isChecked());
+    EXPECT_FALSE(child<QPushButton>(&screen, "chip_Daily")->isChecked());
+}
+
+TEST_F(ReportsScreenTest, GeneratePdfSharesOneDocumentEvenWhenTappedAgainMeanwhile) {
+    const Product bread = product("Bread", 1.0, 100);
+    sell(bread, 2, 2.0, at(today, 9));
+    AdminReportsScreen screen;
+    screen.show();
+    QTest::mouseClick(child<QPushButton>(&screen, "chip_Monthly"), Qt::LeftButton);
+    share->whileSharing = [&] {
+        EXPECT_EQ(generate(&screen)->text(), QStringLiteral("Generating\u2026"));
+        EXPECT_FALSE(generate(&screen)->isEnabled());
+        screen.generatePdf();  // a second tap while the first document is on its way
+    };
+    QTest::mouseClick(generate(&screen), Qt::LeftButton);
+    EXPECT_EQ(share->calls, 1);
+    EXPECT_EQ(share->lastName, QStringLiteral("kestrava_monthly_report_%1.pdf").arg(now()));
+    const kestrava::testing::PdfReader pdf(share->lastPdf);
+    EXPECT_TRUE(pdf.lines().contains("Monthly Sales Report"));
+    EXPECT_TRUE(pdf.lines().contains("2025-06-01 to 2025-06-11"));
+    EXPECT_EQ(generate(&screen)->text(), "Generate PDF");
+    EXPECT_TRUE(generate(&screen)->isEnabled());
+}
+
+TEST_F(ReportsScreenTest, AFailedShareIsShownInRedAndTheButtonComesBack) {
+    share->fail = true;
+    AdminReportsScreen screen;
+    screen.show();
+    QTest::mouseClick(generate(&screen), Qt::LeftButton);
+    EXPECT_TRUE(currentSnackText(&screen).contains("disk full"))
+        << currentSnackText(&screen).toStdString();
+    EXPECT_FALSE(screen.isGenerating());
+    EXPECT_EQ(generate(&screen)->text(), "Generate PDF");
+    EXPECT_TRUE(generate(&screen)->isEnabled());
+}
+
+TEST_F(ReportsScreenTest, TheRatesScreenOpensTheReports) {
+    FakeNavigator window;
+    auto* rates = new AdminRatesScreen(adminId(), &window);
+    window.show();
+    settle();
+    QTest::mouseClick(child<QAbstractButton>(rates, "reportsButton"), Qt::LeftButton);
+    EXPECT_EQ(window.pushed, QStringList{"adminReportsScreen"});
+}
+
+// --- sales history documents ---
+
+TEST_F(ReportsScreenTest, HistoryScreenDayModeSharesTheDailyDocument) {
+    const Product bread = product("Bread", 1.0, 100);
+    sell(bread, 3, 3.0, at(today, 9));
+    SalesHistoryReportScreen screen;
+    screen.show();
+    EXPECT_EQ(child<QLabel>(&screen, "dateLabel")->text(), "DATE");
+    EXPECT_EQ(child<QPushButton>(&screen, "dateBox")->text(), "2025-06-11");
+    QTest::mouseClick(generate(&screen), Qt::LeftButton);
+    ASSERT_EQ(share->calls, 1);
+    EXPECT_EQ(share->lastName, "kestrava_daily_history_2025-06-11.pdf");
+    const QStringList lines = kestrava::testing::PdfReader(share->lastPdf).lines();
+    EXPECT_TRUE(lines.contains("Daily Sales History"));
+    EXPECT_TRUE(lines.contains("Bread 3 $3.00"));
+}
+
+TEST_F(ReportsScreenTest, HistoryScreenWeekModeFromASundayAndAMonday) {
+    SalesHistoryReportScreen screen;
+    screen.show();
+    QTest::mouseClick(child<QPushButton>(&screen, "chip_week"), Qt::LeftButton);
+    EXPECT_EQ(child<QLabel>(&screen, "dateLabel")->text(), "WEEK CONTAINING");
+    screen.setChosenDate(QDate(2025, 6, 8));  // Sunday
+    EXPECT_EQ(child<QPushButton>(&screen, "dateBox")->text(), "2025-06-02  to  2025-06-08");
+    screen.setChosenDate(QDate(2025, 6, 9));  // Monday
+    EXPECT_EQ(child<QPushButton>(&screen, "dateBox")->text(), "2025-06-09  to  2025-06-15");
+    screen.setChosenDate(QDate(2025, 6, 1));
+    QTest::mouseClick(generate(&screen), Qt::LeftButton);
+    EXPECT_EQ(share->lastName, "kestrava_weekly_summary_2025-05-26_to_2025-06-01.pdf");
+    EXPECT_TRUE(kestrava::testing::PdfReader(share->lastPdf)
+                    .lines()
+                    .contains("Week Total $0.00 $0.00 $0.00 $0.00"));
+}
+
+TEST_F(ReportsScreenTest, TheDatePickerRunsFrom2020ToTodayAndTakesThePickedDay) {
+    SalesHistoryReportScreen screen;
+    screen.show();
+    DialogScript script;
+    script.then([](QWidget* dialog) {
+        auto* calendar = dialog->findChild<QCalendarWidget*>("historyCalendar");
+        ASSERT_NE(calendar, nullptr);
+        EXPECT_EQ(calendar->minimumDate(), QDate(2020, 1, 1));
+        EXPECT_EQ(calendar->maximumDate(), QDate(2025, 6, 11));
+        EXPECT_EQ(calendar->selectedDate(), QDate(2025, 6, 11));
+        calendar->setSelectedDate(QDate(2024, 2, 29));
+        QMetaObject::invokeMethod(dialog, "accept", Qt::QueuedConnection);
+    });
+    QTest::mouseClick(child<QPushButton>(&screen, "dateBox"), Qt::LeftButton);
+    EXPECT_EQ(script.unanswered(), 0);
+    EXPECT_EQ(screen.chosenDate(), QDate(2024, 2, 29));
+    EXPECT_EQ(child<QPushButton>(&screen, "dateBox")->text(), "2024-02-29");
+}
+
+TEST_F(ReportsScreenTest, AHistoryFailureIsShownInRed) {
+    share->fail = true;
+    SalesHistoryReportScreen screen;
+    screen.show();
+    QTest::mouseClick(generate(&screen), Qt::LeftButton);
+    EXPECT_TRUE(currentSnackText(&screen).contains("disk full"));
+    EXPECT_TRUE(generate(&screen)->isEnabled());
+}
+
+}  // namespace
