@@ -1,6 +1,8 @@
 #include "app/screens/admin_rates_screen.h"
 
 #include "app/db/database_helper.h"
+#include "app/screens/admin_settings_screen.h"
+#include "app/ui/guard.h"
 #include "app/shell/app_theme.h"
 #include "app/ui/navigation.h"
 #include "app/ui/snackbar.h"
@@ -205,9 +207,8 @@ AdminRatesScreen::AdminRatesScreen(std::int64_t userId, QWidget* parent) : Scree
     connect(reports, &QToolButton::clicked, this, [this] {
         showSnack(this, QStringLiteral("Sales reports are not available yet."));
     });
-    connect(settings, &QToolButton::clicked, this, [this] {
-        showSnack(this, QStringLiteral("Settings are not available yet."));
-    });
+    connect(settings, &QToolButton::clicked, this,
+            guarded(this, [this] { pushScreen(this, new AdminSettingsScreen(userId_)); }));
     connect(logout, &QToolButton::clicked, this, [this] { signOut(this); });
 
     stack_ = new QStackedWidget(this);

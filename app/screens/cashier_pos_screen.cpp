@@ -1,5 +1,7 @@
 #include "app/screens/cashier_pos_screen.h"
 
+#include "app/screens/admin_settings_screen.h"
+
 #include "app/db/database_helper.h"
 #include "app/models/sale_record.h"
 #include "app/platform/preferences.h"
@@ -586,7 +588,7 @@ void CashierPosScreen::onMenuAction(PosMenuAction action) {
     case PosMenuAction::MoneyAtAGlance: openPlaceholder(QStringLiteral("Money at a Glance")); break;
     case PosMenuAction::CreditBook: openPlaceholder(QStringLiteral("Credit Book")); break;
     case PosMenuAction::Suppliers: openPlaceholder(QStringLiteral("Suppliers")); break;
-    case PosMenuAction::BusinessSettings: openPlaceholder(QStringLiteral("Business Settings")); break;
+    case PosMenuAction::BusinessSettings: pushScreen(this, new AdminSettingsScreen(userId_)); break;
     case PosMenuAction::SalesReports: openPlaceholder(QStringLiteral("Sales Reports")); break;
     case PosMenuAction::SalesHistoryPdf: openPlaceholder(QStringLiteral("Sales History PDF")); break;
     case PosMenuAction::About: openPlaceholder(QStringLiteral("About")); break;

@@ -1,5 +1,6 @@
 #include "app/shell/admin_home_screen.h"
 
+#include "app/screens/admin_products_screen.h"
 #include "app/screens/admin_rates_screen.h"
 #include "app/screens/cashier_pos_screen.h"
 
@@ -24,7 +25,7 @@ const QList<TabSpec>& adminTabs() {
 Screen* makeAdminTab(int index, std::int64_t userId) {
     switch (index) {
     case 0: return new CashierPosScreen(userId, true);
-    case 1: return new PlaceholderScreen(QStringLiteral("Products"));
+    case 1: return new AdminProductsScreen;
     case 2: return new AdminRatesScreen(userId);
     case 3: return new PlaceholderScreen(QStringLiteral("Expenses"));
     case 4: return new PlaceholderScreen(QStringLiteral("Insights"));

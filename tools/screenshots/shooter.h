@@ -136,4 +136,7 @@ private:
 };
 
 
+// The catalogue and settings screens (catalogue_shots.cpp).
+void shootCatalogue(Shooter& shooter, KestravaApp& window, const ShotContext& ctx);
+
 }  // namespace shots
