@@ -66,6 +66,17 @@ ProductCheck barcodeCheck() {
     };
 }
 
+// The product list with a strip below its rows where the "+" button floats, so that the
+// button never covers a row's price.
+class ProductListView : public QListView {
+  public:
+    using QListView::QListView;
+    void setBottomStrip(int px) { setViewportMargins(0, 0, 0, px); }
+};
+
+constexpr int kAddButtonSize = 58;
+constexpr int kAddButtonStrip = 76;
+
 }  // namespace
 
 AdminProductsScreen::AdminProductsScreen(QWidget* parent) : Screen(parent) {
@@ -165,7 +176,9 @@ AdminProductsScreen::AdminProductsScreen(QWidget* parent) : Screen(parent) {
     listStack_->addWidget(emptyPage);
 
     model_ = new CatalogueModel(this);
-    list_ = new QListView(listStack_);
+    auto* view = new ProductListView(listStack_);
+    view->setBottomStrip(kAddButtonStrip);
+    list_ = view;
     list_->setObjectName(QStringLiteral("productList"));
     list_->setModel(model_);
     list_->setItemDelegate(new AdminProductDelegate(list_));
@@ -204,7 +217,7 @@ AdminProductsScreen::AdminProductsScreen(QWidget* parent) : Screen(parent) {
     addButton_->setToolTip(QStringLiteral("Add Product"));
     addButton_->setAccessibleName(QStringLiteral("Add Product"));
     addButton_->setCursor(Qt::PointingHandCursor);
-    addButton_->setFixedSize(58, 58);
+    addButton_->setFixedSize(kAddButtonSize, kAddButtonSize);
     addButton_->setStyleSheet(
         QStringLiteral(
             "QPushButton { background: %1; color: %2; border-radius: 29px; font-size: 30px; "
@@ -260,7 +273,8 @@ void AdminProductsScreen::resizeEvent(QResizeEvent* event) {
 }
 
 void AdminProductsScreen::placeAddButton() {
-    addButton_->move(width() - addButton_->width() - 28, height() - addButton_->height() - 24);
+    addButton_->move(width() - addButton_->width() - 28,
+                     height() - addButton_->height() - (kAddButtonStrip - kAddButtonSize) / 2 - 4);
     addButton_->raise();
 }
 

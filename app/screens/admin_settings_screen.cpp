@@ -2,6 +2,7 @@
 
 #include "app/db/database_helper.h"
 #include "app/platform/platform.h"
+#include "app/screens/form_field.h"
 #include "app/screens/pos_style.h"
 #include "app/screens/settings_dialogs.h"
 #include "app/services/print_service.h"
@@ -207,7 +208,7 @@ void AdminSettingsScreen::buildCards() {
     phone_ = detailField(QStringLiteral("Phone"), "phoneField", details);
     contact_ = detailField(QStringLiteral("Contact / email"), "contactField", details);
     for (QLineEdit* f : {businessName_, address_, phone_, contact_})
-        details->layout()->addWidget(f);
+        details->layout()->addWidget(withCaption(f, details));
     auto* save = wideButton(QStringLiteral("Save business details"), "saveDetailsButton", details);
     details->layout()->addWidget(save);
     connect(save, &QPushButton::clicked, this, guarded(this, [this] { saveBusinessDetails(); }));

@@ -1,5 +1,6 @@
 #include "app/screens/pack_calculator_panel.h"
 
+#include "app/screens/form_field.h"
 #include "app/screens/pos_style.h"
 #include "app/ui/guard.h"
 #include "app/utils/pack_calculator.h"
@@ -100,12 +101,12 @@ PackCalculator::PackCalculator(QLineEdit* costField, QLineEdit* retailField, QLi
                             QStringLiteral("packPriceField"), true, box_);
     units_ = panelField(QStringLiteral("Units in one pack \u2014 e.g. 24"),
                         QStringLiteral("packUnitsField"), false, box_);
-    col->addWidget(packPrice_);
-    col->addWidget(units_);
+    col->addWidget(withCaption(packPrice_, box_));
+    col->addWidget(withCaption(units_, box_));
     if (stock_) {
         packs_ = panelField(QStringLiteral("How many packs did you buy? (optional)"),
                             QStringLiteral("packCountField"), false, box_);
-        col->addWidget(packs_);
+        col->addWidget(withCaption(packs_, box_));
     }
 
     const QString muted =

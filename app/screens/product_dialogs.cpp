@@ -1,6 +1,7 @@
 #include "app/screens/product_dialogs.h"
 
 #include "app/platform/platform.h"
+#include "app/screens/form_field.h"
 #include "app/screens/pack_calculator_panel.h"
 #include "app/screens/pos_style.h"
 #include "app/ui/guard.h"
@@ -154,10 +155,10 @@ void ProductDialog::build(const Product* editing) {
                            Qt::ImhDigitsOnly, form);
     barcode_ = formField(QStringLiteral("Barcode (optional)"), "barcodeField", Qt::ImhNone, form);
 
-    col->addWidget(name_);
+    col->addWidget(withCaption(name_, form));
     calculator_ = new PackCalculator(cost_, retail_, editing ? nullptr : stock_, form);
     col->addWidget(calculator_);
-    col->addWidget(cost_);
+    col->addWidget(withCaption(cost_, form));
     auto* note = new QLabel(
         QStringLiteral("Leave blank if this isn't easy to know \u2014 e.g. a bulk purchase "
                        "repackaged for resale, or a service with no per-unit cost."),
@@ -168,16 +169,16 @@ void ProductDialog::build(const Product* editing) {
         QStringLiteral("color: %1; font-size: 12px;").arg(pos::cssColour(pos::kMutedText)));
     note->setMaximumHeight(note->fontMetrics().lineSpacing() * 2 + 6);
     col->addWidget(note);
-    col->addWidget(retail_);
-    col->addWidget(stock_);
-    col->addWidget(threshold_);
+    col->addWidget(withCaption(retail_, form));
+    col->addWidget(withCaption(stock_, form));
+    col->addWidget(withCaption(threshold_, form));
 
     auto* barcodeRow = new QHBoxLayout;
     barcodeRow->setSpacing(8);
-    barcodeRow->addWidget(barcode_, 1);
+    barcodeRow->addWidget(withCaption(barcode_, form), 1);
     auto* scan = iconButton(QStringLiteral("\u25A5"), QStringLiteral("Scan barcode"),
                             "scanBarcodeButton", form);
-    barcodeRow->addWidget(scan);
+    barcodeRow->addWidget(scan, 0, Qt::AlignBottom);
     col->addLayout(barcodeRow);
     barcodeError_ = errorLabel("barcodeError", form);
     col->addWidget(barcodeError_);
@@ -273,8 +274,10 @@ void ProductDialog::build(const Product* editing) {
     setExpiryDay(expiry_);
 
     // As tall as the form wants, but never taller than the screen it opens on.
-    const QScreen* screen = parentWidget() ? parentWidget()->screen() : nullptr;
-    const int available = screen ? screen->availableGeometry().height() - 40 : 900;
+    const QWidget* over = parentWidget() ? parentWidget()->window() : nullptr;
+    const QScreen* screen = over ? over->screen() : nullptr;
+    int available = screen ? screen->availableGeometry().height() - 40 : 900;
+    if (over) available = std::min(available, over->height() - 24);
     resize(520, std::min(available, 760));
     name_->setFocus();
 }

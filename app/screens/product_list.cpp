@@ -7,6 +7,7 @@
 #include <QPainter>
 #include <QPainterPath>
 
+#include <algorithm>
 #include <cmath>
 
 namespace kestrava {
@@ -224,7 +225,8 @@ void StockProductDelegate::paint(QPainter* painter, const QStyleOptionViewItem& 
     badgeFont.setPixelSize(13);
     badgeFont.setBold(true);
     const QString badge = QStringLiteral("Qty ") + QString::number(qty);
-    const double badgeW = QFontMetricsF(badgeFont).horizontalAdvance(badge) + 20;
+    // One width for the usual quantities, so that the prices line up.
+    const double badgeW = std::max(QFontMetricsF(badgeFont).horizontalAdvance(badge) + 20, 78.0);
     const QRectF pill(inner.right() - badgeW, inner.center().y() - 13, badgeW, 26);
     const QColor tone = qty > 0 ? pos::kGreen : pos::kRed;
     painter->setPen(QPen(tone, 1));

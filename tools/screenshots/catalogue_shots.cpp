@@ -4,13 +4,19 @@
 #include "app/screens/admin_settings_screen.h"
 #include "app/screens/pack_calculator_panel.h"
 #include "app/screens/product_dialogs.h"
+#include "app/shell/app_theme.h"
 #include "app/shell/home_screen.h"
 #include "app/ui/navigation.h"
-#include "tools/screenshots/shooter.h"
 
+#include <QApplication>
+#include <QDialog>
 #include <QLineEdit>
+#include <QPointer>
 #include <QScrollArea>
 #include <QScrollBar>
+
+// Last: it takes the Qt and theme headers above as given.
+#include "tools/screenshots/shooter.h"
 
 namespace shots {
 
