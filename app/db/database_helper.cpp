@@ -1013,4 +1013,40 @@ void DatabaseHelper::withExclusiveConnection(const std::function<void(Connection
     work(conn);
 }
 
+// --- catalogue administration ---
+
+std::optional<AppUser> DatabaseHelper::getAdminUser() {
+    return findUser("SELECT id, name, active FROM users WHERE role = 'ADMIN' ORDER BY id LIMIT 1",
+                    [](Statement&) {});
+}
+
+bool DatabaseHelper::updatePinHashIfUnused(std::int64_t userId, const QString& newPin) {
+    Transaction tx(*this);
+    auto& conn = database();
+    {
+        auto taken = conn.cached("SELECT 1 FROM users WHERE pin_hash = ? AND id <> ? LIMIT 1");
+        taken.bind(1, pinHash(newPin)).bind(2, userId);
+        if (taken.step()) return false;
+    }
+    conn.cached("UPDATE users SET pin_hash = ? WHERE id = ?").bind(1, pinHash(newPin)).bind(2, userId).run();
+    tx.commit();
+    return true;
+}
+
+bool DatabaseHelper::sharesPinWithActiveAccount(std::int64_t userId) {
+    std::lock_guard lock(mutex_);
+    auto s = database().cached(
+        "SELECT 1 FROM users AS other JOIN users AS me ON other.pin_hash = me.pin_hash "
+        "WHERE me.id = ? AND other.id <> me.id AND other.active = 1 LIMIT 1");
+    s.bind(1, userId);
+    return s.step();
+}
+
+bool DatabaseHelper::productHasSales(std::int64_t productId) {
+    std::lock_guard lock(mutex_);
+    auto s = database().cached("SELECT 1 FROM sales WHERE product_id = ? LIMIT 1");
+    s.bind(1, productId);
+    return s.step();
+}
+
 }  // namespace kestrava

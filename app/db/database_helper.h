@@ -167,6 +167,16 @@ public:
     // Revenue of completed lines per local calendar day, days with sales only, ascending.
     QList<DayRevenue> getDailyRevenueBetween(std::int64_t fromMs, std::int64_t toMs);
     StockTotals getStockTotals();
+    // --- catalogue administration ---
+    // The administrator's account (the one ADMIN row), or none.
+    std::optional<AppUser> getAdminUser();
+    // Sets the PIN only when no other account, active or deactivated, holds it; false and
+    // nothing written otherwise.
+    bool updatePinHashIfUnused(std::int64_t userId, const QString& newPin);
+    // True when another active account holds the same PIN as this one.
+    bool sharesPinWithActiveAccount(std::int64_t userId);
+    // True when any sale row names the product.
+    bool productHasSales(std::int64_t productId);
 
 private:
     friend class Transaction;

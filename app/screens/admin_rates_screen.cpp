@@ -2,6 +2,7 @@
 
 #include "app/db/database_helper.h"
 #include "app/screens/admin_reports_screen.h"
+#include "app/screens/admin_settings_screen.h"
 #include "app/ui/guard.h"
 #include "app/shell/app_theme.h"
 #include "app/ui/navigation.h"
@@ -203,11 +204,9 @@ AdminRatesScreen::AdminRatesScreen(std::int64_t userId, QWidget* parent) : Scree
     barRow->addWidget(logout);
     root->addWidget(bar);
 
-    // The reports and settings screens arrive with their own work; until then, say so.
     connect(reports, &QToolButton::clicked, this, guarded(this, [this] { pushScreen(this, new AdminReportsScreen()); }));
-    connect(settings, &QToolButton::clicked, this, [this] {
-        showSnack(this, QStringLiteral("Settings are not available yet."));
-    });
+    connect(settings, &QToolButton::clicked, this,
+            guarded(this, [this] { pushScreen(this, new AdminSettingsScreen(userId_)); }));
     connect(logout, &QToolButton::clicked, this, [this] { signOut(this); });
 
     stack_ = new QStackedWidget(this);

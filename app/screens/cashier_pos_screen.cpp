@@ -1,5 +1,7 @@
 #include "app/screens/cashier_pos_screen.h"
 
+#include "app/screens/admin_settings_screen.h"
+
 #include "app/db/database_helper.h"
 #include "app/models/sale_record.h"
 #include "app/platform/preferences.h"
@@ -593,7 +595,7 @@ void CashierPosScreen::onMenuAction(PosMenuAction action) {
     case PosMenuAction::MoneyAtAGlance: pushScreen(this, new MoneyOverviewScreen(userId_)); break;
     case PosMenuAction::CreditBook: pushScreen(this, new CreditBookScreen(isAdmin_, userId_)); break;
     case PosMenuAction::Suppliers: pushScreen(this, new SuppliersScreen); break;
-    case PosMenuAction::BusinessSettings: openPlaceholder(QStringLiteral("Business Settings")); break;
+    case PosMenuAction::BusinessSettings: pushScreen(this, new AdminSettingsScreen(userId_)); break;
     case PosMenuAction::SalesReports: pushScreen(this, new AdminReportsScreen()); break;
     case PosMenuAction::SalesHistoryPdf: pushScreen(this, new SalesHistoryReportScreen()); break;
     case PosMenuAction::About: openPlaceholder(QStringLiteral("About")); break;

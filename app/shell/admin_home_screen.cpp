@@ -2,6 +2,7 @@
 
 #include "app/screens/admin_analytics_screen.h"
 #include "app/screens/admin_expenses_screen.h"
+#include "app/screens/admin_products_screen.h"
 #include "app/screens/admin_rates_screen.h"
 #include "app/screens/cashier_pos_screen.h"
 #include "app/shell/entry.h"
@@ -31,7 +32,7 @@ const QList<TabSpec>& adminTabs() {
 Screen* makeAdminTab(int index, std::int64_t userId) {
     switch (index) {
     case 0: return new CashierPosScreen(userId, true);
-    case 1: return new PlaceholderScreen(QStringLiteral("Products"));
+    case 1: return new AdminProductsScreen;
     case 2: return new AdminRatesScreen(userId);
     case 3: return new AdminExpensesScreen;
     case 4: return new AdminAnalyticsScreen();

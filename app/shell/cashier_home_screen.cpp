@@ -2,6 +2,7 @@
 
 #include "app/screens/about_screen.h"
 #include "app/screens/cashier_pos_screen.h"
+#include "app/screens/cashier_stock_screen.h"
 #include "app/ui/placeholder_screen.h"
 
 namespace kestrava {
@@ -20,7 +21,7 @@ const QList<TabSpec>& cashierTabs() {
 Screen* makeCashierTab(int index, std::int64_t userId) {
     switch (index) {
     case 0: return new CashierPosScreen(userId, false);
-    case 1: return new PlaceholderScreen(QStringLiteral("Stock"));
+    case 1: return new CashierStockScreen;
     case 2: return new AboutScreen;
     default: return new PlaceholderScreen(QString());
     }

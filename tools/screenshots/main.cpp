@@ -291,6 +291,7 @@ int main(int argc, char** argv) {
     shootAdminRates(shooter, window);
     shootLedgerDialogs(shooter, window);
     shootBackups(shooter, window, ShotContext{adminId, cashierId, data.path()});
+    shootCatalogue(shooter, window, ShotContext{adminId, cashierId, data.path()});
     window.showHome(QString::fromLatin1(kRoleCashier), cashierId);
     shootHome(shooter, window, QStringLiteral("20_cashier"));
     shootCashierSale(shooter, window);

@@ -143,4 +143,7 @@ private:
 // Groups that live in their own files.
 void shootBackups(Shooter& shooter, KestravaApp& window, const ShotContext& context);
 
+// The catalogue and settings screens (catalogue_shots.cpp).
+void shootCatalogue(Shooter& shooter, KestravaApp& window, const ShotContext& ctx);
+
 }  // namespace shots

@@ -1,0 +1,71 @@
+#pragma once
+
+#include "app/models/product.h"
+
+#include <QAbstractListModel>
+#include <QList>
+#include <QStyledItemDelegate>
+#include <QVector>
+
+namespace kestrava {
+
+// The catalogue as the products and stock lists show it: the products whose name contains the
+// search, in the store's order. One model row per shown product; rows are painted, not widgets.
+class CatalogueModel : public QAbstractListModel {
+    Q_OBJECT
+  public:
+    enum Role {
+        QtyRole = Qt::UserRole + 1,
+        PriceRole,
+        LowStockRole,
+        ExpiryTextRole,  // "2025-03-07", or empty when the product has no expiry date
+        CatalogueIndexRole,
+    };
+
+    explicit CatalogueModel(QObject* parent = nullptr);
+
+    void setProducts(QList<Product> products);
+    // The search as typed: it is trimmed and lower-cased here; empty shows everything.
+    void setSearch(const QString& text);
+    const QString& query() const { return query_; }
+
+    const QList<Product>& products() const { return all_; }
+    const Product& productAt(int row) const { return all_.at(visible_.at(row)); }
+
+    int rowCount(const QModelIndex& parent = {}) const override;
+    QVariant data(const QModelIndex& index, int role) const override;
+
+  private:
+    void refilter();
+
+    QList<Product> all_;
+    QVector<QString> lowerNames_;
+    QVector<int> visible_;
+    QString query_;
+};
+
+// The administrator's product row: name; "Qty n" (orange and marked when low); the expiry date;
+// the price and a chevron at the right. A low product's card has a thicker orange border.
+class AdminProductDelegate : public QStyledItemDelegate {
+    Q_OBJECT
+  public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+    static constexpr int kRowHeight = 80;
+    void paint(QPainter* painter, const QStyleOptionViewItem& option,
+               const QModelIndex& index) const override;
+    QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override;
+};
+
+// The cashier's stock row: name in bold with "Low stock" under it when low; the price and a
+// quantity badge (green above zero, red at zero or below) at the right.
+class StockProductDelegate : public QStyledItemDelegate {
+    Q_OBJECT
+  public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+    static constexpr int kRowHeight = 66;
+    void paint(QPainter* painter, const QStyleOptionViewItem& option,
+               const QModelIndex& index) const override;
+    QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override;
+};
+
+}  // namespace kestrava

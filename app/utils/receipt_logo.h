@@ -1,0 +1,23 @@
+#pragma once
+
+#include <QString>
+
+#include <optional>
+
+namespace kestrava {
+
+// The extension the stored copy of a picked logo gets: what follows the last "." of the file's
+// own name, lower-cased, when it is one to five letters or digits; "png" otherwise.
+QString logoExtension(const QString& pickedPath);
+
+struct LogoCopy {
+    std::optional<QString> path;  // the copy, when it was made (or was the picked file itself)
+    QString error;                // why not, otherwise
+};
+
+// Copies the picked picture into `folder` as "business_logo.<ext>", through a temporary file
+// that replaces the earlier copy only once it is complete. Picking the stored copy itself
+// copies nothing. On failure the earlier copy is left as it was.
+LogoCopy copyReceiptLogo(const QString& pickedPath, const QString& folder);
+
+}  // namespace kestrava

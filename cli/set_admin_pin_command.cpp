@@ -1,0 +1,101 @@
+// The owner's way back in after forgetting the administrator PIN. Whoever can run programs on
+// this machine can already read and change the database file, so this opens no new door.
+#include "cli/cli.h"
+
+#include "app/db/database_helper.h"
+#include "app/utils/pin_rules.h"
+
+#include <QFileInfo>
+
+#include <cstdio>
+#include <string>
+
+#include <termios.h>
+#include <unistd.h>
+
+namespace kestrava::cli {
+namespace {
+
+// One line from the terminal with echo off (from standard input when there is no terminal).
+std::optional<QString> readPinLine(const char* prompt) {
+    FILE* tty = std::fopen("/dev/tty", "r+");
+    FILE* in = tty ? tty : stdin;
+    FILE* promptOut = tty ? tty : stderr;
+    std::fputs(prompt, promptOut);
+    std::fflush(promptOut);
+    termios old{};
+    const int fd = fileno(in);
+    const bool isTerm = tcgetattr(fd, &old) == 0;
+    if (isTerm) {
+        termios quiet = old;
+        quiet.c_lflag &= ~static_cast<tcflag_t>(ECHO);
+        tcsetattr(fd, TCSAFLUSH, &quiet);
+    }
+    std::string line;
+    bool got = false;
+    for (int c = std::fgetc(in); c != EOF; c = std::fgetc(in)) {
+        got = true;
+        if (c == '\n') break;
+        line.push_back(static_cast<char>(c));
+    }
+    if (isTerm) tcsetattr(fd, TCSAFLUSH, &old);
+    std::fputs("\n", promptOut);
+    if (tty) std::fclose(tty);
+    if (!got) return std::nullopt;
+    return QString::fromUtf8(line.data(), static_cast<qsizetype>(line.size())).trimmed();
+}
+
+int runSetAdminPin(Context& ctx) {
+    // A mistyped --db must not quietly create a fresh shop with the default PINs.
+    if (!QFileInfo::exists(ctx.dbPath)) {
+        err(QStringLiteral("kestrava-cli: no database at %1").arg(ctx.dbPath));
+        return 1;
+    }
+    QString pin;
+    const QByteArray env = qgetenv("KESTRAVA_NEW_PIN");
+    if (!env.isEmpty()) {
+        pin = QString::fromUtf8(env).trimmed();
+    } else {
+        const auto first = readPinLine("New administrator PIN (4 digits): ");
+        if (!first) {
+            err(QStringLiteral("kestrava-cli: no PIN given; nothing changed"));
+            return 1;
+        }
+        if (!isFourDigitPin(*first)) {
+            err(QStringLiteral("Enter exactly 4 digits"));
+            return 1;
+        }
+        const auto second = readPinLine("Type the new PIN again: ");
+        if (!second || *second != *first) {
+            err(QStringLiteral("The two PINs differ; nothing changed"));
+            return 1;
+        }
+        pin = *first;
+    }
+    auto& store = DatabaseHelper::instance();
+    const auto admin = store.getAdminUser();
+    if (!admin || !admin->id) {
+        err(QStringLiteral("kestrava-cli: the database has no administrator account"));
+        return 1;
+    }
+    switch (setAdministratorPin(store, *admin->id, pin)) {
+        case AdminPinResult::NotFourDigits:
+            err(QStringLiteral("Enter exactly 4 digits"));
+            return 1;
+        case AdminPinResult::InUse:
+            err(QStringLiteral("That PIN is already in use by another account"));
+            return 1;
+        case AdminPinResult::Saved:
+            break;
+    }
+    out(QStringLiteral("The administrator PIN was changed."));
+    return 0;
+}
+
+const Registration reg{
+    "set-admin-pin",
+    "set-admin-pin             set a new administrator PIN (KESTRAVA_NEW_PIN or asked twice)",
+    &runSetAdminPin};
+
+}  // namespace
+}  // namespace kestrava::cli

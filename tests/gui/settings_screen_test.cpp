@@ -1,0 +1,344 @@
+// The settings screen through its cards and dialogs: PINs, cashier accounts, business details,
+// the receipt logo and the paper width.
+#include "app/platform/preferences.h"
+#include "app/screens/admin_rates_screen.h"
+#include "app/screens/admin_settings_screen.h"
+#include "app/ui/snackbar.h"
+#include "build_config.h"
+
+#include "gui/products_support.h"
+
+#include <QAction>
+#include <QBuffer>
+#include <QDir>
+#include <QFile>
+#include <QImage>
+#include <QLabel>
+#include <QMenu>
+#include <QPushButton>
+#include <QToolButton>
+
+namespace kestrava::test {
+namespace {
+
+class PickedFile final : public FilePicker {
+  public:
+    std::optional<QString> path;
+    std::optional<QString> pickFile(const QString&, const QStringList&) override { return path; }
+};
+
+class SettingsScreenTest : public ShellFixture {
+  protected:
+    void SetUp() override {
+        ShellFixture::SetUp();
+        platform().filePicker = picker;
+    }
+    std::int64_t adminId() { return *store().getAdminUser()->id; }
+    std::int64_t seededCashier() { return *store().getAllCashiers().first().id; }
+    std::unique_ptr<AdminSettingsScreen> open() {
+        auto screen = std::make_unique<AdminSettingsScreen>(adminId());
+        settle();
+        return screen;
+    }
+    // Picks an entry of a cashier row's menu, as a person does.
+    void menuEntry(AdminSettingsScreen& screen, std::int64_t cashierId, const QString& entry) {
+        auto* row = screen.findChild<QWidget*>(QStringLiteral("cashierRow_%1").arg(cashierId));
+        ASSERT_NE(row, nullptr);
+        auto* button = row->findChild<QToolButton*>("cashierMenuButton");
+        QStringList entries;
+        for (QAction* a : button->menu()->actions()) {
+            entries << a->text();
+            if (a->text() == entry) {
+                a->trigger();
+                settle();  // the old rows go once the menu's action has returned
+                return;
+            }
+        }
+        ADD_FAILURE() << "no entry " << entry.toStdString() << " among "
+                      << entries.join(", ").toStdString();
+    }
+    QStringList menuEntries(AdminSettingsScreen& screen, std::int64_t cashierId) {
+        QStringList entries;
+        auto* row = screen.findChild<QWidget*>(QStringLiteral("cashierRow_%1").arg(cashierId));
+        if (!row) return entries;
+        for (QAction* a : row->findChild<QToolButton*>("cashierMenuButton")->menu()->actions())
+            entries << a->text();
+        return entries;
+    }
+    QString rowState(AdminSettingsScreen& screen, std::int64_t cashierId) {
+        auto* row = screen.findChild<QWidget*>(QStringLiteral("cashierRow_%1").arg(cashierId));
+        return row ? row->findChild<QLabel*>("cashierState")->text() : QString();
+    }
+    QString writeFile(const QString& name, const QByteArray& bytes) {
+        const QString path = dir.filePath(name);
+        QFile f(path);
+        EXPECT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(bytes);
+        return path;
+    }
+    QByteArray png() {
+        QImage image(40, 20, QImage::Format_RGB32);
+        image.fill(Qt::red);
+        QByteArray bytes;
+        QBuffer buffer(&bytes);
+        buffer.open(QIODevice::WriteOnly);
+        image.save(&buffer, "PNG");
+        return bytes;
+    }
+    std::shared_ptr<PickedFile> picker = std::make_shared<PickedFile>();
+};
+
+TEST_F(SettingsScreenTest, ShowsTheFiveCardsWithTheStoredValues) {
+    store().saveBusinessSettings(
+        BusinessSettings{"Mai Rudo Store", "12 Main St", "0772", "rudo@shop", std::nullopt});
+    Preferences::current().setReceiptPaperWidthMm(80);
+    auto screen = open();
+    EXPECT_FALSE(screen->isLoading());
+    QStringList titles;
+    for (auto* l : screen->findChildren<QLabel*>("cardTitle")) titles << l->text();
+    EXPECT_EQ(titles, (QStringList{"PIN MANAGEMENT", "CASHIERS", "BUSINESS DETAILS", "RECEIPT LOGO",
+                                   "RECEIPT PRINTER"}));
+    EXPECT_EQ(fieldText(screen.get(), "businessNameField"), "Mai Rudo Store");
+    EXPECT_EQ(fieldText(screen.get(), "contactField"), "rudo@shop");
+    EXPECT_TRUE(named<QPushButton>(screen.get(), "paperWidth80")->isChecked());
+    EXPECT_FALSE(named<QPushButton>(screen.get(), "paperWidth58")->isChecked());
+    EXPECT_EQ(rowState(*screen, seededCashier()), "Active");
+    EXPECT_EQ(menuEntries(*screen, seededCashier()),
+              (QStringList{"Rename", "Change PIN", "Deactivate"}));
+    EXPECT_FALSE(named<QLabel>(screen.get(), "logoPreview")->isVisibleTo(screen.get()));
+}
+
+TEST_F(SettingsScreenTest, MoreCardsCanBeAppendedBelowTheOthers) {
+    auto screen = open();
+    screen->addCard(makeSettingsCard("Backups"));
+    QStringList titles;
+    for (auto* l : screen->findChildren<QLabel*>("cardTitle")) titles << l->text();
+    EXPECT_EQ(titles.last(), "BACKUPS");
+}
+
+TEST_F(SettingsScreenTest, NoCashiersSaysSo) {
+    store().database().exec("DELETE FROM users WHERE role = 'CASHIER'");
+    auto screen = open();
+    EXPECT_EQ(named<QLabel>(screen.get(), "noCashiers")->text(), "No cashier accounts yet");
+}
+
+TEST_F(SettingsScreenTest, BusinessDetailsAreTrimmedAndAnEmptyNameIsKestrava) {
+    auto screen = open();
+    typeInto(screen.get(), "businessNameField", "   ");
+    typeInto(screen.get(), "addressField", "  5 Market Rd ");
+    press(screen.get(), "saveDetailsButton");
+    const BusinessSettings saved = store().getBusinessSettings();
+    EXPECT_EQ(saved.businessName, "Kestrava");
+    EXPECT_EQ(saved.address, "5 Market Rd");
+    EXPECT_EQ(currentSnackText(screen.get()), "Business details saved");
+}
+
+TEST_F(SettingsScreenTest, AddCashierChecksEachFieldThenRefusesAnActivePin) {
+    auto screen = open();
+    QStringList errors;
+    auto errorsOf = [](QDialog* d) {
+        return named<QLabel>(d, "nameError")->text() + "|" + named<QLabel>(d, "pinError")->text();
+    };
+    ModalSteps steps(
+        {{"addCashierDialog", [&](QDialog* d) {
+              EXPECT_EQ(named<QLineEdit>(d, "pinField")->echoMode(), QLineEdit::Password);
+              EXPECT_EQ(named<QLineEdit>(d, "pinField")->maxLength(), 4);
+              press(d, "confirmButton");
+              errors << errorsOf(d);
+              typeInto(d, "nameField", "Farai");
+              for (const char* pin : {"123", "12a4", "-123"}) {
+                  typeInto(d, "pinField", pin);
+                  press(d, "confirmButton");
+                  errors << errorsOf(d);
+              }
+              typeInto(d, "pinField", build::kDefaultCashierPin);  // the seeded cashier's
+              press(d, "confirmButton");
+              errors << errorsOf(d);
+              typeInto(d, "pinField", "5151");
+              press(d, "confirmButton");
+          }}});
+    screen->addCashier();
+    EXPECT_TRUE(steps.done());
+    EXPECT_EQ(errors,
+              (QStringList{"Enter a name|", "|Enter exactly 4 digits", "|Enter exactly 4 digits",
+                           "|Enter exactly 4 digits", "|PIN already in use"}));
+    EXPECT_EQ(currentSnackText(screen.get()), "Cashier added");
+    ASSERT_EQ(screen->cashiers().size(), 2);          // reloaded
+    const AppUser farai = screen->cashiers().last();  // by name: Cashier, Farai
+    EXPECT_EQ(farai.name, "Farai");
+    EXPECT_TRUE(store().verifyUserPin(*farai.id, "5151"));
+}
+
+TEST_F(SettingsScreenTest, RenameDeactivateAndReactivateFromTheMenu) {
+    const std::int64_t id = seededCashier();
+    auto screen = open();
+    bool openWithEmpty = false;
+    ModalSteps steps({{"renameCashierDialog", [&](QDialog* d) {
+                           EXPECT_EQ(fieldText(d, "nameField"), "Cashier");
+                           typeInto(d, "nameField", "   ");
+                           press(d, "confirmButton");
+                           openWithEmpty = d->isVisible();
+                           typeInto(d, "nameField", " Nyasha ");
+                           press(d, "confirmButton");
+                       }}});
+    menuEntry(*screen, id, "Rename");
+    EXPECT_TRUE(openWithEmpty);
+    EXPECT_EQ(store().getUserById(id)->name, "Nyasha");
+
+    menuEntry(*screen, id, "Deactivate");
+    EXPECT_FALSE(store().getUserById(id)->active);
+    EXPECT_EQ(rowState(*screen, id), "Deactivated");
+    EXPECT_EQ(menuEntries(*screen, id).last(), "Reactivate");
+
+    menuEntry(*screen, id, "Reactivate");
+    EXPECT_TRUE(store().getUserById(id)->active);
+    EXPECT_EQ(rowState(*screen, id), "Active");
+}
+
+TEST_F(SettingsScreenTest, ChangeCashierPinToItsOwnSucceedsAndToAnotherActiveIsRefused) {
+    const std::int64_t id = seededCashier();
+    auto screen = open();
+    QString title;
+    ModalSteps own({{"changePinDialog", [&](QDialog* d) {
+                         title = d->windowTitle();
+                         EXPECT_EQ(d->findChild<QLineEdit*>("pinAgainField"), nullptr);
+                         typeInto(d, "pinField", build::kDefaultCashierPin);
+                         press(d, "confirmButton");
+                     }}});
+    menuEntry(*screen, id, "Change PIN");
+    EXPECT_EQ(title, "Change Cashier's PIN");
+    EXPECT_EQ(currentSnackText(screen.get()), "Change Cashier's PIN updated");
+
+    ModalSteps taken({{"changePinDialog", [&](QDialog* d) {
+                           typeInto(d, "pinField", build::kDefaultAdminPin);
+                           press(d, "confirmButton");
+                       }}});
+    menuEntry(*screen, id, "Change PIN");
+    EXPECT_EQ(currentSnackText(screen.get()), "That PIN is already in use by another account");
+    EXPECT_TRUE(store().verifyUserPin(id, build::kDefaultCashierPin));
+}
+
+TEST_F(SettingsScreenTest, ChangeMyPinIsTypedTwiceAndChecked) {
+    auto screen = open();
+    QStringList errors;
+    ModalSteps steps({{"changePinDialog", [&](QDialog* d) {
+                           EXPECT_EQ(d->windowTitle(), "Change my PIN");
+                           typeInto(d, "pinField", "12345");  // five: cut to four by the field
+                           typeInto(d, "pinField", "12 4");
+                           press(d, "confirmButton");
+                           errors << named<QLabel>(d, "pinError")->text();
+                           typeInto(d, "pinField", "2468");
+                           typeInto(d, "pinAgainField", "2486");
+                           press(d, "confirmButton");
+                           errors << named<QLabel>(d, "pinAgainError")->text();
+                           EXPECT_TRUE(d->isVisible());
+                           typeInto(d, "pinAgainField", "2468");
+                           press(d, "confirmButton");
+                       }}});
+    screen->changeOwnPin();
+    EXPECT_TRUE(steps.done());
+    EXPECT_EQ(errors, (QStringList{"Enter exactly 4 digits", "The two PINs differ"}));
+    EXPECT_EQ(currentSnackText(screen.get()), "Change my PIN updated");
+    EXPECT_TRUE(store().verifyPin("2468"));
+}
+
+TEST_F(SettingsScreenTest, AdministratorCannotTakeADeactivatedCashiersPin) {
+    const std::int64_t id = seededCashier();
+    store().setCashierActive(id, false);
+    auto screen = open();
+    ModalSteps steps({{"changePinDialog", [&](QDialog* d) {
+                           typeInto(d, "pinField", build::kDefaultCashierPin);
+                           typeInto(d, "pinAgainField", build::kDefaultCashierPin);
+                           press(d, "confirmButton");
+                       }}});
+    screen->changeOwnPin();
+    EXPECT_EQ(currentSnackText(screen.get()), "That PIN is already in use by another account");
+    EXPECT_FALSE(store().verifyPin(build::kDefaultCashierPin));
+    EXPECT_TRUE(store().verifyPin(build::kDefaultAdminPin));
+}
+
+TEST_F(SettingsScreenTest, ReactivatingACashierWhosePinWasTakenAsksForANewOne) {
+    const std::int64_t old = seededCashier();
+    store().setCashierActive(old, false);
+    const auto newcomer = store().createCashier("Tino", build::kDefaultCashierPin);
+    ASSERT_TRUE(newcomer);
+    auto screen = open();
+    QString note;
+    ModalSteps cancel({{"changePinDialog", [&](QDialog* d) {
+                            note = named<QLabel>(d, "pinNote")->text();
+                            press(d, "cancelButton");
+                        }}});
+    menuEntry(*screen, old, "Reactivate");
+    EXPECT_TRUE(note.contains("Choose a new PIN")) << note.toStdString();
+    EXPECT_FALSE(store().getUserById(old)->active);  // cancelled: still off
+
+    ModalSteps clash({{"changePinDialog", [&](QDialog* d) {
+                           typeInto(d, "pinField", build::kDefaultAdminPin);
+                           press(d, "confirmButton");
+                       }}});
+    menuEntry(*screen, old, "Reactivate");
+    EXPECT_EQ(currentSnackText(screen.get()), "That PIN is already in use by another account");
+    EXPECT_FALSE(store().getUserById(old)->active);
+
+    ModalSteps fresh({{"changePinDialog", [&](QDialog* d) {
+                           typeInto(d, "pinField", "7070");
+                           press(d, "confirmButton");
+                       }}});
+    menuEntry(*screen, old, "Reactivate");
+    EXPECT_TRUE(store().getUserById(old)->active);
+    EXPECT_TRUE(store().verifyUserPin(old, "7070"));
+    EXPECT_TRUE(store().verifyUserPin(*newcomer->id, build::kDefaultCashierPin));
+}
+
+TEST_F(SettingsScreenTest, LogoIsCopiedUnderItsFixedNameAndShown) {
+    picker->path = writeFile("shop.logo.png", png());
+    auto screen = open();
+    press(screen.get(), "chooseLogoButton");
+    const QString expected = platform().folders->documentsDir() + "/business_logo.png";
+    EXPECT_EQ(store().getBusinessSettings().logoPath, expected);
+    EXPECT_TRUE(QFile::exists(expected));
+    auto* preview = named<QLabel>(screen.get(), "logoPreview");
+    EXPECT_TRUE(preview->isVisibleTo(screen.get()));
+    EXPECT_FALSE(preview->pixmap().isNull());
+
+    // A name without an extension becomes a png copy too.
+    picker->path = writeFile("logo", png());
+    press(screen.get(), "chooseLogoButton");
+    EXPECT_EQ(store().getBusinessSettings().logoPath, expected);
+}
+
+TEST_F(SettingsScreenTest, AFailedLogoCopyKeepsTheOldLogoAndSaysSoInRed) {
+    picker->path = writeFile("first.png", png());
+    auto screen = open();
+    press(screen.get(), "chooseLogoButton");
+    const auto before = store().getBusinessSettings().logoPath;
+    ASSERT_TRUE(before);
+    picker->path = dir.filePath("vanished.jpg");
+    press(screen.get(), "chooseLogoButton");
+    EXPECT_EQ(store().getBusinessSettings().logoPath, before);
+    EXPECT_TRUE(currentSnackText(screen.get()).startsWith("The logo was not changed."));
+}
+
+TEST_F(SettingsScreenTest, PaperWidthChipsStoreTheChoice) {
+    auto screen = open();
+    EXPECT_TRUE(named<QPushButton>(screen.get(), "paperWidth58")->isChecked());
+    press(screen.get(), "paperWidth80");
+    EXPECT_EQ(Preferences::current().receiptPaperWidthMm(), 80);
+    EXPECT_TRUE(named<QPushButton>(screen.get(), "paperWidth80")->isChecked());
+    EXPECT_FALSE(named<QPushButton>(screen.get(), "paperWidth58")->isChecked());
+    press(screen.get(), "paperWidth80");  // tapping the chosen one keeps it chosen
+    EXPECT_TRUE(named<QPushButton>(screen.get(), "paperWidth80")->isChecked());
+    press(screen.get(), "paperWidth58");
+    EXPECT_EQ(Preferences::current().receiptPaperWidthMm(), 58);
+}
+
+TEST_F(SettingsScreenTest, ReachedFromTheRatesScreensSettingsButton) {
+    RecordingNavigator window;
+    auto* rates = new AdminRatesScreen(adminId(), &window);
+    settle();
+    press(rates, "settingsButton");
+    EXPECT_EQ(window.pushed, QStringList{"AdminSettingsScreen"});
+}
+
+}  // namespace
+}  // namespace kestrava::test

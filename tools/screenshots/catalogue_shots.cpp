@@ -1,0 +1,89 @@
+// The catalogue and settings screens: products with low and expiring stock, both product
+// dialogs with the pack calculator open, the cashier's stock view, and the settings.
+#include "app/screens/admin_products_screen.h"
+#include "app/screens/admin_settings_screen.h"
+#include "app/screens/pack_calculator_panel.h"
+#include "app/screens/product_dialogs.h"
+#include "app/shell/app_theme.h"
+#include "app/shell/home_screen.h"
+#include "app/ui/navigation.h"
+
+#include <QApplication>
+#include <QDialog>
+#include <QLineEdit>
+#include <QPointer>
+#include <QScrollArea>
+#include <QScrollBar>
+
+// Last: it takes the Qt and theme headers above as given.
+#include "tools/screenshots/shooter.h"
+
+namespace shots {
+
+namespace {
+
+void type(QDialog& d, const char* name, const QString& text) {
+    if (auto* f = d.findChild<QLineEdit*>(QString::fromLatin1(name))) f->setText(text);
+}
+
+void openCalculator(QDialog& d, const QString& packPrice, const QString& units,
+                    const QString& packs) {
+    auto* calc = d.findChild<PackCalculator*>(QStringLiteral("packCalculator"));
+    if (!calc) return;
+    calc->setExpanded(true);
+    calc->packPriceField()->setText(packPrice);
+    calc->unitsField()->setText(units);
+    if (calc->packsField()) calc->packsField()->setText(packs);
+    if (!calc->markupChips().isEmpty()) calc->markupChips().at(1)->click();
+}
+
+}  // namespace
+
+void shootCatalogue(Shooter& shooter, KestravaApp& window, const ShotContext& ctx) {
+    window.showHome(QString::fromLatin1(kRoleAdmin), ctx.adminId);
+    auto* home = qobject_cast<HomeScreen*>(window.rootScreen());
+    if (!home) return;
+    home->selectTab(1);
+    auto* products = qobject_cast<AdminProductsScreen*>(home->tabScreen(1));
+    if (!products) return;
+    shooter.shot(QStringLiteral("80_products"));
+
+    shooter.shotModal(
+        QStringLiteral("81_product_add_pack_calculator"), [&] { products->addProduct(); },
+        [](QDialog& d) {
+            type(d, "nameField", QStringLiteral("Mazoe Orange Crush 2L"));
+            openCalculator(d, QStringLiteral("27.00"), QStringLiteral("6"), QStringLiteral("4"));
+            type(d, "thresholdField", QStringLiteral("6"));
+        });
+    const QList<Product>& list = products->products();
+    if (!list.isEmpty()) {
+        Product target = list.first();
+        for (const Product& p : list)
+            if (p.expiryDate) target = p;
+        shooter.shotModal(
+            QStringLiteral("82_product_edit_pack_calculator"),
+            [&] { products->editProduct(target); },
+            [](QDialog& d) {
+                openCalculator(d, QStringLiteral("9.60"), QStringLiteral("24"), QString());
+            });
+    }
+
+    // Settings, pushed over the home as the menu does; then scrolled to its last cards.
+    auto* settings = new AdminSettingsScreen(ctx.adminId);
+    pushScreen(home, settings);
+    settle(300);
+    shooter.shot(QStringLiteral("84_settings"));
+    if (auto* scroll = settings->findChild<QScrollArea*>(QStringLiteral("settingsScroll"))) {
+        scroll->verticalScrollBar()->setValue(scroll->verticalScrollBar()->maximum());
+        shooter.shot(QStringLiteral("85_settings_lower"));
+    }
+    popScreen(settings);
+
+    window.showHome(QString::fromLatin1(kRoleCashier), ctx.cashierId);
+    if (auto* cashierHome = qobject_cast<HomeScreen*>(window.rootScreen())) {
+        cashierHome->selectTab(1);
+        shooter.shot(QStringLiteral("83_stock_view"));
+    }
+}
+
+}  // namespace shots
