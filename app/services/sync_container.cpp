@@ -18,9 +18,7 @@ void aesCtrInPlace(QByteArray& data, const QByteArray& key) {
     std::unique_ptr<EVP_CIPHER_CTX, decltype(&EVP_CIPHER_CTX_free)> ctx(EVP_CIPHER_CTX_new(),
                                                                         &EVP_CIPHER_CTX_free);
     if (!ctx) throw std::runtime_error("cipher unavailable");
-    auto u = [](const QByteArray& b) {
-        return reinterpret_cast<const unsigned char*>(b.constData());
-    };
+    auto u = [](const QByteArray& b) { return reinterpret_cast<const unsigned char*>(b.constData()); };
     // OpenSSL's counter mode increments the whole block as a 128-bit big-endian number.
     if (EVP_EncryptInit_ex(ctx.get(), EVP_aes_256_ctr(), nullptr, u(key), u(iv)) != 1)
         throw std::runtime_error("cipher init failed");

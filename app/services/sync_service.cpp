@@ -25,9 +25,7 @@ constexpr const char* kSaleRowSql = "SELECT rowid FROM sales WHERE sale_uuid = ?
 // The user hears once per run that the key will not outlive it.
 std::atomic<bool> toldKeyNotKept{false};
 
-QString text(const char* utf8) {
-    return QString::fromUtf8(utf8);
-}
+QString text(const char* utf8) { return QString::fromUtf8(utf8); }
 
 QString dbFailure(const std::exception& e) {
     return QStringLiteral("Nothing was imported: the database reported an error (%1).")
@@ -50,7 +48,7 @@ constexpr int kImportCacheKiB = 16 * 1024;
 
 // Holds the connection's page cache to `kib` and gives the pages back afterwards.
 class CacheLimit {
-  public:
+public:
     CacheLimit(DatabaseHelper& store, int kib) : conn_(store.database()) {
         auto size = conn_.prepare("PRAGMA cache_size");
         size.step();
@@ -67,14 +65,14 @@ class CacheLimit {
     CacheLimit(const CacheLimit&) = delete;
     CacheLimit& operator=(const CacheLimit&) = delete;
 
-  private:
+private:
     db::Connection& conn_;
     std::int64_t old_ = 0;
 };
 
 // Adds the sales of one file, one element at a time, inside the caller's transaction.
 class SaleAdder {
-  public:
+public:
     SaleAdder(DatabaseHelper& store, SalesImportResult& result) : store_(store), result_(result) {
         for (const Product& p : store_.getProducts())
             if (p.id) productIds_.insert(*p.id);
@@ -115,7 +113,7 @@ class SaleAdder {
         if (sale.saleUuid) result_.importedUuids.append(*sale.saleUuid);
     }
 
-  private:
+private:
     DatabaseHelper& store_;
     SalesImportResult& result_;
     std::set<std::int64_t> productIds_;
@@ -154,8 +152,7 @@ void applyStockPatch(DatabaseHelper& store, const QList<Product>& products) {
     }
     for (const Product& p : products) {
         auto ins = db.cached(
-            "INSERT OR REPLACE INTO products (id, name, cost_price_usd, retail_price_usd, "
-            "qty_stock, "
+            "INSERT OR REPLACE INTO products (id, name, cost_price_usd, retail_price_usd, qty_stock, "
             "barcode, low_stock_threshold, expiry_date) VALUES (?, ?, ?, ?, ?, ?, ?, ?)");
         ins.bind(1, p.id)
             .bind(2, p.name)
@@ -173,9 +170,7 @@ void applyStockPatch(DatabaseHelper& store, const QList<Product>& products) {
 SyncService::SyncService(SyncUi& ui, DatabaseHelper* store, SecretStore* secrets)
     : ui_(ui), store_(store), keys_(secrets) {}
 
-DatabaseHelper& SyncService::store() const {
-    return store_ ? *store_ : DatabaseHelper::instance();
-}
+DatabaseHelper& SyncService::store() const { return store_ ? *store_ : DatabaseHelper::instance(); }
 
 std::int64_t SyncService::nowMs() const {
     const auto& clock = platform().clock;
@@ -200,9 +195,7 @@ bool SyncService::ensureKey() {
     return true;
 }
 
-void SyncService::resetSyncPassphrase() {
-    keys_.clearPassphrase();
-}
+void SyncService::resetSyncPassphrase() { keys_.clearPassphrase(); }
 
 // --- container ---
 
@@ -233,9 +226,8 @@ QString SyncService::shareAsFile(const QByteArray& content, const QString& fileN
     const QString folder = saveFolder();
     const QString shown = QDir::toNativeSeparators(folder);
     if (!QDir().mkpath(folder))
-        throw std::runtime_error(QStringLiteral("Could not create the folder %1 for the sync file.")
-                                     .arg(shown)
-                                     .toStdString());
+        throw std::runtime_error(
+            QStringLiteral("Could not create the folder %1 for the sync file.").arg(shown).toStdString());
     const QString path = QDir(folder).filePath(fileName);
     // Written beside the final name and renamed over it only when every byte reached the disk,
     // so a failure never leaves a short file under that name.
@@ -246,10 +238,9 @@ QString SyncService::shareAsFile(const QByteArray& content, const QString& fileN
     saved = saved && file.write(content) == content.size() && file.flush() && file.commit();
     // Without a commit the half-written file is discarded with `file`.
     if (!saved)
-        throw std::runtime_error(
-            QStringLiteral("Could not save the sync file \"%1\" in the folder %2: %3.")
-                .arg(fileName, shown, saveFailureReason(file))
-                .toStdString());
+        throw std::runtime_error(QStringLiteral("Could not save the sync file \"%1\" in the folder %2: %3.")
+                                     .arg(fileName, shown, saveFailureReason(file))
+                                     .toStdString());
     ui_.fileReady(fileName, shown);
     return path;
 }
@@ -271,19 +262,16 @@ std::optional<QString> SyncService::exportPayload(const char* kind, const QStrin
 
 std::optional<QString> SyncService::exportUnsyncedSales(const QString& userName) {
     if (!ensureKey()) return std::nullopt;
-    return exportPayload("Sales", userName,
-                         [this] { return salesPayloadJson(store().getUnsyncedSales()); });
+    return exportPayload("Sales", userName, [this] { return salesPayloadJson(store().getUnsyncedSales()); });
 }
 
 std::optional<QString> SyncService::exportProductsAndRates(const QString& userName) {
     if (!ensureKey()) return std::nullopt;
-    return exportPayload("Patch", userName, [this] {
-        return patchPayloadJson(store().getProducts(), store().getRates());
-    });
+    return exportPayload("Patch", userName,
+                         [this] { return patchPayloadJson(store().getProducts(), store().getRates()); });
 }
 
-std::optional<QString> SyncService::exportAckFile(const QStringList& saleUuids,
-                                                  const QString& userName) {
+std::optional<QString> SyncService::exportAckFile(const QStringList& saleUuids, const QString& userName) {
     if (!ensureKey()) return std::nullopt;
     if (saleUuids.isEmpty()) return std::nullopt;
     return exportPayload("Ack", userName, [&saleUuids] { return ackPayloadJson(saleUuids); });
@@ -302,9 +290,7 @@ SalesImportResult SyncService::addSales(std::vector<std::optional<SaleRecord>>& 
     return result;
 }
 
-std::optional<QString> SyncService::damagedStore() {
-    return store().checkIntegrity();
-}
+std::optional<QString> SyncService::damagedStore() { return store().checkIntegrity(); }
 
 SalesImportResult SyncService::importSalesFromFile() {
     if (!ensureKey()) return SalesImportResult::empty();
@@ -355,8 +341,9 @@ SalesImportResult SyncService::importSalesFromDevice(QIODevice& file) {
             std::istream in(&*reader);
             SyncPayload payload;
             try {
-                payload = parseSyncPayload(
-                    in, [&adder](std::optional<SaleRecord>&& sale) { adder.add(std::move(sale)); });
+                payload = parseSyncPayload(in, [&adder](std::optional<SaleRecord>&& sale) {
+                    adder.add(std::move(sale));
+                });
             } catch (const SyncPayloadError&) {
                 result = SalesImportResult::failure(text(kSyncNotValidFile));
                 return;  // rolls back what the file added so far
@@ -417,8 +404,7 @@ ImportResult SyncService::importFileBytes(const QByteArray& fileBytes) {
     if (payload.kind != SyncPayload::Kind::Unrecognized) {
         // A damaged file is not written to.
         std::optional<QString> problem;
-        ui_.runBusy(QStringLiteral("Checking the database\u2026"),
-                    [&] { problem = damagedStore(); });
+        ui_.runBusy(QStringLiteral("Checking the database\u2026"), [&] { problem = damagedStore(); });
         if (problem) return {ImportKind::error, *problem};
     }
 
@@ -442,8 +428,7 @@ ImportResult SyncService::importFileBytes(const QByteArray& fileBytes) {
         case SyncPayload::Kind::Sales: {
             SalesImportResult result;
             try {
-                ui_.runBusy(QStringLiteral("Importing sales\u2026"),
-                            [&] { result = addSales(payload.sales); });
+                ui_.runBusy(QStringLiteral("Importing sales\u2026"), [&] { result = addSales(payload.sales); });
             } catch (const db::DbError& e) {
                 return {ImportKind::error, dbFailure(e)};
             }
@@ -466,8 +451,7 @@ QString SyncService::salesMessage(const SalesImportResult& r) {
                                 .arg(r.importedCount)
                                 .arg(r.skippedSales.size());
     if (!r.alreadyPresentUuids.isEmpty())
-        message +=
-            QStringLiteral(" %1 sale(s) were already imported.").arg(r.alreadyPresentUuids.size());
+        message += QStringLiteral(" %1 sale(s) were already imported.").arg(r.alreadyPresentUuids.size());
     if (r.invalidCount > 0)
         message += QStringLiteral(" %1 sale(s) were invalid and not imported.").arg(r.invalidCount);
     return message;
