@@ -11,7 +11,8 @@ namespace kestrava {
 
 namespace {
 
-QByteArray aesCtr(const QByteArray& in, const QByteArray& key) {
+// Encrypts or decrypts `data` where it lies (counter mode is the same both ways).
+void aesCtrInPlace(QByteArray& data, const QByteArray& key) {
     if (key.size() != 32) throw std::invalid_argument("the sync key must be 32 bytes");
     const QByteArray iv = QByteArray::fromHex(kSyncIvHex);
     std::unique_ptr<EVP_CIPHER_CTX, decltype(&EVP_CIPHER_CTX_free)> ctx(EVP_CIPHER_CTX_new(),
@@ -21,31 +22,27 @@ QByteArray aesCtr(const QByteArray& in, const QByteArray& key) {
     // OpenSSL's counter mode increments the whole block as a 128-bit big-endian number.
     if (EVP_EncryptInit_ex(ctx.get(), EVP_aes_256_ctr(), nullptr, u(key), u(iv)) != 1)
         throw std::runtime_error("cipher init failed");
-    QByteArray out(in.size(), '\0');
-    auto* o = reinterpret_cast<unsigned char*>(out.data());
+    auto* p = reinterpret_cast<unsigned char*>(data.data());
     int len = 0;
-    int total = 0;
     // EVP takes int lengths: feed large inputs in pieces.
     const qsizetype chunk = 1 << 30;
-    for (qsizetype pos = 0; pos < in.size(); pos += chunk) {
-        const int n = static_cast<int>(std::min(chunk, in.size() - pos));
-        if (EVP_EncryptUpdate(ctx.get(), o + pos, &len, u(in) + pos, n) != 1)
+    for (qsizetype pos = 0; pos < data.size(); pos += chunk) {
+        const int n = static_cast<int>(std::min(chunk, data.size() - pos));
+        if (EVP_EncryptUpdate(ctx.get(), p + pos, &len, p + pos, n) != 1)
             throw std::runtime_error("cipher failed");
-        total += len;
     }
-    if (EVP_EncryptFinal_ex(ctx.get(), o + total, &len) != 1) throw std::runtime_error("cipher failed");
-    return out;
+    unsigned char tail[16];
+    if (EVP_EncryptFinal_ex(ctx.get(), tail, &len) != 1) throw std::runtime_error("cipher failed");
 }
 
 }  // namespace
 
-QByteArray sealPayload(const QByteArray& plain, const QByteArray& key) {
+QByteArray sealPayload(QByteArray plain, const QByteArray& key) {
+    // In place: a large payload is held once as text and once as Base64, never more.
     const int pad = 16 - static_cast<int>(plain.size() % 16);
-    QByteArray padded;
-    padded.reserve(plain.size() + pad);
-    padded.append(plain);
-    padded.append(pad, static_cast<char>(pad));
-    return aesCtr(padded, key).toBase64();
+    plain.append(pad, static_cast<char>(pad));
+    aesCtrInPlace(plain, key);
+    return plain.toBase64();
 }
 
 QByteArray openPayload(const QByteArray& base64, const QByteArray& key) {
@@ -53,9 +50,9 @@ QByteArray openPayload(const QByteArray& base64, const QByteArray& key) {
     const auto decoded =
         QByteArray::fromBase64Encoding(base64.trimmed(), QByteArray::AbortOnBase64DecodingErrors);
     if (!decoded) throw SyncOpenError("not Base64");
-    const QByteArray& cipher = *decoded;
-    if (cipher.isEmpty() || cipher.size() % 16 != 0) throw SyncOpenError("not whole blocks");
-    QByteArray plain = aesCtr(cipher, key);
+    QByteArray plain = std::move(*decoded);
+    if (plain.isEmpty() || plain.size() % 16 != 0) throw SyncOpenError("not whole blocks");
+    aesCtrInPlace(plain, key);
     const int pad = static_cast<unsigned char>(plain.back());
     if (pad < 1 || pad > 16) throw SyncOpenError("bad padding");
     for (qsizetype i = plain.size() - pad; i < plain.size(); ++i)

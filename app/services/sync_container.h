@@ -36,7 +36,7 @@ inline constexpr const char* kSyncCannotRead =
 inline constexpr const char* kSyncIvHex = "7c3e91a05bd2f468e2a07c95d13b6f48";
 
 // AES-256-CTR over the PKCS#7-padded text, as one line of standard Base64.
-QByteArray sealPayload(const QByteArray& plain, const QByteArray& key);
+QByteArray sealPayload(QByteArray plain, const QByteArray& key);
 // The reverse; throws SyncOpenError when the text is not Base64 or the padding does not check.
 QByteArray openPayload(const QByteArray& base64, const QByteArray& key);
 // The bytes of a received file as text; throws SyncReadException (first message) when they are

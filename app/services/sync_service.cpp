@@ -44,6 +44,32 @@ QString saveFailureReason(const QFileDevice& file) {
     return said;
 }
 
+constexpr int kImportCacheKiB = 16 * 1024;
+
+// Holds the connection's page cache to `kib` and gives the pages back afterwards.
+class CacheLimit {
+public:
+    CacheLimit(DatabaseHelper& store, int kib) : conn_(store.database()) {
+        auto size = conn_.prepare("PRAGMA cache_size");
+        size.step();
+        old_ = size.int64(0);
+        size.reset();
+        conn_.exec(QByteArray("PRAGMA cache_size = -" + QByteArray::number(kib)).constData());
+    }
+    ~CacheLimit() {
+        const QByteArray restore =
+            "PRAGMA cache_size = " + QByteArray::number(static_cast<qlonglong>(old_));
+        sqlite3_exec(conn_.handle(), restore.constData(), nullptr, nullptr, nullptr);
+        sqlite3_db_release_memory(conn_.handle());
+    }
+    CacheLimit(const CacheLimit&) = delete;
+    CacheLimit& operator=(const CacheLimit&) = delete;
+
+private:
+    db::Connection& conn_;
+    std::int64_t old_ = 0;
+};
+
 // Adds the sales of one file, one element at a time, inside the caller's transaction.
 class SaleAdder {
 public:
@@ -306,6 +332,9 @@ SalesImportResult SyncService::importSalesFromDevice(QIODevice& file) {
                 return;
             }
             auto& db = store();
+            // A smaller page cache for the import: the incoming uuids land all over the key
+            // index, and a full 64 MiB cache would stay with the program afterwards.
+            CacheLimit cache(db, kImportCacheKiB);
             auto tx = db.transaction();
             SalesImportResult added;
             SaleAdder adder(db, added);

@@ -48,6 +48,10 @@ void writeFixture(const QString& path, int version) {
     c.exec(products);
     c.exec("INSERT INTO products (id, name, cost_price_usd, retail_price_usd, qty_stock) "
            "VALUES (7, 'Bread', 0.8, 1.25, 10)");
+    // Real values in the optional columns a version has, so an upgrade that drops them shows.
+    if (v(3)) c.exec("UPDATE products SET barcode = '6001234500017'");
+    if (v(4)) c.exec("UPDATE products SET low_stock_threshold = 3");
+    if (v(5)) c.exec("UPDATE products SET expiry_date = 1767225600000");
 
     if (v(2)) {
         QByteArray sales =
@@ -119,6 +123,11 @@ TEST_P(UpgradeTest, EveryOldVersionEndsWithTheCurrentTablesAndKeepsItsRows) {
     ASSERT_EQ(products.size(), 1);
     EXPECT_EQ(products[0].id, 7) << "product ids are kept";
     EXPECT_EQ(products[0].costPriceUsd, 0.8);
+    const int from = GetParam();
+    EXPECT_EQ(products[0].barcode, from >= 3 ? std::optional<QString>("6001234500017") : std::nullopt);
+    EXPECT_EQ(products[0].lowStockThreshold, from >= 4 ? std::optional<std::int64_t>(3) : std::nullopt);
+    EXPECT_EQ(products[0].expiryDate,
+              from >= 5 ? std::optional<std::int64_t>(1767225600000) : std::nullopt);
 
     const auto users = store.getAllUsers();
     ASSERT_EQ(users.size(), 3);

@@ -256,9 +256,12 @@ TEST(StoreFaults, ACorruptionErrorFromAnyStatementNamesTheFile) {
             store.database().prepare("SELECT sum(length(sale_uuid) + qty + timestamp) FROM sales");
         while (s.step()) {
         }
-        auto idx = store.database().prepare(
-            "SELECT count(*) FROM sales INDEXED BY idx_sales_timestamp WHERE timestamp > 0");
-        while (idx.step()) {
+        for (const char* sql :
+             {"SELECT count(*) FROM sales INDEXED BY idx_sales_timestamp WHERE timestamp > 0",
+              "SELECT count(*) FROM sales WHERE sale_uuid > ''"}) {
+            auto idx = store.database().prepare(sql);
+            while (idx.step()) {
+            }
         }
         GTEST_SKIP() << "the damaged bytes were not on a page these reads use";
     } catch (const db::DbError& e) {
