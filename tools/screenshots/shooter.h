@@ -1,13 +1,17 @@
 #pragma once
 // What every group of screenshots shares: the window grabber and a short settle.
+#include "app/shell/app_theme.h"
 #include "app/shell/kestrava_app.h"
 
+#include <QApplication>
+#include <QDialog>
 #include <QDir>
 #include <QEventLoop>
 #include <QFile>
 #include <QImage>
 #include <QPainter>
 #include <QPixmap>
+#include <QPointer>
 #include <QProcess>
 #include <QTextStream>
 #include <QTimer>
@@ -135,5 +139,7 @@ private:
     bool ok_ = true;
 };
 
+// The groups that live in their own files.
+void shootReports(Shooter& shooter, KestravaApp& window, const ShotContext& ctx);
 
 }  // namespace shots
