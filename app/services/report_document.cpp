@@ -25,7 +25,7 @@ const QColor kInk(0x21, 0x21, 0x21);
 const QColor kGrey(0x61, 0x61, 0x61);
 const QColor kLightGrey(0x9e, 0x9e, 0x9e);
 const QColor kRule(0x75, 0x75, 0x75);
-const QColor kTableLine(0x60, 0x60, 0x60);
+const QColor kTableLine(0x8a, 0x8a, 0x8a);
 const QColor kTotalGround(0xee, 0xee, 0xee);
 
 // Lengths in text formats (margins, padding, borders) are 96-dpi pixels, scaled to the device.
@@ -134,7 +134,7 @@ void ReportDocument::table(const QList<double>& ratios, const QList<PdfCell>& he
     format.setHeaderRowCount(1);
     // Separate borders without spacing: collapsed borders lose a row's bottom line at a page break.
     format.setCellSpacing(0);
-    format.setBorder(fmtLen(0.75));
+    format.setBorder(fmtLen(0.5));
     format.setBorderStyle(QTextFrameFormat::BorderStyle_Solid);
     format.setBorderBrush(kTableLine);
     format.setCellPadding(fmtLen(4));
@@ -152,6 +152,12 @@ void ReportDocument::table(const QList<double>& ratios, const QList<PdfCell>& he
                 cell.setFormat(cf);
             }
             QTextCursor at = cell.firstCursorPosition();
+            if (c > 0) {
+                // Quantities and amounts line up on the right, as in a ledger.
+                QTextBlockFormat right;
+                right.setAlignment(Qt::AlignRight);
+                at.setBlockFormat(right);
+            }
             at.insertText(cells.at(c).text, charFormat(kCellPoints, cells.at(c).bold, kInk));
         }
     };

@@ -145,5 +145,6 @@ void shootBackups(Shooter& shooter, KestravaApp& window, const ShotContext& cont
 
 // The catalogue and settings screens (catalogue_shots.cpp).
 void shootCatalogue(Shooter& shooter, KestravaApp& window, const ShotContext& ctx);
+void shootReports(Shooter& shooter, KestravaApp& window, const ShotContext& ctx);
 
 }  // namespace shots
