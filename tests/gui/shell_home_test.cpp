@@ -1,6 +1,8 @@
 #include "shell_support.h"
 
 #include "app/screens/about_screen.h"
+#include "app/screens/admin_products_screen.h"
+#include "app/screens/cashier_stock_screen.h"
 #include "app/screens/admin_rates_screen.h"
 #include "app/screens/cashier_pos_screen.h"
 #include "app/shell/admin_home_screen.h"
@@ -88,10 +90,12 @@ TEST_F(HomeTest, DefaultTabsAreTitledUntilTheirScreensArrive) {
     AdminHomeScreen admin(1);
     EXPECT_NE(qobject_cast<CashierPosScreen*>(admin.tabScreen(0)), nullptr);
     EXPECT_NE(qobject_cast<AdminRatesScreen*>(admin.tabScreen(2)), nullptr);
-    auto* products = qobject_cast<PlaceholderScreen*>(admin.tabScreen(1));
-    ASSERT_NE(products, nullptr);
-    EXPECT_EQ(products->title(), "Products");
+    EXPECT_NE(qobject_cast<AdminProductsScreen*>(admin.tabScreen(1)), nullptr);
+    auto* expenses = qobject_cast<PlaceholderScreen*>(admin.tabScreen(3));
+    ASSERT_NE(expenses, nullptr);
+    EXPECT_EQ(expenses->title(), "Expenses");
     CashierHomeScreen cashier(2);
+    EXPECT_NE(qobject_cast<CashierStockScreen*>(cashier.tabScreen(1)), nullptr);
     EXPECT_NE(qobject_cast<AboutScreen*>(cashier.tabScreen(2)), nullptr);
 }
 
