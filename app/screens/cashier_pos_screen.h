@@ -25,6 +25,7 @@ class QVBoxLayout;
 namespace kestrava {
 
 class PosCartStrip;
+class PosProductListView;
 class PosProductModel;
 class PosSideMenu;
 enum class PosMenuAction;
@@ -58,11 +59,17 @@ public:
     void removeFromCart(int index);
     void flash(std::int64_t productId);
     void scanBarcodeToCart();
+    // Enter in the search box: the product whose barcode is exactly the text (the box is then
+    // cleared), else the only product the search shows.
+    void addFromSearch();
     void setActiveCurrency(const QString& currency);
 
     // Checkout: the whole flow behind "Complete Sale". A second call while one runs does nothing.
     void checkout();
     bool checkoutRunning() const { return checkoutRunning_; }
+
+    // The sales history over the till; the till reloads when it closes.
+    void openSalesHistory();
 
     // Side menu.
     void openSideMenu();
@@ -139,7 +146,7 @@ private:
     QVBoxLayout* alertRows_ = nullptr;
     QList<QPushButton*> chips_;
     QLineEdit* search_ = nullptr;
-    QListView* productList_ = nullptr;
+    PosProductListView* productList_ = nullptr;
     PosProductModel* productModel_ = nullptr;
     QLabel* emptyLabel_ = nullptr;
     PosCartStrip* cartStrip_ = nullptr;

@@ -135,5 +135,7 @@ private:
     bool ok_ = true;
 };
 
+// Groups of screenshots kept in their own files.
+void shootPosSizes(Shooter& shooter, KestravaApp& window, const ShotContext& context);
 
 }  // namespace shots
