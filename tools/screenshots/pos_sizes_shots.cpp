@@ -1,6 +1,7 @@
 // The till on common small screens: a cart, the cash dialog and the credit picker at
 // 1024 x 600, 1280 x 720 and 1366 x 768.
 #include "app/db/database_helper.h"
+#include "app/platform/platform.h"
 #include "app/screens/cashier_pos_screen.h"
 #include "app/shell/home_screen.h"
 #include "app/ui/checkout_dialogs.h"
