@@ -307,8 +307,9 @@ void CashierPosScreen::resizeEvent(QResizeEvent* event) {
     Screen::resizeEvent(event);
     const bool wide = width() >= kTwoColumnWidth;
     columns_->setDirection(wide ? QBoxLayout::LeftToRight : QBoxLayout::TopToBottom);
-    orderPanel_->setMinimumWidth(wide ? kOrderPanelWidth : 0);
-    orderPanel_->setMaximumWidth(wide ? kOrderPanelWidth : QWIDGETSIZE_MAX);
+    const int orderWidth = qBound(kOrderPanelMinWidth, width() * 42 / 100, kOrderPanelWidth);
+    orderPanel_->setMinimumWidth(wide ? orderWidth : 0);
+    orderPanel_->setMaximumWidth(wide ? orderWidth : QWIDGETSIZE_MAX);
 }
 
 // --- loading ---

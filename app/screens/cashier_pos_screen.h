@@ -43,8 +43,11 @@ class CashierPosScreen : public Screen {
     Q_OBJECT
 public:
     static constexpr int kFlashMs = 900;
-    // From this width on, the order sits beside the catalogue instead of under it.
-    static constexpr int kTwoColumnWidth = 960;
+    // From this width on, the order sits beside the catalogue instead of under it: on every
+    // laptop and touch panel a till runs on, so "Complete Sale" and the list both stay in view.
+    static constexpr int kTwoColumnWidth = 720;
+    // The order column's width: 42 % of the screen, within these bounds.
+    static constexpr int kOrderPanelMinWidth = 320;
     static constexpr int kOrderPanelWidth = 440;
 
     CashierPosScreen(std::int64_t userId, bool isAdmin, QWidget* parent = nullptr);

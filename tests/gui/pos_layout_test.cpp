@@ -93,7 +93,8 @@ TEST_P(PosLayoutTest, MessagesCoverNoControlTheCashierNeedsNext) {
 INSTANTIATE_TEST_SUITE_P(Screens, PosLayoutTest,
                          ::testing::Values(ScreenSize{"Panel1024x600", 1024, 600},
                                            ScreenSize{"Laptop1366x768", 1366, 768},
-                                           ScreenSize{"Hd1280x720", 1280, 720}),
+                                           ScreenSize{"Hd1280x720", 1280, 720},
+                                           ScreenSize{"Netbook900x600", 900, 600}),
                          [](const auto& info) { return std::string(info.param.name); });
 
 // Each kind of message stands apart from the cards it floats over, with a border.
