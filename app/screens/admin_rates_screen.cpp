@@ -111,25 +111,29 @@ std::optional<double> askRate(QWidget* parent, const QString& currency, double c
     field->setInputMethodHints(Qt::ImhFormattedNumbersOnly);
     field->selectAll();
     layout->addWidget(field);
-    auto* buttons = new QDialogButtonBox(&dialog);
-    // Only Save is a primary action; Cancel is drawn as a text button.
-    auto* cancel = new QPushButton(QStringLiteral("Cancel"), buttons);
+    // Cancel, then the confirming button, as in every other dialog; only Save is a primary action.
+    auto* buttons = new QHBoxLayout;
+    auto* cancel = new QPushButton(QStringLiteral("Cancel"), &dialog);
+    cancel->setObjectName("cancelRate");
     cancel->setProperty("variant", QStringLiteral("text"));
-    buttons->addButton(cancel, QDialogButtonBox::RejectRole);
-    auto* save = buttons->addButton(QStringLiteral("Save"), QDialogButtonBox::AcceptRole);
+    cancel->setAutoDefault(false);
+    auto* save = new QPushButton(QStringLiteral("Save"), &dialog);
     save->setObjectName("saveRate");
     save->setDefault(true);
-    layout->addWidget(buttons);
+    buttons->addStretch();
+    buttons->addWidget(cancel);
+    buttons->addWidget(save);
+    layout->addLayout(buttons);
     double value = 0.0;
     // Only a number above zero closes the dialog; anything else leaves it open, silently.
-    QObject::connect(buttons, &QDialogButtonBox::accepted, &dialog, [&] {
+    QObject::connect(save, &QPushButton::clicked, &dialog, [&] {
         bool ok = false;
         const double v = QLocale::c().toDouble(field->text().trimmed(), &ok);
         if (!ok || !std::isfinite(v) || v <= 0.0) return;
         value = v;
         dialog.accept();
     });
-    QObject::connect(buttons, &QDialogButtonBox::rejected, &dialog, &QDialog::reject);
+    QObject::connect(cancel, &QPushButton::clicked, &dialog, &QDialog::reject);
     field->setFocus();
     if (dialog.exec() != QDialog::Accepted) return std::nullopt;
     return value;

@@ -3,6 +3,7 @@
 #include "app/screens/admin_settings_screen.h"
 
 #include "app/db/database_helper.h"
+#include "app/screens/about_screen.h"
 #include "app/models/sale_record.h"
 #include "app/platform/preferences.h"
 #include "app/screens/credit_book_screen.h"
@@ -28,6 +29,7 @@
 #include "app/ui/sync_dialogs.h"
 #include "app/ui/widgets.h"
 #include "app/utils/barcode_input.h"
+#include "app/utils/cents.h"
 #include "app/utils/ui/barcode_input_dialog.h"
 #include "app/utils/ui/ledger_dialogs.h"
 #include "app/utils/ui/single_device_notice.h"
@@ -125,7 +127,9 @@ void CashierPosScreen::buildUi() {
     auto* title = new QLabel(QStringLiteral("Kestrava"), bar);
     title->setStyleSheet(QStringLiteral("font-size: 20px; font-weight: bold;"));
     auto* scan = topBarButton(QStringLiteral("\u25A5"), QStringLiteral("Scan barcode"), bar);
-    auto* history = topBarButton(QStringLiteral("\u2637"), QStringLiteral("Sales history"), bar);
+    auto* history = topBarButton(QString(), QStringLiteral("Sales history"), bar);
+    history->setIcon(drawnIcon(IconKind::History, pos::kText, pos::kText));
+    history->setIconSize(QSize(24, 24));
     barLayout->addWidget(menuButton);
     barLayout->addWidget(title);
     barLayout->addStretch();
@@ -134,10 +138,7 @@ void CashierPosScreen::buildUi() {
     root->addWidget(bar);
     connect(menuButton, &QToolButton::clicked, this, &CashierPosScreen::openSideMenu);
     connect(scan, &QToolButton::clicked, this, &CashierPosScreen::scanBarcodeToCart);
-    connect(history, &QToolButton::clicked, this, [this] {
-        pushScreen(this, new SalesHistoryScreen(isAdmin_ ? std::nullopt
-                                                         : std::optional<std::int64_t>(userId_)));
-    });
+    connect(history, &QToolButton::clicked, this, guarded(this, [this] { openSalesHistory(); }));
 
     body_ = new QStackedWidget(this);
     root->addWidget(body_, 1);
@@ -203,9 +204,11 @@ void CashierPosScreen::buildUi() {
         searchQuery_ = text.trimmed().toLower();
         refreshProducts();
     });
+    // A USB scanner types the code and Enter into whatever has focus: here it adds the product.
+    connect(search_, &QLineEdit::returnPressed, this, guarded(this, [this] { addFromSearch(); }));
 
     productModel_ = new PosProductModel(this);
-    productList_ = new QListView(page);
+    productList_ = new PosProductListView(page);
     productList_->setObjectName(QStringLiteral("productList"));
     productList_->setModel(productModel_);
     productList_->setItemDelegate(new PosProductDelegate(productList_));
@@ -216,13 +219,11 @@ void CashierPosScreen::buildUi() {
     productList_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     productList_->setStyleSheet(QStringLiteral("QListView { background: transparent; border: none; }"));
     productList_->setAccessibleName(QStringLiteral("Products"));
-    connect(productList_, &QListView::clicked, this, [this](const QModelIndex& index) {
-        if (index.isValid()) addToCart(productModel_->productAt(index.row()));
-    });
-    connect(productList_, &QListView::activated, this, [this](const QModelIndex& index) {
-        // Keyboard activation only; a click is handled above.
-        if (index.isValid() && productList_->hasFocus() && !productList_->underMouse())
-            addToCart(productModel_->productAt(index.row()));
+    // Every press and every Enter or Space on a row adds one unit.
+    connect(productList_, &PosProductListView::rowTapped, this, [this](int row) {
+        runGuarded(this, [&] {
+            if (row >= 0 && row < productModel_->rowCount()) addToCart(productModel_->productAt(row));
+        });
     });
     content->addWidget(productList_, 1);
     emptyLabel_ = new QLabel(page);
@@ -279,18 +280,27 @@ void CashierPosScreen::buildUi() {
     footer->addStretch();
     footer->addWidget(footerText(QStringLiteral("POWERED BY ")));
     footer->addWidget(bolt);
-    footer->addWidget(footerText(QStringLiteral(" TARROWBY")));
+    footer->addSpacing(4);
+    footer->addWidget(makeMakerMark(kMakerMarkHeight, bottom));  // the same mark as on the sign-in screen
     footer->addStretch();
     bl->addLayout(footer);
     order->addWidget(bottom);
 
-    // Enter completes the sale, as the button does (and is refused the same way).
+    // "Complete Sale" from the keyboard only where it cannot be hit by accident: F12 anywhere on
+    // the till, Enter only while the focus is on the order side. Enter on a product row or in
+    // the search box adds a product instead.
+    completeSale_->setToolTip(QStringLiteral("Complete Sale (F12)"));
+    auto* f12 = new QShortcut(QKeySequence(Qt::Key_F12), this);
+    f12->setContext(Qt::WidgetWithChildrenShortcut);
+    connect(f12, &QShortcut::activated, this, guarded(this, [this] {
+                if (completeSale_->isEnabled()) checkout();
+            }));
     for (auto key : {Qt::Key_Return, Qt::Key_Enter}) {
-        auto* enter = new QShortcut(QKeySequence(key), this);
+        auto* enter = new QShortcut(QKeySequence(key), orderPanel_);
         enter->setContext(Qt::WidgetWithChildrenShortcut);
-        connect(enter, &QShortcut::activated, this, [this] {
-            if (completeSale_->isEnabled()) checkout();
-        });
+        connect(enter, &QShortcut::activated, this, guarded(this, [this] {
+                    if (completeSale_->isEnabled()) checkout();
+                }));
     }
 
     sideMenu_ = new PosSideMenu(isAdmin_, this);
@@ -305,8 +315,9 @@ void CashierPosScreen::resizeEvent(QResizeEvent* event) {
     Screen::resizeEvent(event);
     const bool wide = width() >= kTwoColumnWidth;
     columns_->setDirection(wide ? QBoxLayout::LeftToRight : QBoxLayout::TopToBottom);
-    orderPanel_->setMinimumWidth(wide ? kOrderPanelWidth : 0);
-    orderPanel_->setMaximumWidth(wide ? kOrderPanelWidth : QWIDGETSIZE_MAX);
+    const int orderWidth = qBound(kOrderPanelMinWidth, width() * 42 / 100, kOrderPanelWidth);
+    orderPanel_->setMinimumWidth(wide ? orderWidth : 0);
+    orderPanel_->setMaximumWidth(wide ? orderWidth : QWIDGETSIZE_MAX);
 }
 
 // --- loading ---
@@ -560,6 +571,19 @@ void CashierPosScreen::flash(std::int64_t productId) {
     flashTimer_.start();
 }
 
+void CashierPosScreen::addFromSearch() {
+    const QString text = search_->text().trimmed();
+    if (text.isEmpty()) return;
+    // Exactly a product's barcode (what a scanner types): that product, and the box is ready for
+    // the next scan.
+    if (const std::optional<Product> scanned = DatabaseHelper::instance().getProductByBarcode(text)) {
+        search_->clear();
+        addToCart(*scanned);
+        return;
+    }
+    if (productModel_->rowCount() == 1) addToCart(productModel_->productAt(0));
+}
+
 void CashierPosScreen::scanBarcodeToCart() {
     QPointer<CashierPosScreen> self(this);
     const std::optional<QString> code = barcodeToLookUp(promptUsbBarcodeInput(this));
@@ -578,13 +602,17 @@ void CashierPosScreen::scanBarcodeToCart() {
     addToCart(*product);
 }
 
+void CashierPosScreen::openSalesHistory() {
+    auto* history =
+        new SalesHistoryScreen(isAdmin_ ? std::nullopt : std::optional<std::int64_t>(userId_));
+    // Stock voided back there shows here as soon as the cashier is back.
+    connect(history, &QObject::destroyed, this, [this] { runGuarded(this, [this] { loadData(); }); });
+    pushScreen(this, history);
+}
+
 // --- side menu ---
 
 void CashierPosScreen::openSideMenu() { sideMenu_->open(); }
-
-void CashierPosScreen::openPlaceholder(const QString& title) {
-    pushScreen(this, new PlaceholderScreen(title));
-}
 
 void CashierPosScreen::onMenuAction(PosMenuAction action) {
     switch (action) {
@@ -598,7 +626,7 @@ void CashierPosScreen::onMenuAction(PosMenuAction action) {
     case PosMenuAction::BusinessSettings: pushScreen(this, new AdminSettingsScreen(userId_)); break;
     case PosMenuAction::SalesReports: pushScreen(this, new AdminReportsScreen()); break;
     case PosMenuAction::SalesHistoryPdf: pushScreen(this, new SalesHistoryReportScreen()); break;
-    case PosMenuAction::About: openPlaceholder(QStringLiteral("About")); break;
+    case PosMenuAction::About: pushScreen(this, new AboutScreen); break;
     case PosMenuAction::LogOut: handleLogout(); break;
     case PosMenuAction::Cashup: pushScreen(this, new CashupScreen); break;
     }
@@ -837,8 +865,9 @@ void CashierPosScreen::checkout() {
 
 void CashierPosScreen::offerReceipt(const ReceiptInputs& inputs, const QString& receiptText) {
     const QString change =
-        inputs.cashTendered ? inputs.currency + QLatin1Char(' ') + money(*inputs.cashTendered - inputs.total)
-                            : QString();
+        inputs.cashTendered
+            ? inputs.currency + QLatin1Char(' ') + centsText(cashChangeCents(*inputs.cashTendered, inputs.total))
+            : QString();
     QPointer<CashierPosScreen> self(this);
     ReceiptOfferDialog dialog(
         receiptText, change,

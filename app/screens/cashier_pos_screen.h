@@ -25,6 +25,7 @@ class QVBoxLayout;
 namespace kestrava {
 
 class PosCartStrip;
+class PosProductListView;
 class PosProductModel;
 class PosSideMenu;
 enum class PosMenuAction;
@@ -42,8 +43,11 @@ class CashierPosScreen : public Screen {
     Q_OBJECT
 public:
     static constexpr int kFlashMs = 900;
-    // From this width on, the order sits beside the catalogue instead of under it.
-    static constexpr int kTwoColumnWidth = 960;
+    // From this width on, the order sits beside the catalogue instead of under it: on every
+    // laptop and touch panel a till runs on, so "Complete Sale" and the list both stay in view.
+    static constexpr int kTwoColumnWidth = 720;
+    // The order column's width: 42 % of the screen, within these bounds.
+    static constexpr int kOrderPanelMinWidth = 320;
     static constexpr int kOrderPanelWidth = 440;
 
     CashierPosScreen(std::int64_t userId, bool isAdmin, QWidget* parent = nullptr);
@@ -58,11 +62,17 @@ public:
     void removeFromCart(int index);
     void flash(std::int64_t productId);
     void scanBarcodeToCart();
+    // Enter in the search box: the product whose barcode is exactly the text (the box is then
+    // cleared), else the only product the search shows.
+    void addFromSearch();
     void setActiveCurrency(const QString& currency);
 
     // Checkout: the whole flow behind "Complete Sale". A second call while one runs does nothing.
     void checkout();
     bool checkoutRunning() const { return checkoutRunning_; }
+
+    // The sales history over the till; the till reloads when it closes.
+    void openSalesHistory();
 
     // Side menu.
     void openSideMenu();
@@ -110,7 +120,6 @@ private:
     void offerReceipt(const ReceiptInputs& inputs, const QString& receiptText);
     void printReceipt(const ReceiptInputs& inputs);
     void shareReceipt(const ReceiptInputs& inputs);
-    void openPlaceholder(const QString& title);
 
     const std::int64_t userId_;
     const bool isAdmin_;
@@ -139,7 +148,7 @@ private:
     QVBoxLayout* alertRows_ = nullptr;
     QList<QPushButton*> chips_;
     QLineEdit* search_ = nullptr;
-    QListView* productList_ = nullptr;
+    PosProductListView* productList_ = nullptr;
     PosProductModel* productModel_ = nullptr;
     QLabel* emptyLabel_ = nullptr;
     PosCartStrip* cartStrip_ = nullptr;

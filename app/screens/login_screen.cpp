@@ -133,10 +133,13 @@ LoginScreen::LoginScreen(QWidget* parent) : Screen(parent) {
     auto* bolt = new QLabel(column);
     bolt->setPixmap(drawnIcon(IconKind::Bolt, AppTheme::amber(), AppTheme::amber()).pixmap(14, 14));
     footer->addWidget(bolt);
-    footer->addWidget(makeMakerMark(18, column));
+    footer->addWidget(makeMakerMark(kMakerMarkHeight, column));
     footer->addStretch(1);
     col->addLayout(footer);
 
+    // Whoever focuses the screen (the window, when it shows it) lands in the PIN field, so that
+    // "tap your name, type the PIN, Enter" needs no extra tap.
+    setFocusProxy(pin_);
     rebuildCashierPicker();
     // Read the accounts once the screen is up, so the spinner has a frame to show.
     QTimer::singleShot(0, this, &LoginScreen::loadData);
@@ -230,12 +233,14 @@ void LoginScreen::selectRole(const QString& role) {
     pin_->clear();
     updateChips();
     picker_->setVisible(role_ == QLatin1String(kRoleCashier));
+    pin_->setFocus();
 }
 
 void LoginScreen::selectCashier(std::int64_t userId) {
     selectedCashier_ = userId;
     setError(QString());
     updateChips();
+    pin_->setFocus();
 }
 
 QString LoginScreen::errorText() const { return error_->text(); }

@@ -3,6 +3,8 @@
 #include "app/models/product.h"
 
 #include <QAbstractListModel>
+#include <QListView>
+#include <QPersistentModelIndex>
 #include <QHash>
 #include <QList>
 #include <QStyledItemDelegate>
@@ -62,6 +64,28 @@ public:
     void paint(QPainter* painter, const QStyleOptionViewItem& option,
                const QModelIndex& index) const override;
     QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override;
+};
+
+// The product list of the till. Every press on a row is one tap, however quickly it follows
+// the last (QAbstractItemView::clicked swallows the second press of a double-click), and
+// Enter or Space on the focused row is a tap too.
+class PosProductListView : public QListView {
+    Q_OBJECT
+public:
+    explicit PosProductListView(QWidget* parent = nullptr);
+
+signals:
+    void rowTapped(int row);
+
+protected:
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseDoubleClickEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+
+private:
+    void notePress(QMouseEvent* event);
+    QPersistentModelIndex pressed_;
 };
 
 }  // namespace kestrava

@@ -16,6 +16,7 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QStackedWidget>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -91,6 +92,7 @@ std::optional<QString> askVoidReason(QWidget* parent, const QString& what) {
     });
     auto* buttons = new QHBoxLayout;
     auto* cancel = new QPushButton(QStringLiteral("Cancel"), &dialog);
+    cancel->setObjectName(QStringLiteral("Cancel"));
     cancel->setProperty("variant", "text");
     cancel->setAutoDefault(false);
     auto* confirm = new QPushButton(QStringLiteral("Void item"), &dialog);
@@ -108,6 +110,7 @@ std::optional<QString> askVoidReason(QWidget* parent, const QString& what) {
         if (reason.isEmpty()) {
             error->setText(QStringLiteral("A reason is required"));
             error->show();
+            growToFit(&dialog);
             return;
         }
         dialog.accept();
@@ -145,7 +148,9 @@ SalesHistoryScreen::SalesHistoryScreen(std::optional<std::int64_t> cashierFilter
 
 void SalesHistoryScreen::loadData() {
     loading_ = true;
-    body_->setCurrentIndex(0);
+    // A reload after a void keeps the list where the user is; only the first load shows the
+    // spinner.
+    if (groups_.isEmpty()) body_->setCurrentIndex(0);
     QPointer<SalesHistoryScreen> self(this);
     QList<SaleRecord> rows;
     QList<Product> products;
@@ -197,6 +202,7 @@ void SalesHistoryScreen::rebuild() {
                        "background: transparent; font-size: 15px; }")
             .arg(pos::cssColour(pos::kMutedText), pos::cssColour(pos::kAccent),
                  pos::cssColour(pos::kBorder), pos::cssColour(pos::kRed)));
+    const int keep = scroll_->verticalScrollBar()->value();
     scroll_->setWidget(list);  // deletes the previous list
     list->hide();
     auto* v = new QVBoxLayout(list);
@@ -206,6 +212,11 @@ void SalesHistoryScreen::rebuild() {
     v->addStretch();
     list->show();
     body_->setCurrentWidget(scroll_);
+    // Back to the same place once the new list has its height.
+    list->adjustSize();
+    scroll_->widget()->resize(scroll_->viewport()->width(),
+                              qMax(scroll_->viewport()->height(), list->sizeHint().height()));
+    scroll_->verticalScrollBar()->setValue(keep);
 }
 
 QWidget* SalesHistoryScreen::buildCard(const SaleGroup& group, QWidget* parent) {

@@ -3,6 +3,7 @@
 #include "app/db/database_helper.h"
 #include "app/models/sale_record.h"
 #include "app/models/ledger.h"
+#include "app/utils/cents.h"
 
 #include <QStringList>
 #include <QUuid>
@@ -22,12 +23,7 @@ QString currencySymbol(const QString& currency) {
     return QStringLiteral("$");
 }
 
-QString money(double value) {
-    QString text = QString::number(value, 'f', 2);
-    // -0.001 would otherwise show as "-0.00".
-    if (text == QLatin1String("-0.00")) text = QStringLiteral("0.00");
-    return text;
-}
+QString money(double value) { return centsMoney(value); }
 
 double cartTotalUsd(const QList<CartItem>& items) {
     double total = 0.0;

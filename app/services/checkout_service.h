@@ -21,7 +21,7 @@ inline constexpr const char* kCurrencyZig = "ZiG";
 QStringList currencyCodes();
 // "R" for ZAR, "ZiG" for ZiG, "$" for anything else.
 QString currencySymbol(const QString& currency);
-// Two decimals, a point, no thousands separators.
+// Two decimals, a point, no thousands separators; rounded at cents half away from zero.
 QString money(double value);
 
 // Sum of price x quantity over the lines, in cart order, unrounded.

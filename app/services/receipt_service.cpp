@@ -2,17 +2,13 @@
 
 #include "app/models/sale_record.h"
 #include "app/services/print_service.h"
+#include "app/utils/cents.h"
 
 #include <QStringList>
 
 namespace kestrava {
 
-QString ReceiptService::money(double amount) {
-    QString text = QString::number(amount, 'f', 2);
-    // A change of -0.000001 is no debt; do not print it as "-0.00".
-    if (text == QLatin1String("-0.00")) text.remove(0, 1);
-    return text;
-}
+QString ReceiptService::money(double amount) { return centsMoney(amount); }
 
 QString ReceiptService::paymentLabel(const QString& paymentMethod, const QString& paymentDetail) {
     if (paymentMethod == QLatin1String(kPaymentEcoCash))
@@ -48,7 +44,7 @@ QString ReceiptService::cashReceivedLine(const QString& currency, double cashTen
 }
 
 QString ReceiptService::changeLine(const QString& currency, double cashTendered, double total) {
-    return QStringLiteral("Change due: %1 %2").arg(currency, money(cashTendered - total));
+    return QStringLiteral("Change due: %1 %2").arg(currency, centsText(cashChangeCents(cashTendered, total)));
 }
 
 QString ReceiptService::headerName(const QString& businessName) {

@@ -68,13 +68,18 @@ QPushButton {
 QPushButton:hover { background: #3ADDB6; }
 QPushButton:pressed { background: #22A888; }
 QPushButton:focus { border: 2px solid %9; }
-QPushButton:disabled { background: #1C6F5D; color: #C8FFFFFF; }
+QPushButton:disabled, QPushButton[variant="outlined"]:disabled {
+    background: %4; color: #5E6E86; border: 1px dashed %5;
+}
+QPushButton[variant="text"]:disabled { background: transparent; color: #5E6E86; border: none; }
 QCommandLinkButton {
     background: %4; color: %6; border: 1px solid %5; border-radius: 12px;
     padding: 12px 14px; font-weight: 600; text-align: left;
 }
 QCommandLinkButton:hover { background: #243A4A; border: 1px solid %1; }
 QCommandLinkButton:focus { border: 2px solid %1; }
+QCommandLinkButton:disabled { color: #5E6E86; border: 1px dashed %5; }
+QToolButton:disabled { color: #5E6E86; }
 QPushButton[variant="text"] { background: transparent; color: %1; border: none; padding: 8px 12px; }
 QPushButton[variant="outlined"] { background: transparent; color: %1; border: 1px solid %1; }
 QLineEdit, QPlainTextEdit, QTextEdit, QSpinBox, QDoubleSpinBox, QComboBox, QDateEdit {

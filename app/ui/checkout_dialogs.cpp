@@ -4,6 +4,7 @@
 #include "app/screens/pos_style.h"
 #include "app/services/checkout_service.h"
 #include "app/ui/widgets.h"
+#include "app/utils/cents.h"
 #include "app/utils/ecocash_validator.h"
 
 #include <QCalendarWidget>
@@ -18,11 +19,15 @@
 #include <QPlainTextEdit>
 #include <QPointer>
 #include <QPushButton>
+#include <QPainter>
 #include <QRegularExpression>
+#include <QStyledItemDelegate>
+#include <QTextCharFormat>
 #include <QToolButton>
 #include <QVBoxLayout>
 
 #include <cmath>
+#include <cstdlib>
 
 namespace kestrava {
 
@@ -63,6 +68,57 @@ QPushButton* addCancelRow(QDialog* dialog, QVBoxLayout* layout, const QString& p
     return primary;
 }
 
+constexpr int kOwesRole = Qt::UserRole + 1;
+
+// A customer row of the credit picker: the name in the text colour and, under it, what the
+// customer owes in orange. The selected row is filled and outlined in the accent colour.
+class CustomerRowDelegate final : public QStyledItemDelegate {
+public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+    QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override {
+        const int line = option.fontMetrics.height();
+        const bool owes = !index.data(kOwesRole).toString().isEmpty();
+        return QSize(0, 16 + line + (owes ? line + 2 : 0));
+    }
+    void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override {
+        painter->save();
+        painter->setRenderHint(QPainter::Antialiasing);
+        const QRectF row = QRectF(option.rect).adjusted(1, 1, -1, -1);
+        const bool selected = option.state & QStyle::State_Selected;
+        if (selected) {
+            painter->setPen(QPen(pos::kAccent, 2));
+            painter->setBrush(pos::selectedFill());
+            painter->drawRoundedRect(row.adjusted(1, 1, -1, -1), 8, 8);
+        } else if (option.state & QStyle::State_MouseOver) {
+            painter->setPen(Qt::NoPen);
+            painter->setBrush(pos::blend(pos::kCardRaised, pos::kText, 0.05));
+            painter->drawRoundedRect(row, 8, 8);
+        }
+        if (option.state & QStyle::State_HasFocus) {
+            painter->setPen(QPen(AppTheme::secondary(), 1.5, Qt::DashLine));
+            painter->setBrush(Qt::NoBrush);
+            painter->drawRoundedRect(row, 8, 8);
+        }
+        const QRectF text = row.adjusted(10, 7, -10, -7);
+        const int line = option.fontMetrics.height();
+        QFont nameFont = option.font;
+        nameFont.setBold(selected);
+        painter->setFont(nameFont);
+        painter->setPen(pos::kText);
+        painter->drawText(QRectF(text.left(), text.top(), text.width(), line), Qt::AlignLeft | Qt::AlignVCenter,
+                          QFontMetrics(nameFont).elidedText(index.data(Qt::DisplayRole).toString(),
+                                                            Qt::ElideRight, int(text.width())));
+        const QString owes = index.data(kOwesRole).toString();
+        if (!owes.isEmpty()) {
+            painter->setFont(option.font);
+            painter->setPen(pos::kOrange);
+            painter->drawText(QRectF(text.left(), text.top() + line + 2, text.width(), line),
+                              Qt::AlignLeft | Qt::AlignVCenter, owes);
+        }
+        painter->restore();
+    }
+};
+
 }  // namespace
 
 // --- Payment Method ---
@@ -95,7 +151,8 @@ std::optional<QString> choosePaymentMethod(QWidget* parent) {
         b->setObjectName(QString::fromLatin1(row.code));
         b->setIcon(pos::glyphIcon(row.glyph, pos::kAccent, 28, true));
         b->setIconSize(QSize(28, 28));
-        b->setAutoDefault(false);
+        // Enter on the focused tile chooses it, as a click does.
+        b->setAutoDefault(true);
         const QString code = QString::fromLatin1(row.code);
         QObject::connect(b, &QAbstractButton::clicked, &dialog, [&dialog, &chosen, code] {
             chosen = code;
@@ -103,6 +160,12 @@ std::optional<QString> choosePaymentMethod(QWidget* parent) {
         });
         layout->addWidget(b);
     }
+    auto* buttons = new QHBoxLayout;
+    auto* cancel = dialogButton(QStringLiteral("Cancel"), &dialog);
+    buttons->addStretch();
+    buttons->addWidget(cancel);
+    layout->addLayout(buttons);
+    QObject::connect(cancel, &QPushButton::clicked, &dialog, &QDialog::reject);
     if (dialog.exec() != QDialog::Accepted || chosen.isEmpty()) return std::nullopt;
     return chosen;
 }
@@ -174,11 +237,12 @@ void CashReceivedDialog::refresh() {
     const std::optional<double> value = parseAmount(field_->text());
     changePanel_->setVisible(value.has_value());
     if (!value) return;
-    const double change = *value - totalDue_;
+    // Shown from the same cent figures that confirm() checks.
+    const std::int64_t change = cashChangeCents(*value, totalDue_);
     const bool short_ = change < 0;
     const QColor colour = short_ ? pos::kRed : pos::kAccent;
     changeTitle_->setText(short_ ? QStringLiteral("AMOUNT SHORT BY") : QStringLiteral("CHANGE DUE"));
-    changeValue_->setText(symbol_ + QLatin1Char(' ') + money(std::fabs(change)));
+    changeValue_->setText(symbol_ + QLatin1Char(' ') + centsText(std::llabs(change)));
     changePanel_->setStyleSheet(
         QStringLiteral("QFrame#changePanel { border: 1px solid %1; border-radius: 6px; "
                        "background: %2; } QLabel { color: %1; font-weight: bold; }"
@@ -192,7 +256,8 @@ void CashReceivedDialog::confirm() {
         setError(error_, QStringLiteral("Enter an amount"));
         return;
     }
-    if (*value < totalDue_) {
+    // At cents, as the total is shown: 3 x 1.10 is due as 3.30, and 3.30 pays it.
+    if (toCents(*value) < toCents(totalDue_)) {
         setError(error_, QStringLiteral("Less than total due"));
         return;
     }
@@ -276,6 +341,12 @@ std::optional<QDate> pickDate(QWidget* parent, const QString& title, QDate first
     calendar->setDateRange(first, last);
     calendar->setSelectedDate(initial);
     calendar->setVerticalHeaderFormat(QCalendarWidget::NoVerticalHeader);
+    // Days before the first one cannot be picked: draw them greyed, not like the others.
+    QTextCharFormat past;
+    past.setForeground(AppTheme::mutedText().darker(150));
+    for (QDate d = first.addDays(-42); d < first; d = d.addDays(1)) calendar->setDateTextFormat(d, past);
+    // Room for the day names and all six week rows under the month bar.
+    calendar->setMinimumSize(calendar->sizeHint().expandedTo(QSize(360, 300)));
     layout->addWidget(calendar);
     auto* box = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, &dialog);
     layout->addWidget(box);
@@ -317,9 +388,8 @@ CreditCustomerPicker::CreditCustomerPicker(LoadSummaries load, NewCustomer newCu
 
     list_ = new QListWidget(this);
     list_->setObjectName(QStringLiteral("customerList"));
-    list_->setStyleSheet(QStringLiteral("QListWidget::item { padding: 8px; }"
-                                        "QListWidget::item:selected { background: %1; color: %2; }")
-                             .arg(pos::cssColour(pos::selectedFill()), pos::cssColour(pos::kText)));
+    list_->setItemDelegate(new CustomerRowDelegate(list_));
+    list_->setMouseTracking(true);
     emptyLabel_ = new QLabel(QStringLiteral("No customers yet"), this);
     emptyLabel_->setObjectName(QStringLiteral("noCustomers"));
     emptyLabel_->setAlignment(Qt::AlignCenter);
@@ -349,6 +419,14 @@ CreditCustomerPicker::CreditCustomerPicker(LoadSummaries load, NewCustomer newCu
     layout->addLayout(dueRow);
 
     sellButton_ = addCancelRow(this, layout, QStringLiteral("Sell on credit"));
+    // Whom "Sell on credit" charges, next to it, whether or not the row is in view.
+    chosenLabel_ = new QLabel(this);
+    chosenLabel_->setObjectName(QStringLiteral("chosenCustomer"));
+    chosenLabel_->setTextFormat(Qt::PlainText);
+    chosenLabel_->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    if (auto* row = qobject_cast<QHBoxLayout*>(layout->itemAt(layout->count() - 1)->layout())) {
+        row->insertWidget(0, chosenLabel_, 1);
+    }
     connect(sellButton_, &QPushButton::clicked, this, [this] {
         if (selected_) accept();
     });
@@ -356,11 +434,16 @@ CreditCustomerPicker::CreditCustomerPicker(LoadSummaries load, NewCustomer newCu
         search_ = text.trimmed();
         rebuildList();
     });
-    connect(list_, &QListWidget::itemClicked, this, [this](QListWidgetItem* item) {
-        const std::int64_t id = item->data(Qt::UserRole).toLongLong();
+    // A click or the arrow keys choose the customer; a rebuilt list keeps the choice even
+    // when the search hides its row.
+    connect(list_, &QListWidget::itemSelectionChanged, this, [this] {
+        if (rebuilding_) return;
+        const QList<QListWidgetItem*> items = list_->selectedItems();
+        if (items.isEmpty()) return;
+        const std::int64_t id = items.first()->data(Qt::UserRole).toLongLong();
         for (const CustomerSummary& s : summaries_)
             if (s.customer.id == id) selected_ = s.customer;
-        sellButton_->setEnabled(selected_.has_value());
+        refreshChoice();
     });
     connect(add, &QPushButton::clicked, this, &CreditCustomerPicker::addCustomer);
     connect(dueButton_, &QPushButton::clicked, this, &CreditCustomerPicker::pickDate);
@@ -369,25 +452,42 @@ CreditCustomerPicker::CreditCustomerPicker(LoadSummaries load, NewCustomer newCu
     summaries_ = load_();
     rebuildList();
     refreshDueRow();
-    sellButton_->setEnabled(false);
+    refreshChoice();
     searchField_->setFocus();
 }
 
+void CreditCustomerPicker::refreshChoice() {
+    sellButton_->setEnabled(selected_.has_value());
+    chosenLabel_->setText(selected_ ? QStringLiteral("To: ") + selected_->name : QStringLiteral("No customer chosen"));
+    chosenLabel_->setStyleSheet(QStringLiteral("color: %1; font-weight: %2;")
+                                    .arg(pos::cssColour(selected_ ? pos::kText : pos::kMutedText),
+                                         selected_ ? QStringLiteral("700") : QStringLiteral("400")));
+}
+
 void CreditCustomerPicker::rebuildList() {
+    rebuilding_ = true;
     list_->clear();
+    QListWidgetItem* chosen = nullptr;
     const QString needle = search_.toLower();
     for (const CustomerSummary& s : summaries_) {
         if (!needle.isEmpty() && !s.customer.name.toLower().contains(needle)) continue;
-        QString text = s.customer.name;
-        auto* item = new QListWidgetItem(list_);
+        auto* item = new QListWidgetItem(s.customer.name, list_);
+        QString accessible = s.customer.name;
         if (s.balance > kOwingThreshold) {
-            text += QStringLiteral("\nowes $") + money(s.balance);
-            item->setForeground(pos::kOrange);
+            const QString owes = QStringLiteral("owes $") + money(s.balance);
+            item->setData(kOwesRole, owes);
+            accessible += QStringLiteral(", ") + owes;
         }
-        item->setText(text);
+        item->setData(Qt::AccessibleTextRole, accessible);
         item->setData(Qt::UserRole, QVariant::fromValue<qlonglong>(s.customer.id.value_or(-1)));
-        if (selected_ && selected_->id == s.customer.id) item->setSelected(true);
+        if (selected_ && selected_->id == s.customer.id) chosen = item;
     }
+    if (chosen) {
+        list_->setCurrentItem(chosen);
+        chosen->setSelected(true);
+        list_->scrollToItem(chosen, QAbstractItemView::PositionAtCenter);
+    }
+    rebuilding_ = false;
     const bool empty = list_->count() == 0;
     list_->setVisible(!empty);
     emptyLabel_->setVisible(empty);
@@ -401,8 +501,10 @@ void CreditCustomerPicker::addCustomer() {
     selected_ = *created;
     for (const CustomerSummary& s : summaries_)
         if (s.customer.id == created->id) selected_ = s.customer;
+    // The new customer may sort anywhere (by balance, then name): bring the row into view.
+    if (!search_.isEmpty() && !created->name.toLower().contains(search_.toLower())) searchField_->clear();
     rebuildList();
-    sellButton_->setEnabled(true);
+    refreshChoice();
 }
 
 void CreditCustomerPicker::pickDate() {
@@ -488,6 +590,9 @@ ReceiptOfferDialog::ReceiptOfferDialog(const QString& receiptText, const QString
     buttons->addStretch();
     buttons->addWidget(done);
     layout->addLayout(buttons);
+    // Enter closes the offer: the sale is done and the next customer is waiting.
+    done->setDefault(true);
+    done->setFocus();
     connect(done, &QPushButton::clicked, this, &QDialog::accept);
     connect(print_, &QPushButton::clicked, this, [print = std::move(print)] {
         if (print) print();

@@ -87,6 +87,7 @@ private:
     void pickDate();
     void addCustomer();
     void refreshDueRow();
+    void refreshChoice();
 
     LoadSummaries load_;
     NewCustomer newCustomer_;
@@ -101,6 +102,8 @@ private:
     QPushButton* dueButton_;
     QToolButton* clearDue_;
     QPushButton* sellButton_;
+    QLabel* chosenLabel_ = nullptr;
+    bool rebuilding_ = false;
 };
 std::optional<CreditChoice> showCreditCustomerPicker(QWidget* parent,
                                                      CreditCustomerPicker::LoadSummaries load,

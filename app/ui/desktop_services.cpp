@@ -108,6 +108,13 @@ bool DesktopShareService::shareImage(const QString& path) {
     bool ok = false;
     const QByteArray bytes = readAll(path, &ok);
     if (!ok) return false;
+    // Say where the picture went before anything else: it is ready to paste into the chat.
+    const auto answer = QMessageBox::question(
+        dialogParent(), QStringLiteral("Picture copied"),
+        QStringLiteral("The receipt picture is on the clipboard, ready to paste into the chat.\n"
+                       "Also save it as a file?"),
+        QMessageBox::Save | QMessageBox::Close, QMessageBox::Close);
+    if (answer != QMessageBox::Save) return true;
     const QString target = askSavePath(QFileInfo(path).fileName(), QStringLiteral("Images (*.png)"));
     // The picture is already on the clipboard, so cancelling the save still shares it.
     if (target.isEmpty()) return true;
@@ -138,20 +145,60 @@ bool DesktopShareService::sharePdf(const QByteArray& pdf, const QString& fileNam
     return saveCopy(pdf, fileName, QStringLiteral("PDF documents (*.pdf)"));
 }
 
-bool DesktopPrintService::printPage(const QSizeF& pageMm, const QString& jobName,
-                                    const PaintPage& paint) {
-    QPrinter printer(QPrinter::HighResolution);
-    printer.setDocName(jobName);
-    const QPageSize size(pageMm, QPageSize::Millimeter, jobName, QPageSize::ExactMatch);
-    printer.setPageLayout(QPageLayout(size, QPageLayout::Portrait, QMarginsF(0, 0, 0, 0)));
+namespace {
+
+// The receipt's page on the printer: exactly the page size, no margins, upright.
+bool applyReceiptPage(QPrinter& printer, const QSizeF& pageMm, const QString& name) {
+    const QPageSize size(pageMm, QPageSize::Millimeter, name, QPageSize::ExactMatch);
     printer.setFullPage(true);
-    QPrintDialog dialog(&printer, dialogParent());
-    dialog.setWindowTitle(QStringLiteral("Print"));
-    if (dialog.exec() != QDialog::Accepted) return false;
+    if (printer.setPageLayout(QPageLayout(size, QPageLayout::Portrait, QMarginsF(0, 0, 0, 0)))) return true;
+    // Some drivers refuse a whole layout but take its parts.
+    const bool sized = printer.setPageSize(size);
+    printer.setPageOrientation(QPageLayout::Portrait);
+    printer.setPageMargins(QMarginsF(0, 0, 0, 0), QPageLayout::Millimeter);
+    return sized;
+}
+
+}  // namespace
+
+QString DesktopPrintService::plainDialogStyleSheet() {
+    // The system dialog was laid out for the platform's own look: undo the app's padded fields
+    // and accent-filled buttons so that its combo boxes, paths and buttons read normally.
+    return QStringLiteral(
+        "QComboBox, QLineEdit, QSpinBox, QDoubleSpinBox { padding: 2px 4px; border-radius: 3px; min-height: 0; }"
+        "QPushButton { background: palette(button); color: palette(button-text); border: 1px solid palette(mid);"
+        " border-radius: 4px; padding: 4px 14px; min-height: 0; font-weight: normal; }"
+        "QPushButton:hover { border-color: palette(highlight); background: palette(button); }"
+        "QPushButton:default { border: 2px solid palette(highlight); font-weight: 600; }"
+        "QPushButton:disabled { color: palette(mid); }"
+        "QToolButton { padding: 2px; }");
+}
+
+bool DesktopPrintService::printPageOn(QPrinter& printer, const QSizeF& pageMm, const QString& jobName,
+                                      const PaintPage& paint, const AskUser& askUser) {
+    printer.setDocName(jobName);
+    applyReceiptPage(printer, pageMm, jobName);
+    if (askUser && !askUser(printer)) return false;
+    // The dialog may have put the chosen printer's default page (A4, Letter) in place of the
+    // receipt's: set the receipt's page again, on the printer that will print it.
+    applyReceiptPage(printer, pageMm, jobName);
     QPainter painter;
     if (!painter.begin(&printer)) return false;
     paint(painter, pageMm);
     return painter.end();
+}
+
+bool DesktopPrintService::printPage(const QSizeF& pageMm, const QString& jobName,
+                                    const PaintPage& paint) {
+    QPrinter printer(QPrinter::HighResolution);
+    return printPageOn(printer, pageMm, jobName, paint, &DesktopPrintService::askWithSystemDialog);
+}
+
+bool DesktopPrintService::askWithSystemDialog(QPrinter& printer) {
+    QPrintDialog dialog(&printer, dialogParent());
+    dialog.setWindowTitle(QStringLiteral("Print"));
+    dialog.setStyleSheet(plainDialogStyleSheet());
+    return dialog.exec() == QDialog::Accepted;
 }
 
 void registerDesktopServices() {

@@ -2,6 +2,9 @@
 
 #include "app/platform/platform.h"
 
+#include <functional>
+
+class QPrinter;
 class QWidget;
 
 namespace kestrava {
@@ -38,6 +41,17 @@ public:
 class DesktopPrintService final : public PrintService {
 public:
     bool printPage(const QSizeF& pageMm, const QString& jobName, const PaintPage& paint) override;
+
+    // Shows the print dialog for `printer`; true when the user confirmed.
+    using AskUser = std::function<bool(QPrinter& printer)>;
+    // printPage on a given printer, with the dialog step given: the page size, margins and
+    // orientation are set again after the dialog, which can replace them with the printer's.
+    static bool printPageOn(QPrinter& printer, const QSizeF& pageMm, const QString& jobName,
+                            const PaintPage& paint, const AskUser& askUser);
+    // The system print dialog, in a plain style; true when the user confirmed.
+    static bool askWithSystemDialog(QPrinter& printer);
+    // The style sheet the system print dialog gets in place of the application's.
+    static QString plainDialogStyleSheet();
 };
 
 // Registers the services above in the platform registry (keeps the others).

@@ -13,7 +13,26 @@ namespace {
 
 constexpr const char* kSnackName = "kestravaSnack";
 
-// The message bar at the bottom of a window: one per window, reused by every message.
+// How each kind of message looks: a fill that stands apart from the dark cards, a lighter
+// border of the same tone and a mark, so a note is never mistaken for part of the screen.
+struct SnackLook {
+    const char* fill;
+    const char* border;
+    QChar mark;
+};
+SnackLook lookOf(SnackKind kind) {
+    switch (kind) {
+    case SnackKind::Success: return {"#17643F", "#3DDC97", QChar(0x2713)};
+    case SnackKind::Warning: return {"#7A5210", "#F5B54A", QChar('!')};
+    case SnackKind::Error: return {"#8E2F45", "#FF8FA3", QChar(0x00D7)};
+    case SnackKind::Info: break;
+    }
+    return {"#1F4577", "#6FA8FF", QChar('i')};
+}
+
+// The message bar of a window: one per window, reused by every message. It sits at the top,
+// over the middle of the title bar where no control lives, so it never hides "Complete Sale",
+// the cart or the tabs while the cashier works on.
 class SnackBar final : public QWidget {
 public:
     explicit SnackBar(QWidget* window) : QWidget(window) {
@@ -21,10 +40,17 @@ public:
         setAttribute(Qt::WA_StyledBackground);
         setAttribute(Qt::WA_TransparentForMouseEvents);
         auto* layout = new QHBoxLayout(this);
-        layout->setContentsMargins(18, 12, 18, 12);
+        layout->setContentsMargins(12, 8, 16, 8);
+        layout->setSpacing(10);
+        mark_ = new QLabel(this);
+        mark_->setObjectName(QStringLiteral("snackMark"));
+        mark_->setFixedSize(22, 22);
+        mark_->setAlignment(Qt::AlignCenter);
+        layout->addWidget(mark_, 0, Qt::AlignTop);
         label_ = new QLabel(this);
+        label_->setObjectName(QStringLiteral("snackText"));
         label_->setWordWrap(true);
-        layout->addWidget(label_);
+        layout->addWidget(label_, 1);
         timer_.setSingleShot(true);
         connect(&timer_, &QTimer::timeout, this, [this] {
             label_->clear();
@@ -35,11 +61,14 @@ public:
     }
 
     void showMessage(const QString& text, SnackKind kind, int durationMs) {
-        static const char* const backgrounds[] = {"#1A273B", "#1E7A52", "#A8731B", "#A8435A"};
-        setStyleSheet(QStringLiteral("#%1 { background: %2; border-radius: 10px; }"
-                                     " QLabel { color: #FFFFFF; font-weight: 600; }")
-                          .arg(QLatin1String(kSnackName),
-                               QLatin1String(backgrounds[static_cast<int>(kind)])));
+        const SnackLook look = lookOf(kind);
+        setStyleSheet(QStringLiteral("#%1 { background: %2; border: 1px solid %3; border-radius: 10px; }"
+                                     " QLabel#snackText { color: #FFFFFF; font-weight: 600; }"
+                                     " QLabel#snackMark { color: %2; background: %3; border-radius: 11px;"
+                                     " font-weight: 800; font-size: 13px; }")
+                          .arg(QLatin1String(kSnackName), QLatin1String(look.fill),
+                               QLatin1String(look.border)));
+        mark_->setText(QString(look.mark));
         label_->setText(text);
         setAccessibleName(text);
         place();
@@ -59,14 +88,16 @@ protected:
 private:
     void place() {
         const QWidget* window = parentWidget();
-        const int width = qMin(560, window->width() - 32);
-        label_->setFixedWidth(qMax(80, width - 36));
+        // Clear of the title on the left and the buttons on the right of a title bar.
+        const int side = window->width() >= 900 ? 220 : 120;
+        const int width = qBound(200, window->width() - 2 * side, 560);
+        label_->setFixedWidth(qMax(80, width - 12 - 16 - 22 - 10));
         adjustSize();
         const int h = sizeHint().height();
-        // Above the bottom tab bar of the home screens.
-        setGeometry((window->width() - width) / 2, window->height() - h - 88, width, h);
+        setGeometry((window->width() - width) / 2, 6, width, h);
     }
 
+    QLabel* mark_;
     QLabel* label_;
     QTimer timer_;
 };

@@ -11,8 +11,8 @@ enum class SnackKind { Info, Success, Warning, Error };
 inline constexpr int kSnackDefaultMs = 4000;
 inline constexpr int kSnackImportFailureMs = 6000;
 
-// Shows a short message at the bottom of the window that holds `anchor`; it disappears by
-// itself after `durationMs`. A newer message replaces an older one.
+// Shows a short message over the title bar of the window that holds `anchor`, clear of the
+// controls; it disappears by itself after `durationMs`. A newer message replaces an older one.
 void showSnack(QWidget* anchor, const QString& text, SnackKind kind = SnackKind::Info,
                int durationMs = kSnackDefaultMs);
 

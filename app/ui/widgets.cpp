@@ -235,6 +235,15 @@ QFrame* makeTitleBar(const QString& title, QWidget* parent, const QList<QWidget*
     return bar;
 }
 
+void growToFit(QWidget* window) {
+    QLayout* layout = window ? window->layout() : nullptr;
+    if (!layout) return;
+    layout->activate();
+    const int need = layout->hasHeightForWidth() ? layout->totalHeightForWidth(window->width())
+                                                 : layout->totalSizeHint().height();
+    if (window->height() < need) window->resize(window->width(), need);
+}
+
 // --- icons ---
 
 namespace {
@@ -311,6 +320,12 @@ void drawIcon(QPainter& p, IconKind kind) {
     case IconKind::Search:
         p.drawEllipse(QRectF(4, 4, 12, 12));
         p.drawLine(QPointF(14.5, 14.5), QPointF(20, 20));
+        break;
+    case IconKind::History:
+        // A clock face whose rim turns back: past sales.
+        p.drawArc(QRectF(3.5, 3.5, 17, 17), 150 * 16, -300 * 16);
+        p.drawPolyline(QPolygonF({QPointF(3.2, 4.2), QPointF(4.6, 7.8), QPointF(8.3, 7.0)}));
+        p.drawPolyline(QPolygonF({QPointF(12, 7.5), QPointF(12, 12), QPointF(15.2, 14)}));
         break;
     }
 }

@@ -91,7 +91,8 @@ private:
 
 // The round badge with the application's logo.
 QLabel* makeLogoBadge(int diameter, QWidget* parent = nullptr);
-// The maker's mark, `height` pixels tall.
+// The maker's mark, `height` pixels tall; the sign-in and till footers use the same size.
+inline constexpr int kMakerMarkHeight = 16;
 QLabel* makeMakerMark(int height, QWidget* parent = nullptr);
 // A screen's title bar: the title on the left, `trailing` widgets on the right.
 QFrame* makeTitleBar(const QString& title, QWidget* parent = nullptr,
@@ -100,8 +101,12 @@ QFrame* makeTitleBar(const QString& title, QWidget* parent = nullptr,
 // "screenTitle").
 QLabel* makeLabel(const QString& text, const char* role, QWidget* parent = nullptr);
 
+// Makes a dialog (or any window) at least as tall as its content needs at its current width,
+// e.g. after an error line appeared under a wrapped text. It never shrinks.
+void growToFit(QWidget* window);
+
 // The drawn icons of the tab bars and small marks.
-enum class IconKind { PosTerminal, StockBox, CurrencyExchange, LongReceipt, AnalyticsChart, Info, Bolt, Search };
+enum class IconKind { PosTerminal, StockBox, CurrencyExchange, LongReceipt, AnalyticsChart, Info, Bolt, Search, History };
 QIcon drawnIcon(IconKind kind, const QColor& normal, const QColor& selected);
 
 }  // namespace kestrava

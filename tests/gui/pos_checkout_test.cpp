@@ -236,9 +236,14 @@ TEST_F(PosCheckoutTest, ZigCreditSaleWritesTheRowAndTheCreditEntry) {
         .then([&](QWidget* d) {  // the date picker opens on today + 7
             clickLater(d->findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Ok));
         })
-        .then([&](QWidget* d) {  // back in the picker
-            payBy = d->findChild<QAbstractButton*>("payByButton")->text();
-            clickLater(d->findChild<QAbstractButton*>("Sell on credit"));
+        .then([&](QWidget* d) {  // back in the picker, once the date dialog has returned
+            QMetaObject::invokeMethod(
+                d,
+                [&payBy, d] {
+                    payBy = d->findChild<QAbstractButton*>("payByButton")->text();
+                    clickLater(d->findChild<QAbstractButton*>("Sell on credit"));
+                },
+                Qt::QueuedConnection);
         })
         .then(done());
     screen->checkout();

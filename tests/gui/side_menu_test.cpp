@@ -60,6 +60,18 @@ TEST_F(SideMenuTest, EntryClosesTheMenuAndOpensItsScreen) {
     EXPECT_EQ(nav.pushed.last(), "SalesHistoryScreen");
 }
 
+TEST_F(SideMenuTest, AboutOpensTheAboutScreenForBothRoles) {
+    for (bool admin : {false, true}) {
+        CashierPosScreen* screen = open(admin);
+        auto* menu = screen->findChild<PosSideMenu*>();
+        QTest::mouseClick(child(screen, "Menu"), Qt::LeftButton);
+        QTest::mouseClick(child(menu, "About"), Qt::LeftButton);
+        ASSERT_FALSE(nav.pushed.isEmpty());
+        EXPECT_EQ(nav.pushed.last(), "aboutScreen") << (admin ? "admin" : "cashier");
+        SideMenuTest::TearDown();
+    }
+}
+
 TEST_F(SideMenuTest, CashierLogOutShowsTheDaySummary) {
     const Product bread = product("Bread", 1.25, 50);
     const Product milk = product("Milk", 3.0, 50);

@@ -296,5 +296,7 @@ int main(int argc, char** argv) {
     window.showHome(QString::fromLatin1(kRoleCashier), cashierId);
     shootHome(shooter, window, QStringLiteral("20_cashier"));
     shootCashierSale(shooter, window);
+    const ShotContext context{adminId, cashierId, data.path()};
+    shootPosSizes(shooter, window, context);
     return shooter.allOk() ? 0 : 1;
 }

@@ -140,11 +140,10 @@ private:
     bool ok_ = true;
 };
 
-// Groups that live in their own files.
+// Groups that live in their own files (<area>_shots.cpp).
 void shootBackups(Shooter& shooter, KestravaApp& window, const ShotContext& context);
-
-// The catalogue and settings screens (catalogue_shots.cpp).
 void shootCatalogue(Shooter& shooter, KestravaApp& window, const ShotContext& ctx);
 void shootReports(Shooter& shooter, KestravaApp& window, const ShotContext& ctx);
+void shootPosSizes(Shooter& shooter, KestravaApp& window, const ShotContext& context);
 
 }  // namespace shots

@@ -1,0 +1,108 @@
+// The printed receipt keeps its own page through the system print dialog, and the dialog
+// reads like a normal one under the application's style.
+#include "app/services/print_service.h"
+#include "app/shell/app_theme.h"
+#include "app/ui/desktop_services.h"
+#include "gui/pos_test_support.h"
+
+#include <QApplication>
+#include <QComboBox>
+#include <QFile>
+#include <QLineEdit>
+#include <QPageLayout>
+#include <QPainter>
+#include <QPrinter>
+#include <QProcess>
+#include <QPushButton>
+#include <QRegularExpression>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+
+using namespace kestrava;
+using namespace kestrava::test;
+
+namespace {
+
+// The page boxes of a PDF as pdfinfo reports them: "Page size: 164 x 311 pts".
+QSizeF pdfPageSize(const QString& path) {
+    QProcess info;
+    info.start(QStringLiteral("pdfinfo"), {path});
+    if (!info.waitForFinished(10000)) return {};
+    const QString out = QString::fromUtf8(info.readAllStandardOutput());
+    const auto m =
+        QRegularExpression(QStringLiteral("Page size:\\s+([0-9.]+) x ([0-9.]+) pts")).match(out);
+    if (!m.hasMatch()) return {};
+    return {m.captured(1).toDouble(), m.captured(2).toDouble()};
+}
+
+class ReceiptPrintTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        ASSERT_TRUE(dir.isValid());
+        if (QStandardPaths::findExecutable(QStringLiteral("pdfinfo")).isEmpty())
+            GTEST_SKIP() << "no pdfinfo";
+        printer.setOutputFormat(QPrinter::PdfFormat);
+        printer.setOutputFileName(dir.filePath(QStringLiteral("receipt.pdf")));
+    }
+    static void drawSomething(QPainter& painter, const QSizeF&) {
+        painter.drawText(QPointF(50, 50), QStringLiteral("TOTAL: USD 3.30"));
+    }
+    QTemporaryDir dir;
+    QPrinter printer{QPrinter::HighResolution};
+    const QSizeF receiptMm{58.0, 110.0};
+};
+
+// What the dialog was seen doing: putting the chosen printer's default page in place.
+TEST_F(ReceiptPrintTest, PageChosenForTheReceiptSurvivesTheDialog) {
+    const bool printed = DesktopPrintService::printPageOn(
+        printer, receiptMm, QStringLiteral("Receipt"), &drawSomething, [](QPrinter& p) {
+            p.setPageLayout(QPageLayout(QPageSize(QPageSize::Letter), QPageLayout::Landscape,
+                                        QMarginsF(12, 12, 12, 12)));
+            return true;
+        });
+    ASSERT_TRUE(printed);
+    const QSizeF page = pdfPageSize(printer.outputFileName());
+    EXPECT_NEAR(page.width(), 58.0 * 72 / 25.4, 1.5);
+    EXPECT_NEAR(page.height(), 110.0 * 72 / 25.4, 1.5);
+    EXPECT_EQ(printer.pageLayout().orientation(), QPageLayout::Portrait);
+    EXPECT_EQ(printer.pageLayout().margins(), QMarginsF(0, 0, 0, 0));
+}
+
+// Through the real system dialog, confirmed with its own Print button.
+TEST_F(ReceiptPrintTest, SystemDialogPrintsTheReceiptPageAndLooksPlain) {
+    const QString previous = qApp->styleSheet();
+    qApp->setStyleSheet(AppTheme::darkTheme().styleSheet);
+    QStringList filledButtons;
+    int buttons = 0;
+    DialogScript script;
+    script.then([&](QWidget* d) {
+        QPushButton* print = nullptr;
+        for (QPushButton* b : d->findChildren<QPushButton*>()) {
+            if (!b->isVisible()) continue;
+            ++buttons;
+            const QImage img = b->grab().toImage();
+            const QColor fill = img.pixelColor(4, img.height() / 2);
+            if (std::abs(fill.green() - AppTheme::accent().green()) < 25 &&
+                std::abs(fill.red() - AppTheme::accent().red()) < 25)
+                filledButtons << b->text();
+            if (b->text().remove('&') == QLatin1String("Print")) print = b;
+        }
+        for (QComboBox* c : d->findChildren<QComboBox*>())
+            if (c->isVisible()) {
+                EXPECT_GE(c->height(), c->sizeHint().height()) << c->objectName().toStdString();
+            }
+        ASSERT_NE(print, nullptr);
+        clickLater(print);
+    });
+    const bool printed =
+        DesktopPrintService::printPageOn(printer, receiptMm, QStringLiteral("Receipt"),
+                                         &drawSomething, &DesktopPrintService::askWithSystemDialog);
+    qApp->setStyleSheet(previous);
+    ASSERT_TRUE(printed);
+    EXPECT_GE(buttons, 2);
+    EXPECT_TRUE(filledButtons.isEmpty()) << filledButtons.join(", ").toStdString();
+    const QSizeF page = pdfPageSize(printer.outputFileName());
+    EXPECT_NEAR(page.width(), 58.0 * 72 / 25.4, 1.5);
+}
+
+}  // namespace
