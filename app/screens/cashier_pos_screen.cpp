@@ -24,7 +24,6 @@
 #include "app/ui/navigation.h"
 #include "app/screens/admin_reports_screen.h"
 #include "app/screens/sales_history_report_screen.h"
-#include "app/ui/placeholder_screen.h"
 #include "app/ui/snackbar.h"
 #include "app/ui/sync_dialogs.h"
 #include "app/ui/widgets.h"
