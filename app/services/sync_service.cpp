@@ -90,6 +90,10 @@ bool SyncService::ensureKey() {
 
 void SyncService::resetSyncPassphrase() { keys_.clearPassphrase(); }
 
+void SyncService::forgetKeyNotKeptNotice() {
+    toldKeyNotKept.store(false);
+}
+
 // --- container ---
 
 QByteArray SyncService::encryptPayload(const QByteArray& plainText) {
@@ -163,7 +167,8 @@ std::optional<QString> SyncService::exportAckFile(const QStringList& saleUuids, 
 
 // --- imports ---
 
-SalesImportResult SyncService::addSales(std::vector<std::optional<SaleRecord>>& sales) {
+SalesImportResult SyncService::addSales(std::vector<std::optional<SaleRecord>>& sales,
+                                        const SyncUi::Progress& progress) {
     SalesImportResult result;
     auto& db = store();
     std::set<std::int64_t> productIds;
@@ -173,7 +178,10 @@ SalesImportResult SyncService::addSales(std::vector<std::optional<SaleRecord>>& 
     // All sales of a file land together or not at all.
     auto tx = db.transaction();
     auto& conn = db.database();
+    const auto total = static_cast<std::int64_t>(sales.size());
+    std::int64_t done = 0;
     for (auto& element : sales) {
+        if (progress) progress(done++, total);
         if (!element) {
             ++result.invalidCount;
             continue;
@@ -214,35 +222,36 @@ SalesImportResult SyncService::importSalesFromBytes(const QByteArray& fileBytes)
         return SalesImportResult::failure(text(kSyncCannotRead));
     }
     SalesImportResult result;
-    ui_.runBusy(QStringLiteral("Importing sales\u2026"), [&] {
-        QByteArray plain;
-        try {
-            plain = openPayload(strictUtf8(fileBytes).toLatin1(), key);
-        } catch (const SyncReadException& e) {
-            result = SalesImportResult::failure(e.message());
-            return;
-        } catch (const std::exception&) {
-            result = SalesImportResult::failure(text(kSyncCannotRead));
-            return;
-        }
-        SyncPayload payload;
-        try {
-            // Malformed UTF-8 becomes U+FFFD rather than failing.
-            payload = parseSyncPayload(QString::fromUtf8(plain).toUtf8());
-        } catch (const SyncPayloadError&) {
-            result = SalesImportResult::failure(text(kSyncNotValidFile));
-            return;
-        }
-        if (!payload.salesIsArray) {
-            result = SalesImportResult::failure(text(kSyncNoSales));
-            return;
-        }
-        try {
-            result = addSales(payload.sales);
-        } catch (const db::DbError& e) {
-            result = SalesImportResult::failure(dbFailure(e));
-        }
-    });
+    ui_.runBusyWithProgress(QStringLiteral("Importing sales\u2026"),
+                            [&](const SyncUi::Progress& progress) {
+                                QByteArray plain;
+                                try {
+                                    plain = openPayload(strictUtf8(fileBytes).toLatin1(), key);
+                                } catch (const SyncReadException& e) {
+                                    result = SalesImportResult::failure(e.message());
+                                    return;
+                                } catch (const std::exception&) {
+                                    result = SalesImportResult::failure(text(kSyncCannotRead));
+                                    return;
+                                }
+                                SyncPayload payload;
+                                try {
+                                    // Malformed UTF-8 becomes U+FFFD rather than failing.
+                                    payload = parseSyncPayload(QString::fromUtf8(plain).toUtf8());
+                                } catch (const SyncPayloadError&) {
+                                    result = SalesImportResult::failure(text(kSyncNotValidFile));
+                                    return;
+                                }
+                                if (!payload.salesIsArray) {
+                                    result = SalesImportResult::failure(text(kSyncNoSales));
+                                    return;
+                                }
+                                try {
+                                    result = addSales(payload.sales, progress);
+                                } catch (const db::DbError& e) {
+                                    result = SalesImportResult::failure(dbFailure(e));
+                                }
+                            });
     return result;
 }
 
@@ -303,7 +312,10 @@ ImportResult SyncService::importFileBytes(const QByteArray& fileBytes) {
         case SyncPayload::Kind::Sales: {
             SalesImportResult result;
             try {
-                ui_.runBusy(QStringLiteral("Importing sales\u2026"), [&] { result = addSales(payload.sales); });
+                ui_.runBusyWithProgress(QStringLiteral("Importing sales\u2026"),
+                                        [&](const SyncUi::Progress& progress) {
+                                            result = addSales(payload.sales, progress);
+                                        });
             } catch (const db::DbError& e) {
                 return {ImportKind::error, dbFailure(e)};
             }

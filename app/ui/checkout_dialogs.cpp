@@ -3,6 +3,7 @@
 #include "app/models/sale_record.h"
 #include "app/screens/pos_style.h"
 #include "app/services/checkout_service.h"
+#include "app/ui/guard.h"
 #include "app/ui/widgets.h"
 #include "app/utils/ecocash_validator.h"
 
@@ -23,6 +24,8 @@
 #include <QVBoxLayout>
 
 #include <cmath>
+#include <stdexcept>
+#include <string>
 
 namespace kestrava {
 
@@ -362,7 +365,16 @@ CreditCustomerPicker::CreditCustomerPicker(LoadSummaries load, NewCustomer newCu
             if (s.customer.id == id) selected_ = s.customer;
         sellButton_->setEnabled(selected_.has_value());
     });
-    connect(add, &QPushButton::clicked, this, &CreditCustomerPicker::addCustomer);
+    // A store error while adding the customer is told here; the picker (and the sale) stay.
+    connect(add, &QPushButton::clicked, this, [this] {
+        runGuarded(this, [this] {
+            try {
+                addCustomer();
+            } catch (const std::exception& e) {
+                throw std::runtime_error("The customer was not saved: " + std::string(e.what()));
+            }
+        });
+    });
     connect(dueButton_, &QPushButton::clicked, this, &CreditCustomerPicker::pickDate);
     connect(clearDue_, &QToolButton::clicked, this, [this] { setDueDate(std::nullopt); });
 

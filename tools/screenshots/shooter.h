@@ -2,12 +2,15 @@
 // What every group of screenshots shares: the window grabber and a short settle.
 #include "app/shell/kestrava_app.h"
 
+#include <QApplication>
+#include <QDialog>
 #include <QDir>
 #include <QEventLoop>
 #include <QFile>
 #include <QImage>
 #include <QPainter>
 #include <QPixmap>
+#include <QPointer>
 #include <QProcess>
 #include <QTextStream>
 #include <QTimer>
