@@ -3,8 +3,8 @@
 #include "app/db/database_helper.h"
 #include "app/screens/admin_reports_screen.h"
 #include "app/screens/admin_settings_screen.h"
-#include "app/ui/guard.h"
 #include "app/shell/app_theme.h"
+#include "app/ui/guard.h"
 #include "app/ui/navigation.h"
 #include "app/ui/snackbar.h"
 #include "app/ui/sync_dialogs.h"
@@ -211,7 +211,7 @@ AdminRatesScreen::AdminRatesScreen(std::int64_t userId, QWidget* parent) : Scree
     connect(reports, &QToolButton::clicked, this, guarded(this, [this] { pushScreen(this, new AdminReportsScreen()); }));
     connect(settings, &QToolButton::clicked, this,
             guarded(this, [this] { pushScreen(this, new AdminSettingsScreen(userId_)); }));
-    connect(logout, &QToolButton::clicked, this, [this] { signOut(this); });
+    connect(logout, &QToolButton::clicked, this, guarded(this, [this] { signOut(this); }));
 
     stack_ = new QStackedWidget(this);
     auto* spinnerPage = new QWidget(stack_);
@@ -221,9 +221,30 @@ AdminRatesScreen::AdminRatesScreen(std::int64_t userId, QWidget* parent) : Scree
     spinnerBox->addStretch();
     stack_->addWidget(spinnerPage);
     stack_->addWidget(buildBody());
+    stack_->addWidget(buildLoadFailedPage());
     root->addWidget(stack_, 1);
 
     loadData();
+}
+
+QWidget* AdminRatesScreen::buildLoadFailedPage() {
+    auto* page = new QWidget(stack_);
+    page->setObjectName("ratesLoadFailed");
+    auto* col = new QVBoxLayout(page);
+    col->addStretch();
+    loadError_ = new QLabel(page);
+    loadError_->setObjectName("ratesLoadError");
+    loadError_->setWordWrap(true);
+    loadError_->setAlignment(Qt::AlignCenter);
+    loadError_->setStyleSheet(
+        QStringLiteral("color: %1; font-size: 15px;").arg(css(AppTheme::error())));
+    col->addWidget(loadError_);
+    auto* retry = new QPushButton(QStringLiteral("Try again"), page);
+    retry->setObjectName("retryLoadButton");
+    col->addWidget(retry, 0, Qt::AlignHCenter);
+    col->addStretch();
+    connect(retry, &QPushButton::clicked, this, guarded(this, [this] { loadData(); }));
+    return page;
 }
 
 QWidget* AdminRatesScreen::buildBody() {
@@ -244,13 +265,13 @@ QWidget* AdminRatesScreen::buildBody() {
     cardCol->setContentsMargins(0, 0, 0, 0);
     cardCol->setSpacing(0);
     auto* zar = new RateRow(QStringLiteral("South African Rand (ZAR)"), zarValue_,
-                            [this] { editRate(QStringLiteral("ZAR")); }, card);
+                            guarded(this, [this] { editRate(QStringLiteral("ZAR")); }), card);
     zar->setObjectName("zarRow");
     auto* rule = new QFrame(card);
     rule->setFixedHeight(1);
     rule->setStyleSheet(QStringLiteral("background: %1;").arg(css(AppTheme::outline())));
     auto* zig = new RateRow(QStringLiteral("Zimbabwe Gold (ZiG)"), zigValue_,
-                            [this] { editRate(QStringLiteral("ZiG")); }, card);
+                            guarded(this, [this] { editRate(QStringLiteral("ZiG")); }), card);
     zig->setObjectName("zigRow");
     zarValue_->setObjectName("zarValue");
     zigValue_->setObjectName("zigValue");
@@ -280,17 +301,31 @@ QWidget* AdminRatesScreen::buildBody() {
     buttons->addWidget(importBtn, 1);
     col->addLayout(buttons);
     col->addStretch();
-    connect(exportBtn, &QPushButton::clicked, this, &AdminRatesScreen::exportPatch);
-    connect(importBtn, &QPushButton::clicked, this, &AdminRatesScreen::importSales);
+    connect(exportBtn, &QPushButton::clicked, this, guarded(this, [this] { exportPatch(); }));
+    connect(importBtn, &QPushButton::clicked, this, guarded(this, [this] { importSales(); }));
 
     scroll->setWidget(page);
     return scroll;
 }
 
 void AdminRatesScreen::loadData() {
-    auto& store = DatabaseHelper::instance();
-    const QList<ExchangeRate> rates = store.getRates();
-    const auto user = store.getUserById(userId_);
+    QList<ExchangeRate> rates;
+    std::optional<AppUser> user;
+    try {
+        auto& store = DatabaseHelper::instance();
+        rates = store.getRates();
+        user = store.getUserById(userId_);
+    } catch (const std::exception& e) {
+        // Runs at sign-in too: the screen says what failed and offers another try.
+        const QString why = QString::fromUtf8(e.what());
+        loadFailed_ = true;
+        loadError_->setText(QStringLiteral("Could not load the rates: ") + why);
+        stack_->setCurrentIndex(2);
+        showSnack(this, QStringLiteral("Could not load the rates: ") + why, SnackKind::Error,
+                  kSnackImportFailureMs);
+        return;
+    }
+    loadFailed_ = false;
     for (const ExchangeRate& r : rates)
         if (r.currency != QLatin1String("USD")) rates_[r.currency] = r.rate;
     userName_ = user ? user->name : QString();
@@ -305,19 +340,41 @@ void AdminRatesScreen::refresh() {
 }
 
 void AdminRatesScreen::editRate(const QString& currency) {
+    QPointer<AdminRatesScreen> self(this);
     const auto value = askRate(this, currency, rates_.value(currency));
-    if (!value) return;
-    DatabaseHelper::instance().setRate(currency, *value);
+    if (!self || !value) return;
+    try {
+        DatabaseHelper::instance().setRate(currency, *value);
+    } catch (const std::exception& e) {
+        showSnack(this,
+                  QStringLiteral("The %1 rate was not saved: %2")
+                      .arg(currency, QString::fromUtf8(e.what())),
+                  SnackKind::Error, kSnackImportFailureMs);
+        return;
+    }
     loadData();
 }
 
 void AdminRatesScreen::exportPatch() {
-    DesktopSyncUi ui(this);
-    SyncService(ui).exportProductsAndRates(userName_);
+    QPointer<AdminRatesScreen> self(this);
+    // A copy: the export can wait in nested event loops (keyring, dialogs) longer than this
+    // screen lives.
+    const QString userName = userName_;
+    try {
+        DesktopSyncUi ui(this);
+        SyncService(ui).exportProductsAndRates(userName);
+    } catch (const std::exception& e) {
+        if (self)
+            showSnack(
+                this,
+                QStringLiteral("The stock patch was not saved: ") + QString::fromUtf8(e.what()),
+                SnackKind::Error, kSnackImportFailureMs);
+    }
 }
 
 void AdminRatesScreen::importSales() {
     QPointer<AdminRatesScreen> self(this);
+    const QString userName = userName_;
     DesktopSyncUi ui(this);
     SyncService sync(ui);
     const SalesImportResult result = sync.importSalesFromFile();
@@ -334,8 +391,23 @@ void AdminRatesScreen::importSales() {
     if (!result.skippedSales.isEmpty()) showSalesReviewDialog(this, result);
     if (!self) return;
     // The acknowledgement names every sale of the file now on this device, also those already
-    // imported before, so the till stops sending them.
-    if (!ack.isEmpty()) sync.exportAckFile(ack, userName_);
+    // imported before, so the till stops sending them. The sales are committed by now: a
+    // failure here must say so, and importing the same file again makes the acknowledgement.
+    if (!ack.isEmpty()) {
+        try {
+            sync.exportAckFile(ack, userName);
+        } catch (const std::exception& e) {
+            if (self)
+                showSnack(this,
+                          QStringLiteral(
+                              "%1 sale(s) were imported, but the acknowledgement was not saved: %2 "
+                              "Import the same file again to save it.")
+                              .arg(result.importedCount)
+                              .arg(QString::fromUtf8(e.what())),
+                          SnackKind::Error, kSnackImportFailureMs);
+            return;
+        }
+    }
     if (!self) return;
     QStringList notes;
     if (result.importedCount == 0 && !result.alreadyPresentUuids.isEmpty())

@@ -24,6 +24,8 @@ public:
     void loadData() override;
 
     bool isLoading() const { return loading_; }
+    // The last load failed; the screen shows why and offers "Try again".
+    bool loadFailed() const { return loadFailed_; }
     const QMap<QString, double>& rates() const { return rates_; }
     const QString& userName() const { return userName_; }
 
@@ -34,16 +36,19 @@ public:
 
 private:
     QWidget* buildBody();
+    QWidget* buildLoadFailedPage();
     void refresh();
 
     std::int64_t userId_;
     bool loading_ = true;
+    bool loadFailed_ = false;
     QMap<QString, double> rates_{{QStringLiteral("ZAR"), 0.0}, {QStringLiteral("ZiG"), 0.0}};
     QString userName_;
 
     QStackedWidget* stack_ = nullptr;
     QLabel* zarValue_ = nullptr;
     QLabel* zigValue_ = nullptr;
+    QLabel* loadError_ = nullptr;
 };
 
 // "Set <code> Rate": the new rate (greater than zero), or none when cancelled.

@@ -18,6 +18,7 @@
 #include "app/services/checkout_service.h"
 #include "app/services/print_service.h"
 #include "app/services/receipt_image_service.h"
+#include "app/services/sync_secret_store.h"
 #include "app/services/sync_service.h"
 #include "app/ui/checkout_dialogs.h"
 #include "app/ui/guard.h"
@@ -34,6 +35,7 @@
 #include "app/utils/ui/single_device_notice.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QDateTime>
 #include <QDialog>
 #include <QFrame>
@@ -136,7 +138,7 @@ void CashierPosScreen::buildUi() {
     barLayout->addWidget(history);
     root->addWidget(bar);
     connect(menuButton, &QToolButton::clicked, this, &CashierPosScreen::openSideMenu);
-    connect(scan, &QToolButton::clicked, this, &CashierPosScreen::scanBarcodeToCart);
+    connect(scan, &QToolButton::clicked, this, guarded(this, [this] { scanBarcodeToCart(); }));
     connect(history, &QToolButton::clicked, this, guarded(this, [this] { openSalesHistory(); }));
 
     body_ = new QStackedWidget(this);
@@ -265,7 +267,7 @@ void CashierPosScreen::buildUi() {
     completeSale_->setObjectName(QStringLiteral("completeSale"));
     completeSale_->setMinimumHeight(48);
     bl->addWidget(completeSale_);
-    connect(completeSale_, &QPushButton::clicked, this, &CashierPosScreen::checkout);
+    connect(completeSale_, &QPushButton::clicked, this, guarded(this, [this] { checkout(); }));
     auto* footer = new QHBoxLayout;
     footer->setSpacing(2);
     auto footerText = [bottom](const QString& t) {
@@ -303,7 +305,8 @@ void CashierPosScreen::buildUi() {
     }
 
     sideMenu_ = new PosSideMenu(isAdmin_, this);
-    connect(sideMenu_, &PosSideMenu::activated, this, &CashierPosScreen::onMenuAction);
+    connect(sideMenu_, &PosSideMenu::activated, this,
+            [this](PosMenuAction action) { runGuarded(this, [&] { onMenuAction(action); }); });
 
     body_->setCurrentIndex(0);
     refreshCurrency();
@@ -650,10 +653,13 @@ void CashierPosScreen::importAck() { importStockPatch(); }
 
 void CashierPosScreen::exportSales() {
     QPointer<CashierPosScreen> self(this);
+    // A copy: the export can wait in nested event loops (keyring, dialogs) longer than this
+    // screen lives.
+    const QString cashierName = cashierName_;
     try {
         DesktopSyncUi ui(this);
         SyncService sync(ui, &DatabaseHelper::instance());
-        sync.exportUnsyncedSales(cashierName_);
+        sync.exportUnsyncedSales(cashierName);
     } catch (const std::exception& e) {
         if (self)
             showSnack(this, QStringLiteral("Export failed: ") + QString::fromUtf8(e.what()),
@@ -704,8 +710,17 @@ void CashierPosScreen::resetSyncPassphrase() {
         DesktopSyncUi ui(this);
         SyncService sync(ui, &DatabaseHelper::instance());
         sync.resetSyncPassphrase();
-    } catch (const std::exception&) {
-        showSnack(this, QStringLiteral("Could not clear the sync passphrase"), SnackKind::Error);
+    } catch (const SecretStoreError& e) {
+        // The old key is still stored: never report a reset that did not happen.
+        if (self)
+            showSnack(this, QString::fromUtf8(e.what()), SnackKind::Error, kSnackImportFailureMs);
+        return;
+    } catch (const std::exception& e) {
+        if (self)
+            showSnack(this,
+                      QStringLiteral("Could not clear the sync passphrase: ") +
+                          QString::fromUtf8(e.what()),
+                      SnackKind::Error, kSnackImportFailureMs);
         return;
     }
     if (self) showSnack(this, QStringLiteral("Sync passphrase cleared"), SnackKind::Info, kSnackDefaultMs);
@@ -803,10 +818,21 @@ void CashierPosScreen::checkout() {
         const bool acknowledged = ensureSingleDeviceAcknowledged(this);
         if (!self || !acknowledged) return;
         DatabaseHelper* store = &DatabaseHelper::instance();
-        credit = showCreditCustomerPicker(
-            this, [store] { return store->getCustomerSummaries(); },
-            [store](QWidget* parent) { return promptNewCustomer(parent, *store); },
-            QDateTime::fromMSecsSinceEpoch(nowMs()).date());
+        // A store error while choosing the customer ends the checkout, not the program; the
+        // cart stays for another try.
+        try {
+            credit = showCreditCustomerPicker(
+                this, [store] { return store->getCustomerSummaries(); },
+                [store](QWidget* parent) { return promptNewCustomer(parent, *store); },
+                QDateTime::fromMSecsSinceEpoch(nowMs()).date());
+        } catch (const std::exception& e) {
+            if (self)
+                showSnack(this,
+                          QStringLiteral("Could not open the credit book: ") +
+                              QString::fromUtf8(e.what()),
+                          SnackKind::Error, kSnackImportFailureMs);
+            return;
+        }
         if (!self || !credit) return;
         paymentDetail = credit->customer.name;
     } else {
@@ -888,8 +914,19 @@ void CashierPosScreen::printReceipt(const ReceiptInputs& inputs) {
 }
 
 void CashierPosScreen::shareReceipt(const ReceiptInputs& inputs) {
-    const QByteArray png = ReceiptImageService::buildReceiptImage(businessSettings_, inputs);
-    ReceiptImageService::shareReceiptImage(png);
+    QPointer<CashierPosScreen> self(this);
+    try {
+        const QByteArray png = ReceiptImageService::buildReceiptImage(businessSettings_, inputs);
+        ReceiptImageService::shareReceiptImage(png);
+    } catch (const std::exception& e) {
+        // The sale is recorded; only the picture did not go out. Said over the receipt dialog,
+        // which is still open.
+        QWidget* over = QApplication::activeModalWidget();
+        if (!over) over = self.data();
+        if (over)
+            showSnack(over, QStringLiteral("Receipt not shared: ") + QString::fromUtf8(e.what()),
+                      SnackKind::Error, kSnackImportFailureMs);
+    }
 }
 
 }  // namespace kestrava

@@ -16,7 +16,8 @@ public:
 };
 
 // Turns the shared passphrase into the 32-byte sync key and keeps the key in the per-user
-// secret store. Holds no key itself; the passphrase is never stored.
+// secret store. Holds no key itself; the passphrase is never stored. Errors of the store itself
+// (a locked keyring) pass through unchanged, so the user learns what happened.
 class KeyManager {
 public:
     static constexpr const char* kEntry = "sync_key_hex";

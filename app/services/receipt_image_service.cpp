@@ -16,6 +16,7 @@
 
 #include <cmath>
 #include <memory>
+#include <stdexcept>
 #include <vector>
 
 namespace kestrava {
@@ -145,8 +146,8 @@ QByteArray ReceiptImageService::buildReceiptImage(const BusinessSettings& settin
 
     QByteArray png;
     QBuffer buffer(&png);
-    buffer.open(QIODevice::WriteOnly);
-    image.save(&buffer, "PNG");
+    if (!buffer.open(QIODevice::WriteOnly) || !image.save(&buffer, "PNG") || png.isEmpty())
+        throw std::runtime_error("the receipt picture could not be made");
     return png;
 }
 
@@ -160,11 +161,15 @@ QByteArray ReceiptImageService::buildReceiptImage(
                                            paymentDetail, items, total, paymentMethod, saleTime});
 }
 
-std::optional<QString> ReceiptImageService::shareReceiptImage(const QByteArray& png) {
+QString ReceiptImageService::shareReceiptImage(const QByteArray& png) {
+    if (png.isEmpty()) throw std::runtime_error("the receipt picture is empty");
     const auto& folders = platform().folders;
-    if (!folders) return std::nullopt;
+    const auto& share = platform().share;
+    if (!folders || !share) throw std::runtime_error("sharing is not available on this device");
     const QString dir = folders->tempDir();
-    QDir().mkpath(dir);
+    if (!QDir().mkpath(dir))
+        throw std::runtime_error(
+            QStringLiteral("could not create the folder %1").arg(dir).toStdString());
     std::int64_t ms = platform().clock ? platform().clock->nowMs()
                                        : QDateTime::currentMSecsSinceEpoch();
     // Two shares within one millisecond must not overwrite the first file.
@@ -176,8 +181,10 @@ std::optional<QString> ReceiptImageService::shareReceiptImage(const QByteArray& 
 
     QSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly) || file.write(png) != png.size() || !file.commit())
-        return std::nullopt;
-    if (const auto& share = platform().share) share->shareImage(path);
+        throw std::runtime_error(
+            QStringLiteral("could not save %1: %2").arg(path, file.errorString()).toStdString());
+    if (!share->shareImage(path))
+        throw std::runtime_error("the share service did not take the picture");
     return path;
 }
 

@@ -26,12 +26,14 @@ public:
                                         const QString& currency, const QString& paymentDetail,
                                         double total, const QList<CartItem>& items,
                                         const QString& paymentMethod, const QDateTime& saleTime);
+    // Throws std::runtime_error when the picture cannot be encoded.
     static QByteArray buildReceiptImage(const BusinessSettings& settings, const ReceiptInputs& in);
 
     // Writes the picture to the temporary folder as receipt_<milliseconds>.png (a new name
-    // each time) and hands it to the platform's share service. Returns the file's path, or
-    // none when it could not be written or there is no folder service.
-    static std::optional<QString> shareReceiptImage(const QByteArray& png);
+    // each time) and hands it to the platform's share service. Returns the file's path. Throws
+    // std::runtime_error, saying what failed, for an empty picture, no folder or share service,
+    // a file that could not be written, or a share service that refused it.
+    static QString shareReceiptImage(const QByteArray& png);
 };
 
 }  // namespace kestrava

@@ -197,6 +197,10 @@ bool SyncService::ensureKey() {
 
 void SyncService::resetSyncPassphrase() { keys_.clearPassphrase(); }
 
+void SyncService::forgetKeyNotKeptNotice() {
+    toldKeyNotKept.store(false);
+}
+
 // --- container ---
 
 QByteArray SyncService::encryptPayload(const QByteArray& plainText) {
@@ -279,13 +283,19 @@ std::optional<QString> SyncService::exportAckFile(const QStringList& saleUuids, 
 
 // --- imports ---
 
-SalesImportResult SyncService::addSales(std::vector<std::optional<SaleRecord>>& sales) {
+SalesImportResult SyncService::addSales(std::vector<std::optional<SaleRecord>>& sales,
+                                        const SyncUi::Progress& progress) {
     SalesImportResult result;
     // All sales of a file land together or not at all.
     auto& db = store();
     auto tx = db.transaction();
     SaleAdder adder(db, result);
-    for (auto& element : sales) adder.add(std::move(element));
+    const auto total = static_cast<std::int64_t>(sales.size());
+    std::int64_t done = 0;
+    for (auto& element : sales) {
+        if (progress) progress(done++, total);
+        adder.add(std::move(element));
+    }
     tx.commit();
     return result;
 }
@@ -314,7 +324,7 @@ SalesImportResult SyncService::importSalesFromDevice(QIODevice& file) {
         return SalesImportResult::failure(text(kSyncCannotRead));
     }
     SalesImportResult result;
-    ui_.runBusy(QStringLiteral("Importing sales\u2026"), [&] {
+    ui_.runBusyWithProgress(QStringLiteral("Importing sales\u2026"), [&](const SyncUi::Progress& progress) {
         std::optional<SealedReader> reader;
         try {
             reader.emplace(file, key);
@@ -341,8 +351,12 @@ SalesImportResult SyncService::importSalesFromDevice(QIODevice& file) {
             std::istream in(&*reader);
             SyncPayload payload;
             try {
-                payload = parseSyncPayload(in, [&adder](std::optional<SaleRecord>&& sale) {
+                // Progress by how far into the file the reader is.
+                const std::int64_t size = file.isSequential() ? 0 : file.size();
+                std::int64_t count = 0;
+                payload = parseSyncPayload(in, [&](std::optional<SaleRecord>&& sale) {
                     adder.add(std::move(sale));
+                    if (progress && size > 0 && ++count % 256 == 0) progress(file.pos(), size);
                 });
             } catch (const SyncPayloadError&) {
                 result = SalesImportResult::failure(text(kSyncNotValidFile));
@@ -428,7 +442,10 @@ ImportResult SyncService::importFileBytes(const QByteArray& fileBytes) {
         case SyncPayload::Kind::Sales: {
             SalesImportResult result;
             try {
-                ui_.runBusy(QStringLiteral("Importing sales\u2026"), [&] { result = addSales(payload.sales); });
+                ui_.runBusyWithProgress(QStringLiteral("Importing sales\u2026"),
+                                        [&](const SyncUi::Progress& progress) {
+                                            result = addSales(payload.sales, progress);
+                                        });
             } catch (const db::DbError& e) {
                 return {ImportKind::error, dbFailure(e)};
             }

@@ -12,6 +12,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -44,6 +45,12 @@ public:
     virtual void runBusy(const QString& label, const std::function<void()>& work) {
         (void)label;
         work();
+    }
+    // The same, for work that can say how far it is: `done` of `total` steps.
+    using Progress = std::function<void(std::int64_t done, std::int64_t total)>;
+    virtual void runBusyWithProgress(const QString& label,
+                                     const std::function<void(const Progress&)>& work) {
+        runBusy(label, [&work] { work([](std::int64_t, std::int64_t) {}); });
     }
 };
 
@@ -138,12 +145,17 @@ public:
     // " sale(s) imported." and friends, for the side-menu path and the command line.
     static QString salesMessage(const SalesImportResult& result);
 
-private:
+    // The "kept for this run only" notice is told once per run; this starts the count again
+    // (a test is a run of its own).
+    static void forgetKeyNotKeptNotice();
+
+  private:
     DatabaseHelper& store() const;
     std::int64_t nowMs() const;
     std::optional<QString> exportPayload(const char* kind, const QString& userName,
                                          const std::function<QByteArray()>& buildJson);
-    SalesImportResult addSales(std::vector<std::optional<SaleRecord>>& sales);
+    SalesImportResult addSales(std::vector<std::optional<SaleRecord>>& sales,
+                               const SyncUi::Progress& progress = {});
     std::optional<QString> damagedStore();
 
     SyncUi& ui_;

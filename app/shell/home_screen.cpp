@@ -1,6 +1,7 @@
 #include "app/shell/home_screen.h"
 
 #include "app/shell/app_theme.h"
+#include "app/ui/guard.h"
 
 #include <QButtonGroup>
 #include <QFrame>
@@ -54,11 +55,13 @@ HomeScreen::HomeScreen(std::int64_t userId, const QList<TabSpec>& tabs, const Ta
         barLayout->addWidget(button);
         buttons_.append(button);
     }
-    connect(group_, &QButtonGroup::idClicked, this, &HomeScreen::selectTab);
+    connect(group_, &QButtonGroup::idClicked, this,
+            [this](int index) { runGuarded(this, [&] { selectTab(index); }); });
     if (!buttons_.isEmpty()) buttons_.first()->setChecked(true);
     stack_->setCurrentIndex(0);
     // Every tab starts its first load now, whichever one is visible.
-    for (Screen* screen : screens_) screen->loadData();
+    // A tab that fails to load says so; the others still load.
+    for (Screen* screen : screens_) runGuarded(screen, [screen] { screen->loadData(); });
 }
 
 void HomeScreen::selectTab(int index) {

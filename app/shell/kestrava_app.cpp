@@ -5,8 +5,11 @@
 #include "app/shell/admin_home_screen.h"
 #include "app/shell/auto_backup.h"
 #include "app/shell/cashier_home_screen.h"
+#include "app/ui/guard.h"
+#include "app/ui/snackbar.h"
 
 #include <QApplication>
+#include <QCloseEvent>
 #include <QEvent>
 #include <QStackedWidget>
 #include <QVBoxLayout>
@@ -52,27 +55,50 @@ void KestravaApp::showHome(const QString& role, std::int64_t userId) {
     }
 }
 
+bool KestravaApp::refuseWhileBusy() {
+    if (!busyWorkRunning()) return false;
+    showSnack(this, QString::fromUtf8(kBusyRefusal), SnackKind::Warning);
+    return true;
+}
+
 void KestravaApp::signOut() {
+    // A screen's work may still be running in a nested event loop; deleting the screen under
+    // it would pull its frame away.
+    if (refuseWhileBusy()) return;
     if (stack_->count() > 0) startAutoBackup(BackupTrigger::Close);  // not at the first sign-in
     auto* login = new LoginScreen;
-    connect(login, &LoginScreen::signedIn, this,
-            [this](const QString& role, qint64 userId) { showHome(role, userId); });
+    // A home whose screens fail to load leaves the user at the sign-in screen, told why.
+    connect(login, &LoginScreen::signedIn, this, [this, login](const QString& role, qint64 userId) {
+        runGuarded(login, [&] { showHome(role, userId); });
+    });
     replaceAll(login);
 }
 
 void KestravaApp::pushScreen(QWidget* screen) {
+    if (refuseWhileBusy()) {
+        delete screen;
+        return;
+    }
     stack_->addWidget(screen);
     stack_->setCurrentWidget(screen);
     screen->setFocus();
 }
 
 void KestravaApp::popScreen() {
-    if (stack_->count() <= 1) return;
+    if (stack_->count() <= 1 || refuseWhileBusy()) return;
     QWidget* top = stack_->widget(stack_->count() - 1);
     stack_->removeWidget(top);
     top->hide();
     top->deleteLater();
     stack_->setCurrentIndex(stack_->count() - 1);
+}
+
+void KestravaApp::closeEvent(QCloseEvent* event) {
+    if (refuseWhileBusy()) {
+        event->ignore();
+        return;
+    }
+    QWidget::closeEvent(event);
 }
 
 bool KestravaApp::event(QEvent* event) {

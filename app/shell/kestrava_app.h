@@ -29,14 +29,17 @@ public:
     // After a successful sign-in: the role's home replaces everything.
     void showHome(const QString& role, std::int64_t userId);
 
+    // While busy work runs (a "Please wait" dialog is up) these are refused with a message.
     void pushScreen(QWidget* screen) override;
     void popScreen() override;
     void signOut() override;
 
 protected:
     bool event(QEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
 
-private:
+  private:
+    bool refuseWhileBusy();
     void replaceAll(QWidget* screen);
     QStackedWidget* stack_;
     QStringList arguments_;

@@ -3,6 +3,7 @@
 #include "app/models/sale_record.h"
 #include "app/screens/pos_style.h"
 #include "app/services/checkout_service.h"
+#include "app/ui/guard.h"
 #include "app/ui/widgets.h"
 #include "app/utils/cents.h"
 #include "app/utils/ecocash_validator.h"
@@ -28,6 +29,8 @@
 
 #include <cmath>
 #include <cstdlib>
+#include <stdexcept>
+#include <string>
 
 namespace kestrava {
 
@@ -445,7 +448,16 @@ CreditCustomerPicker::CreditCustomerPicker(LoadSummaries load, NewCustomer newCu
             if (s.customer.id == id) selected_ = s.customer;
         refreshChoice();
     });
-    connect(add, &QPushButton::clicked, this, &CreditCustomerPicker::addCustomer);
+    // A store error while adding the customer is told here; the picker (and the sale) stay.
+    connect(add, &QPushButton::clicked, this, [this] {
+        runGuarded(this, [this] {
+            try {
+                addCustomer();
+            } catch (const std::exception& e) {
+                throw std::runtime_error("The customer was not saved: " + std::string(e.what()));
+            }
+        });
+    });
     connect(dueButton_, &QPushButton::clicked, this, &CreditCustomerPicker::pickDate);
     connect(clearDue_, &QToolButton::clicked, this, [this] { setDueDate(std::nullopt); });
 

@@ -6,19 +6,13 @@
 #include <QDesktopServices>
 #include <QDialog>
 #include <QDialogButtonBox>
-#include <QEventLoop>
 #include <QFile>
-#include <QFutureWatcher>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
-#include <QProgressDialog>
 #include <QPushButton>
 #include <QUrl>
 #include <QVBoxLayout>
-#include <QtConcurrent/QtConcurrentRun>
-
-#include <exception>
 
 namespace kestrava {
 
@@ -108,6 +102,11 @@ void DesktopSyncUi::keyKeptForThisRunOnly() {
 
 void DesktopSyncUi::runBusy(const QString& label, const std::function<void()>& work) {
     runBusyWork(screen_, label, work);
+}
+
+void DesktopSyncUi::runBusyWithProgress(const QString& label,
+                                        const std::function<void(const Progress&)>& work) {
+    runBusyWork(screen_, label, [&work](const BusyProgress& progress) { work(progress); });
 }
 
 }  // namespace kestrava

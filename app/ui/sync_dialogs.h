@@ -8,7 +8,9 @@
 namespace kestrava {
 
 // The sync prompts as desktop dialogs, over the screen that started the operation. Heavy work
-// runs on a worker thread behind a progress dialog so the window never freezes.
+// runs on a worker thread behind the shared "Please wait" dialog (app/ui/guard.h), so the
+// window never freezes and takes no input meanwhile. The screen may be gone when a prompt is
+// due: the prompts check, and the file is saved all the same.
 class DesktopSyncUi final : public SyncUi {
 public:
     explicit DesktopSyncUi(QWidget* screen) : screen_(screen) {}
@@ -18,8 +20,10 @@ public:
     void fileReady(const QString& fileName, const QString& folder) override;
     void keyKeptForThisRunOnly() override;
     void runBusy(const QString& label, const std::function<void()>& work) override;
+    void runBusyWithProgress(const QString& label,
+                             const std::function<void(const Progress&)>& work) override;
 
-private:
+  private:
     QPointer<QWidget> screen_;
 };
 

@@ -126,9 +126,11 @@ TEST_F(EnsureKeyTest, CancelOrBlankAnswersNoAndLeavesNoKey) {
 }
 
 TEST_F(EnsureKeyTest, KeyKeptForThisRunOnlyIsToldOnce) {
+    SyncService::forgetKeyNotKeptNotice();
     // MemorySecretStore reports that it cannot keep the key beyond the run.
     EXPECT_TRUE(service().ensureKey());
+    EXPECT_EQ(ui.toldNotKept, 1);
     service().resetSyncPassphrase();
     EXPECT_TRUE(service().ensureKey());
-    EXPECT_LE(ui.toldNotKept, 1);
+    EXPECT_EQ(ui.toldNotKept, 1);
 }

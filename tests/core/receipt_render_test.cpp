@@ -227,13 +227,12 @@ TEST(ReceiptImage, ShareWritesANewFileEachTime) {
     const auto second = ReceiptImageService::shareReceiptImage(png);  // same millisecond
     clock->advance(5000);
     const auto third = ReceiptImageService::shareReceiptImage(png);
-    ASSERT_TRUE(first && second && third);
     const QString tmp = p.folders->tempDir();
-    EXPECT_EQ(*first, tmp + "/receipt_1741338300123.png");
-    EXPECT_NE(*second, *first);
-    EXPECT_EQ(*third, tmp + "/receipt_1741338305123.png");
-    EXPECT_EQ(share->shared, (QStringList{*first, *second, *third}));
-    QFile written(*first);
+    EXPECT_EQ(first, tmp + "/receipt_1741338300123.png");
+    EXPECT_NE(second, first);
+    EXPECT_EQ(third, tmp + "/receipt_1741338305123.png");
+    EXPECT_EQ(share->shared, (QStringList{first, second, third}));
+    QFile written(first);
     ASSERT_TRUE(written.open(QIODevice::ReadOnly));
     EXPECT_EQ(written.readAll(), png);
     setPlatform({});
@@ -394,3 +393,71 @@ TEST(ReceiptPrint, PrintsThroughThePlatformAndReportsItsAnswer) {
     }
     setPlatform({});
 }
+
+namespace {
+
+// A share service that refuses, for the failure table below.
+class RefusingShare final : public ShareService {
+  public:
+    bool shareFile(const QString&, const QString&) override { return false; }
+    bool shareImage(const QString&) override { return false; }
+    bool shareText(const QString&, const QString&) override { return false; }
+    bool sharePdf(const QByteArray&, const QString&) override { return false; }
+};
+
+struct ShareFailure {
+    const char* name;
+    bool emptyPicture;
+    bool noShareService;
+    bool tempIsAFile;
+    bool shareRefuses;
+    const char* says;
+};
+
+class ReceiptShareFailure : public ::testing::TestWithParam<ShareFailure> {};
+
+}  // namespace
+
+TEST_P(ReceiptShareFailure, SaysWhatFailedInsteadOfSharingNothing) {
+    const ShareFailure& c = GetParam();
+    QTemporaryDir dir;
+    auto share = std::make_shared<FakeShare>();
+    Platform p;
+    p.clock = std::make_shared<FakeClock>(1741338300123);
+    p.folders = std::make_shared<FixedFolders>(dir.path());
+    if (c.shareRefuses)
+        p.share = std::make_shared<RefusingShare>();
+    else if (!c.noShareService)
+        p.share = share;
+    setPlatform(p);
+    if (c.tempIsAFile) {
+        // Where the temporary folder should be, a file: the folder cannot be made.
+        const QString tmp = p.folders->tempDir();
+        QDir().mkpath(QFileInfo(tmp).path());
+        QDir(tmp).removeRecursively();
+        QFile blocker(tmp);
+        ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
+    }
+    const QByteArray png = c.emptyPicture
+                               ? QByteArray()
+                               : ReceiptImageService::buildReceiptImage(bareSettings(), cashSale());
+    try {
+        ReceiptImageService::shareReceiptImage(png);
+        ADD_FAILURE() << "shared without a word";
+    } catch (const std::runtime_error& e) {
+        EXPECT_NE(std::string(e.what()).find(c.says), std::string::npos) << e.what();
+    }
+    EXPECT_TRUE(share->shared.isEmpty());
+    setPlatform({});
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Receipt, ReceiptShareFailure,
+    ::testing::Values(
+        ShareFailure{"EmptyPicture", true, false, false, false, "picture is empty"},
+        ShareFailure{"NoShareService", false, true, false, false, "not available"},
+        ShareFailure{"TempFolderCannotBeMade", false, false, true, false, "could not"},
+        ShareFailure{"ShareServiceRefuses", false, false, false, true, "did not take"}),
+    [](const ::testing::TestParamInfo<ShareFailure>& info) {
+        return std::string(info.param.name);
+    });

@@ -16,6 +16,24 @@ using namespace kestrava::test;
 
 namespace {
 
+// Runs `action` once `ready` holds, checking as the event loop turns: the script waits for the
+// state it needs, never for a span of time. Gives up after a while so a failing test ends.
+void whenTrue(QObject* context, std::function<bool()> ready, std::function<void()> action) {
+    auto* timer = new QTimer(context);
+    auto* clock = new QElapsedTimer;
+    clock->start();
+    timer->setInterval(5);
+    QObject::connect(timer, &QTimer::timeout, context, [timer, clock, ready, action] {
+        const bool ok = ready();
+        if (!ok && clock->elapsed() < 10000) return;
+        timer->stop();
+        timer->deleteLater();
+        delete clock;
+        action();
+    });
+    timer->start();
+}
+
 class PosCheckoutTest : public PosFixture {
 protected:
     void SetUp() override {
@@ -104,6 +122,8 @@ struct CashEntry {
     const char* panelTitle;  // "" when no panel
     const char* panelValue;
     const char* error;       // after Confirm; "" when accepted
+    const char* received;    // the receipt's cash received and change, when accepted
+    const char* changeDue;
 };
 // Test names and failure messages show the case, not its bytes.
 void PrintTo(const CashEntry& c, std::ostream* os) { *os << c.name; }
@@ -135,10 +155,19 @@ TEST_P(PosCashDialogTest, ShowsChangeOrShortfallAndChecksTheAmount) {
         error = err->isVisible() ? err->text() : QString();
         if (d->isVisible()) clickLater(d->findChild<QAbstractButton*>("Cancel"));
     });
-    if (std::string(c.error).empty()) script.then(done());
+    QString receipt;
+    if (std::string(c.error).empty()) script.then(done(&receipt));
     screen->checkout();
     settle();
     EXPECT_EQ(due, "Total due: R 103.60");
+    // 2 x $1.25 + $3.10 = $5.60 at R 18.50 to the dollar: the receipt speaks rand throughout.
+    if (std::string(c.error).empty()) {
+        EXPECT_TRUE(receipt.contains(
+            QStringLiteral("TOTAL: ZAR 103.60\nPayment: Cash\nCash received: ZAR %1\n"
+                           "Change due: ZAR %2\n")
+                .arg(c.received, c.changeDue)))
+            << receipt.toStdString();
+    }
     EXPECT_EQ(panelShown, std::string(c.panelTitle).size() > 0);
     if (panelShown) {
         EXPECT_EQ(title, c.panelTitle);
@@ -151,12 +180,13 @@ TEST_P(PosCashDialogTest, ShowsChangeOrShortfallAndChecksTheAmount) {
 
 INSTANTIATE_TEST_SUITE_P(
     Entries, PosCashDialogTest,
-    ::testing::Values(CashEntry{"Short", "100", "AMOUNT SHORT BY", "R 3.60", "Less than total due"},
-                      CashEntry{"Over", "110", "CHANGE DUE", "R 6.40", ""},
-                      CashEntry{"Exact", "103.60", "CHANGE DUE", "R 0.00", ""},
-                      CashEntry{"Comma", "1,000", "", "", "Enter an amount"},
-                      CashEntry{"Empty", "", "", "", "Enter an amount"},
-                      CashEntry{"Exponent", "1.1e2", "CHANGE DUE", "R 6.40", ""}),
+    ::testing::Values(CashEntry{"Short", "100", "AMOUNT SHORT BY", "R 3.60", "Less than total due",
+                                "", ""},
+                      CashEntry{"Over", "110", "CHANGE DUE", "R 6.40", "", "110.00", "6.40"},
+                      CashEntry{"Exact", "103.60", "CHANGE DUE", "R 0.00", "", "103.60", "0.00"},
+                      CashEntry{"Comma", "1,000", "", "", "Enter an amount", "", ""},
+                      CashEntry{"Empty", "", "", "", "Enter an amount", "", ""},
+                      CashEntry{"Exponent", "1.1e2", "CHANGE DUE", "R 6.40", "", "110.00", "6.40"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 struct EcoCashEntry {
@@ -236,14 +266,14 @@ TEST_F(PosCheckoutTest, ZigCreditSaleWritesTheRowAndTheCreditEntry) {
         .then([&](QWidget* d) {  // the date picker opens on today + 7
             clickLater(d->findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Ok));
         })
-        .then([&](QWidget* d) {  // back in the picker, once the date dialog has returned
-            QMetaObject::invokeMethod(
-                d,
-                [&payBy, d] {
-                    payBy = d->findChild<QAbstractButton*>("payByButton")->text();
+        .then([&](QWidget* d) {  // back in the picker, once it has taken the date
+            auto* payByButton = d->findChild<QAbstractButton*>("payByButton");
+            whenTrue(
+                d, [payByButton] { return !payByButton->text().contains("not set"); },
+                [&payBy, payByButton, d] {
+                    payBy = payByButton->text();
                     clickLater(d->findChild<QAbstractButton*>("Sell on credit"));
-                },
-                Qt::QueuedConnection);
+                });
         })
         .then(done());
     screen->checkout();

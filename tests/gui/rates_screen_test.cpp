@@ -1,8 +1,10 @@
 #include "app/screens/admin_rates_screen.h"
 #include "app/services/sync_container.h"
-#include "app/shell/app_theme.h"
 #include "app/services/sync_payloads.h"
 #include "app/services/sync_secret_store.h"
+#include "app/shell/admin_home_screen.h"
+#include "app/shell/app_theme.h"
+#include "app/shell/kestrava_app.h"
 #include "app/ui/snackbar.h"
 
 #include "shell_support.h"
@@ -16,6 +18,9 @@
 #include <QPushButton>
 #include <QTest>
 #include <QTimer>
+#include <QToolButton>
+
+#include <sqlite3.h>
 
 #include <deque>
 #include <functional>
@@ -58,7 +63,7 @@ private:
             steps_.pop_front();
             seen << dialog->objectName();
             step.second(dialog);
-        } else if (++waited_ > 250 && dialog->objectName() != "qt_progress_dialog") {
+        } else if (++waited_ > 250 && dialog->objectName() != "busyDialog") {
             ADD_FAILURE() << "unexpected dialog " << dialog->objectName().toStdString();
             dialog->reject();
         }
@@ -229,4 +234,105 @@ TEST_F(RatesScreenTest, ImportOutcomesWithoutAnAck) {
         }
         EXPECT_FALSE(QDir(syncFolder()).exists()) << c.what;
     }
+}
+
+// --- store, file and keyring errors end in a red message, never the program ---
+
+namespace {
+
+// Where the sync folder should be, a file: the folder cannot be made (as on a full or
+// read-only disk).
+void blockSyncFolder(const QString& folder) {
+    QDir().mkpath(QFileInfo(folder).path());
+    QFile blocker(folder);
+    ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
+}
+
+}  // namespace
+
+TEST_F(RatesScreenTest, SavingARateWhileAnotherProgramHoldsTheLockSaysSo) {
+    store().setRate("ZAR", 18.0);
+    AdminRatesScreen screen(1);
+    screen.show();
+    sqlite3* other = nullptr;
+    ASSERT_EQ(sqlite3_open(dir.filePath(kDatabaseFileName).toUtf8().constData(), &other),
+              SQLITE_OK);
+    ASSERT_EQ(sqlite3_exec(other, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr), SQLITE_OK);
+    DialogScript script({{"setRateDialog", [](QDialog* d) {
+                              d->findChild<QLineEdit*>("rateField")->setText("19.25");
+                              buttonNamed(d, "Save")->click();
+                          }}});
+    QTest::mouseClick(screen.findChild<QWidget*>("zarRow"), Qt::LeftButton);
+    sqlite3_exec(other, "ROLLBACK", nullptr, nullptr, nullptr);
+    sqlite3_close(other);
+    EXPECT_TRUE(script.done());
+    EXPECT_EQ(currentSnackText(&screen), "The ZAR rate was not saved: database is locked");
+    EXPECT_EQ(screen.findChild<QLabel*>("zarValue")->text(), "R 18.00");
+    double zar = 0;
+    for (const ExchangeRate& r : store().getRates())
+        if (r.currency == "ZAR") zar = r.rate;
+    EXPECT_EQ(zar, 18.0);
+}
+
+TEST_F(RatesScreenTest, ExportPatchIntoAFolderThatCannotBeMadeSaysSo) {
+    blockSyncFolder(syncFolder());
+    AdminRatesScreen screen(1);
+    screen.show();
+    QTest::mouseClick(screen.findChild<QPushButton*>("exportPatchButton"), Qt::LeftButton);
+    EXPECT_TRUE(currentSnackText(&screen).startsWith(
+        "The stock patch was not saved: Could not create the folder " + syncFolder()))
+        << currentSnackText(&screen).toStdString();
+    EXPECT_TRUE(QFileInfo(syncFolder()).isFile());
+}
+
+TEST_F(RatesScreenTest, ImportWhoseAcknowledgementCannotBeSavedKeepsTheSalesAndSaysSo) {
+    const std::int64_t bread = product("Bread");
+    writeSealed("{\"sales\":[" + sale("u-1", bread) + "]}");
+    blockSyncFolder(syncFolder());
+    AdminRatesScreen screen(1);
+    screen.show();
+    QTest::mouseClick(screen.findChild<QPushButton*>("importSalesButton"), Qt::LeftButton);
+    ASSERT_EQ(store().getSales().size(), 1);
+    EXPECT_TRUE(
+        currentSnackText(&screen).startsWith("1 sale(s) were imported, but the acknowledgement was "
+                                             "not saved: Could not create the folder"))
+        << currentSnackText(&screen).toStdString();
+    EXPECT_TRUE(currentSnackText(&screen).endsWith("Import the same file again to save it."));
+
+    // As the message says: the same file again makes the acknowledgement, adding nothing twice.
+    QFile::remove(syncFolder());
+    DialogScript script({{"fileReadyDialog", [](QDialog* d) { d->accept(); }}});
+    QTest::mouseClick(screen.findChild<QPushButton*>("importSalesButton"), Qt::LeftButton);
+    EXPECT_TRUE(script.done());
+    EXPECT_EQ(store().getSales().size(), 1);
+    const QStringList acks = QDir(syncFolder()).entryList({"Kestrava_Ack_*.ksv"});
+    ASSERT_EQ(acks.size(), 1);
+    QFile f(QDir(syncFolder()).filePath(acks[0]));
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    EXPECT_EQ(openPayload(f.readAll(), key()), "{\"acked_sale_uuids\":[\"u-1\"]}");
+}
+
+TEST_F(RatesScreenTest, ARatesLoadFailureAtSignInShowsTheHomeAndOffersAnotherTry) {
+    store().setRate("ZAR", 18.5);
+    store().database().exec("ALTER TABLE rates RENAME TO rates_away");
+    KestravaApp app;
+    app.resize(1280, 720);
+    app.show();
+    // What a successful administrator sign-in does.
+    auto* login = app.rootScreen();
+    QMetaObject::invokeMethod(login, "signedIn", Q_ARG(QString, "ADMIN"), Q_ARG(qint64, 1));
+    kestrava::test::settle();
+    auto* home = qobject_cast<AdminHomeScreen*>(app.rootScreen());
+    ASSERT_NE(home, nullptr);
+    auto* rates = qobject_cast<AdminRatesScreen*>(home->tabScreen(2));
+    ASSERT_NE(rates, nullptr);
+    EXPECT_TRUE(rates->loadFailed());
+    EXPECT_TRUE(rates->findChild<QLabel*>("ratesLoadError")
+                    ->text()
+                    .startsWith("Could not load the rates: "));
+
+    store().database().exec("ALTER TABLE rates_away RENAME TO rates");
+    QTest::mouseClick(rates->findChild<QPushButton*>("retryLoadButton"), Qt::LeftButton);
+    EXPECT_FALSE(rates->loadFailed());
+    EXPECT_EQ(rates->findChild<QLabel*>("zarValue")->text(), "R 18.50");
 }

@@ -77,7 +77,8 @@ TEST_F(SideMenuTest, CashierLogOutShowsTheDaySummary) {
     const Product milk = product("Milk", 3.0, 50);
     CheckoutRequest three;
     three.items = {{bread, 2}, {milk, 1}, {bread, 1}};
-    three.items[2].product.id = *product("Eggs", 0.5, 9).id;
+    const std::int64_t eggs = *product("Eggs", 0.5, 9).id;
+    three.items[2].product.id = eggs;
     three.items[2].product.retailPriceUsd = 0.5;
     three.paymentMethod = kPaymentCash;
     three.cashierId = cashierId();
@@ -85,11 +86,8 @@ TEST_F(SideMenuTest, CashierLogOutShowsTheDaySummary) {
     CheckoutService(store()).record(three);
     sell(cashierId(), milk, 1);
     sell(adminId(), milk, 5);  // someone else's
-    const QString voidUuid = *store().getSales(cashierId()).first().saleUuid;
-    store().voidSale(voidUuid, "x");
-    double expected = 0;
     for (const SaleRecord& r : store().getSales(cashierId()))
-        if (!r.voided) expected += r.totalUsdEquiv;
+        if (r.productId == eggs) store().voidSale(*r.saleUuid, "x");
 
     CashierPosScreen* screen = open(false);
     QString title, completed, total, voided;
@@ -105,7 +103,9 @@ TEST_F(SideMenuTest, CashierLogOutShowsTheDaySummary) {
     screen->handleLogout();
     EXPECT_EQ(title, "Today's Summary \u2014 " + store().getUserById(cashierId())->name);
     EXPECT_EQ(completed, "3 sale(s) completed");
-    EXPECT_EQ(total, "Total: $" + money(expected));
+    // Bread 2 x 1.25 + milk 3.00 + milk 3.00; the voided eggs and the administrator's sale do not
+    // count.
+    EXPECT_EQ(total, "Total: $8.50");
     EXPECT_EQ(voided, "1 sale(s) voided");
     EXPECT_EQ(nav.signOuts, 1);
 }
