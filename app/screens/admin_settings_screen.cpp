@@ -1,5 +1,7 @@
 #include "app/screens/admin_settings_screen.h"
 
+#include "app/screens/settings_backup_cards.h"
+
 #include "app/db/database_helper.h"
 #include "app/platform/platform.h"
 #include "app/screens/form_field.h"
@@ -243,6 +245,10 @@ void AdminSettingsScreen::buildCards() {
     }
     qobject_cast<QVBoxLayout*>(printer->layout())->addLayout(widthRow);
     addCard(printer);
+
+    // The owner's safety net.
+    addCard(new BackupCard);
+    addCard(new JournalCard);
 }
 
 bool AdminSettingsScreen::storeStep(const QString& failure, const std::function<void()>& step) {
