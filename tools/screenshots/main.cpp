@@ -290,6 +290,7 @@ int main(int argc, char** argv) {
     shootAdminSale(shooter, window, data.path());
     shootAdminRates(shooter, window);
     shootLedgerDialogs(shooter, window);
+    shootLedger(shooter, window, ShotContext{adminId, cashierId, data.path()});
     window.showHome(QString::fromLatin1(kRoleCashier), cashierId);
     shootHome(shooter, window, QStringLiteral("20_cashier"));
     shootCashierSale(shooter, window);

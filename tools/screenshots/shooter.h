@@ -1,6 +1,11 @@
 #pragma once
 // What every group of screenshots shares: the window grabber and a short settle.
+#include "app/shell/app_theme.h"
 #include "app/shell/kestrava_app.h"
+
+#include <QApplication>
+#include <QDialog>
+#include <QPointer>
 
 #include <QDir>
 #include <QEventLoop>
@@ -135,5 +140,6 @@ private:
     bool ok_ = true;
 };
 
+void shootLedger(Shooter& shooter, KestravaApp& window, const ShotContext& context);
 
 }  // namespace shots
