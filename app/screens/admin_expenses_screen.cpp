@@ -200,6 +200,7 @@ AdminExpensesScreen::AdminExpensesScreen(QWidget* parent) : Screen(parent) {
     listStack_ = new QStackedWidget(page);
     list_ = new LedgerListView(listStack_);
     list_->setObjectName(QStringLiteral("expenseList"));
+    list_->reserveBottom(84);
     listStack_->addWidget(list_);
     auto* emptyBox = new QWidget(listStack_);
     auto* emptyLayout = new QVBoxLayout(emptyBox);

@@ -84,6 +84,7 @@ CreditBookScreen::CreditBookScreen(bool isAdmin, std::int64_t userId, QWidget* p
     listStack_ = new QStackedWidget(page);
     list_ = new LedgerListView(listStack_);
     list_->setObjectName(QStringLiteral("customerList"));
+    list_->reserveBottom(84);
     listStack_->addWidget(list_);
     emptyLabel_ = new QLabel(listStack_);
     emptyLabel_->setObjectName(QStringLiteral("emptyText"));

@@ -69,6 +69,8 @@ class LedgerListView : public QListView {
     LedgerRowModel* rows() const { return model_; }
     // Grows to show every row instead of scrolling (for short lists inside a scrolling page).
     void setFitToContents(bool fit);
+    // Keeps a band free at the bottom (under a floating button) so the last row can be read.
+    void reserveBottom(int pixels) { setViewportMargins(0, 0, 0, pixels); }
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override;
 

@@ -62,6 +62,7 @@ SuppliersScreen::SuppliersScreen(QWidget* parent) : Screen(parent) {
     listStack_ = new QStackedWidget(page);
     list_ = new LedgerListView(listStack_);
     list_->setObjectName(QStringLiteral("supplierList"));
+    list_->reserveBottom(84);
     listStack_->addWidget(list_);
     auto* empty =
         new QLabel(QStringLiteral("No suppliers yet \u2014 tap the button to add one"), listStack_);

@@ -293,6 +293,7 @@ int main(int argc, char** argv) {
     shootBackups(shooter, window, ShotContext{adminId, cashierId, data.path()});
     shootCatalogue(shooter, window, ShotContext{adminId, cashierId, data.path()});
     shootReports(shooter, window, ShotContext{adminId, cashierId, data.path()});
+    shootLedger(shooter, window, ShotContext{adminId, cashierId, data.path()});
     window.showHome(QString::fromLatin1(kRoleCashier), cashierId);
     shootHome(shooter, window, QStringLiteral("20_cashier"));
     shootCashierSale(shooter, window);

@@ -145,5 +145,6 @@ void shootBackups(Shooter& shooter, KestravaApp& window, const ShotContext& cont
 void shootCatalogue(Shooter& shooter, KestravaApp& window, const ShotContext& ctx);
 void shootReports(Shooter& shooter, KestravaApp& window, const ShotContext& ctx);
 void shootPosSizes(Shooter& shooter, KestravaApp& window, const ShotContext& context);
+void shootLedger(Shooter& shooter, KestravaApp& window, const ShotContext& context);
 
 }  // namespace shots
