@@ -57,8 +57,8 @@ void shootBackups(Shooter& shooter, KestravaApp& window, const ShotContext& cont
     window.pushScreen(page);
     click(page->backups, QStringLiteral("Back up now"));
     click(page->journal, QStringLiteral("Check now"));
-    shooter.shot(QStringLiteral("80_backup_journal_cards"));
-    shooter.shotModal(QStringLiteral("82_restore_from_backup"), [&] {
+    shooter.shot(QStringLiteral("55_backup_journal_cards"));
+    shooter.shotModal(QStringLiteral("57_restore_from_backup"), [&] {
         RestoreBackupDialog dialog(BackupService::list(BackupService::folder(), true), &window);
         dialog.exec();
     });
@@ -73,8 +73,8 @@ void shootBackups(Shooter& shooter, KestravaApp& window, const ShotContext& cont
             cashup->view()->cashup().currency(QStringLiteral("USD")).expectedCash();
         usd->setText(QString::number(expected - 2.5, 'f', 2));
     }
-    shooter.shot(QStringLiteral("83_cashup"));
-    shooter.savePdfPage(QStringLiteral("84_cashup_slip_80mm"), cashup->view()->slipPdf(80),
+    shooter.shot(QStringLiteral("58_cashup"));
+    shooter.savePdfPage(QStringLiteral("59_cashup_slip_80mm"), cashup->view()->slipPdf(80),
                         context.scratch);
     window.popScreen();
     settle();
@@ -89,7 +89,7 @@ void shootBackups(Shooter& shooter, KestravaApp& window, const ShotContext& cont
     });
     click(page->backups, QStringLiteral("Choose folder…"));
     click(page->backups, QStringLiteral("Back up now"));
-    shooter.shot(QStringLiteral("81_backup_card_failed"));
+    shooter.shot(QStringLiteral("56_backup_card_failed"));
     BackupService::setFolder(goodFolder);
     window.popScreen();
     settle();

@@ -44,7 +44,7 @@ void shootLedger(Shooter& shooter, KestravaApp& window, const ShotContext& conte
     const auto suppliers = store.getSupplierSummaries();
 
     shootPushed(shooter, window, new CreditBookScreen(true, context.adminId),
-                QStringLiteral("80_credit_book"));
+                QStringLiteral("72_credit_book"));
     // The customer with the longest history tells the most.
     std::int64_t richest = 0;
     qsizetype most = -1;
@@ -57,20 +57,20 @@ void shootLedger(Shooter& shooter, KestravaApp& window, const ShotContext& conte
     }
     if (richest)
         shootPushed(shooter, window, new CustomerDetailScreen(richest, true, context.adminId),
-                    QStringLiteral("81_customer_account"));
-    shootPushed(shooter, window, new SuppliersScreen, QStringLiteral("82_suppliers"));
+                    QStringLiteral("73_customer_account"));
+    shootPushed(shooter, window, new SuppliersScreen, QStringLiteral("74_suppliers"));
     if (!suppliers.isEmpty())
         shootPushed(shooter, window, new SupplierDetailScreen(*suppliers.first().supplier.id),
-                    QStringLiteral("83_supplier_account"));
+                    QStringLiteral("75_supplier_account"));
     shootPushed(shooter, window, new MoneyOverviewScreen(context.adminId),
-                QStringLiteral("84_money_overview"));
+                QStringLiteral("76_money_overview"));
 
     if (auto* home = qobject_cast<HomeScreen*>(window.rootScreen())) {
         home->selectTab(3);
-        shooter.shot(QStringLiteral("85_expenses"));
+        shooter.shot(QStringLiteral("77_expenses"));
         if (auto* expenses = qobject_cast<AdminExpensesScreen*>(home->tabScreen(3))) {
             shooter.shotModal(
-                QStringLiteral("86_expenses_add"), [&] { expenses->addExpense(); },
+                QStringLiteral("78_expenses_add"), [&] { expenses->addExpense(); },
                 [](QDialog& d) {
                     d.findChild<QLineEdit*>(QStringLiteral("description"))
                         ->setText(QStringLiteral("Tray of tomatoes"));

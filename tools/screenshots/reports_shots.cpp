@@ -22,22 +22,22 @@ void shootReports(Shooter& shooter, KestravaApp& window, const ShotContext& ctx)
     auto* reports = new AdminReportsScreen;
     pushScreen(&window, reports);
     reports->choosePeriod(ReportPeriod::Monthly);
-    shooter.shot(QStringLiteral("80_reports_monthly"));
+    shooter.shot(QStringLiteral("91_reports_monthly"));
     popScreen(&window);
 
     auto* history = new SalesHistoryReportScreen;
     pushScreen(&window, history);
-    shooter.shot(QStringLiteral("81_sales_history_pdf"));
+    shooter.shot(QStringLiteral("92_sales_history_pdf"));
     popScreen(&window);
 
     if (auto* home = qobject_cast<HomeScreen*>(window.rootScreen())) {
         home->selectTab(4);
         if (auto* insights = qobject_cast<AdminAnalyticsScreen*>(home->tabScreen(4))) {
             insights->choosePeriod(ReportPeriod::Monthly);
-            shooter.shot(QStringLiteral("82_insights_monthly"));
+            shooter.shot(QStringLiteral("93_insights_monthly"));
             if (auto* scroll = insights->findChild<QScrollArea*>()) {
                 scroll->verticalScrollBar()->setValue(scroll->verticalScrollBar()->maximum());
-                shooter.shot(QStringLiteral("83_insights_monthly_lower"));
+                shooter.shot(QStringLiteral("94_insights_monthly_lower"));
             }
         }
         home->selectTab(0);
@@ -46,14 +46,14 @@ void shootReports(Shooter& shooter, KestravaApp& window, const ShotContext& ctx)
     try {
         auto& store = DatabaseHelper::instance();
         const QDate today = localDate(platform().clock->nowMs());
-        shooter.savePdfPage(QStringLiteral("84_report_pdf_monthly"),
+        shooter.savePdfPage(QStringLiteral("95_report_pdf_monthly"),
                             makePeriodReportFile(store, ReportPeriod::Monthly, periodRange(ReportPeriod::Monthly, today),
                                                  platform().clock->nowMs())
                                 .bytes,
                             ctx.scratch);
-        shooter.savePdfPage(QStringLiteral("85_daily_history_pdf"), makeDailyHistoryFile(store, today).bytes,
+        shooter.savePdfPage(QStringLiteral("96_daily_history_pdf"), makeDailyHistoryFile(store, today).bytes,
                             ctx.scratch);
-        shooter.savePdfPage(QStringLiteral("86_weekly_summary_pdf"), makeWeeklySummaryFile(store, today).bytes,
+        shooter.savePdfPage(QStringLiteral("97_weekly_summary_pdf"), makeWeeklySummaryFile(store, today).bytes,
                             ctx.scratch);
     } catch (const std::exception& e) {
         QTextStream(stderr) << "report documents: " << e.what() << '\n';
