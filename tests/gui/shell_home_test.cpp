@@ -1,6 +1,8 @@
 #include "shell_support.h"
 
 #include "app/screens/about_screen.h"
+#include "app/screens/admin_analytics_screen.h"
+#include "app/screens/admin_expenses_screen.h"
 #include "app/screens/admin_products_screen.h"
 #include "app/screens/cashier_stock_screen.h"
 #include "app/screens/admin_rates_screen.h"
@@ -8,7 +10,6 @@
 #include "app/shell/admin_home_screen.h"
 #include "app/shell/cashier_home_screen.h"
 #include "app/shell/entry.h"
-#include "app/ui/placeholder_screen.h"
 #include "app/ui/snackbar.h"
 
 #include <QLabel>
@@ -86,14 +87,13 @@ TEST_F(HomeTest, ReturningToATabShowsItAsItWasLeft) {
     EXPECT_EQ(products->field->text(), "rice");
 }
 
-TEST_F(HomeTest, DefaultTabsAreTitledUntilTheirScreensArrive) {
+TEST_F(HomeTest, DefaultTabsAreTheRealScreens) {
     AdminHomeScreen admin(1);
     EXPECT_NE(qobject_cast<CashierPosScreen*>(admin.tabScreen(0)), nullptr);
-    EXPECT_NE(qobject_cast<AdminRatesScreen*>(admin.tabScreen(2)), nullptr);
     EXPECT_NE(qobject_cast<AdminProductsScreen*>(admin.tabScreen(1)), nullptr);
-    auto* expenses = qobject_cast<PlaceholderScreen*>(admin.tabScreen(3));
-    ASSERT_NE(expenses, nullptr);
-    EXPECT_EQ(expenses->title(), "Expenses");
+    EXPECT_NE(qobject_cast<AdminRatesScreen*>(admin.tabScreen(2)), nullptr);
+    EXPECT_NE(qobject_cast<AdminExpensesScreen*>(admin.tabScreen(3)), nullptr);
+    EXPECT_NE(qobject_cast<AdminAnalyticsScreen*>(admin.tabScreen(4)), nullptr);
     CashierHomeScreen cashier(2);
     EXPECT_NE(qobject_cast<CashierStockScreen*>(cashier.tabScreen(1)), nullptr);
     EXPECT_NE(qobject_cast<AboutScreen*>(cashier.tabScreen(2)), nullptr);

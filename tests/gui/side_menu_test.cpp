@@ -55,7 +55,7 @@ TEST_F(SideMenuTest, EntryClosesTheMenuAndOpensItsScreen) {
     EXPECT_TRUE(menu->isOpen());
     QTest::mouseClick(child(menu, "Suppliers"), Qt::LeftButton);
     EXPECT_FALSE(menu->isOpen());
-    EXPECT_EQ(nav.pushed, QStringList({"placeholder_Suppliers"}));
+    EXPECT_EQ(nav.pushed, QStringList({"SuppliersScreen"}));
     QTest::mouseClick(child(screen, "Sales history"), Qt::LeftButton);
     EXPECT_EQ(nav.pushed.last(), "SalesHistoryScreen");
 }
