@@ -174,6 +174,8 @@ struct FolderFault {
     bool missing;  // else read-only
 };
 
+void PrintTo(const FolderFault& f, std::ostream* os) { *os << f.name; }
+
 class BackupFolderFaults : public BackupTest, public ::testing::WithParamInterface<FolderFault> {};
 
 TEST_P(BackupFolderFaults, IsReportedAndDeletesNothing) {

@@ -58,6 +58,8 @@ struct Tampering {
     bool expectsNoHash;  // the break is a first line that carries a hash
 };
 
+void PrintTo(const Tampering& t, std::ostream* os) { *os << t.name; }
+
 class JournalTampering : public JournalCheckTest,
                          public ::testing::WithParamInterface<Tampering> {};
 

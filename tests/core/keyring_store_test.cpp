@@ -44,6 +44,8 @@ struct KeyringFault {
     const char* says;
 };
 
+void PrintTo(const KeyringFault& f, std::ostream* os) { *os << f.name; }
+
 const KeyringFault kFaults[] = {
     {"Locked", {Status::Denied, {}, {}}, "locked or refused access"},
     {"NoAnswer", {Status::TimedOut, {}, {}}, "did not answer within 2 minutes"},

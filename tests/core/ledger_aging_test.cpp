@@ -27,6 +27,8 @@ struct AgingCase {
     std::optional<std::int64_t> expected;
 };
 
+void PrintTo(const AgingCase& c, std::ostream* os) { *os << c.name; }
+
 class OldestUnpaidDue : public ::testing::TestWithParam<AgingCase> {};
 
 TEST_P(OldestUnpaidDue, TakesTheOldestDebtStillUnpaid) {
@@ -76,6 +78,8 @@ struct CentsCase {
     double cents;
     int sign;
 };
+
+void PrintTo(const CentsCase& c, std::ostream* os) { *os << c.name; }
 
 class Cents : public ::testing::TestWithParam<CentsCase> {};
 

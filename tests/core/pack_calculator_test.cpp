@@ -36,6 +36,8 @@ struct MoneyTextCase {
     const char* text;
 };
 
+void PrintTo(const MoneyTextCase& c, std::ostream* os) { *os << c.name; }
+
 class FormatMoneyInput : public ::testing::TestWithParam<MoneyTextCase> {};
 
 TEST_P(FormatMoneyInput, WritesTwoToFourDecimals) {
@@ -86,6 +88,8 @@ struct PackCase {
     std::optional<QString> unitCostText;  // formatMoneyInput of the unit cost
     std::optional<std::int64_t> stock;
 };
+
+void PrintTo(const PackCase& c, std::ostream* os) { *os << c.name; }
 
 class PackCalculatorCases : public ::testing::TestWithParam<PackCase> {};
 
@@ -144,6 +148,8 @@ struct FormCase {
     ProductFormFields fields;
     bool accepted;
 };
+
+void PrintTo(const FormCase& c, std::ostream* os) { *os << c.name; }
 
 class ProductFormCases : public ::testing::TestWithParam<FormCase> {};
 
@@ -221,6 +227,8 @@ struct ExtensionCase {
     const char* picked;
     const char* extension;
 };
+
+void PrintTo(const ExtensionCase& c, std::ostream* os) { *os << c.picked << " -> " << c.extension; }
 
 class LogoExtension : public ::testing::TestWithParam<ExtensionCase> {};
 

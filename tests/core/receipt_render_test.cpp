@@ -414,6 +414,8 @@ struct ShareFailure {
     const char* says;
 };
 
+void PrintTo(const ShareFailure& f, std::ostream* os) { *os << f.name; }
+
 class ReceiptShareFailure : public ::testing::TestWithParam<ShareFailure> {};
 
 }  // namespace

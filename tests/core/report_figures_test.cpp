@@ -26,6 +26,8 @@ struct RangeCase {
     QDate first;
 };
 
+void PrintTo(const RangeCase& c, std::ostream* os) { *os << c.name; }
+
 class PeriodRangeTest : public ::testing::TestWithParam<RangeCase> {};
 
 TEST_P(PeriodRangeTest, StartsAtLocalMidnightAndEndsJustBeforeTomorrow) {

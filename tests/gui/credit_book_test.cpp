@@ -32,6 +32,8 @@ struct StandingCase {
     bool overdue;
 };
 
+void PrintTo(const StandingCase& c, std::ostream* os) { *os << c.name; }
+
 class CreditStanding : public LedgerScreens, public ::testing::WithParamInterface<StandingCase> {};
 
 TEST_P(CreditStanding, ListRowAndAccountAgree) {

@@ -57,6 +57,8 @@ struct RefusalCase {
     QString message;
 };
 
+void PrintTo(const RefusalCase& c, std::ostream* os) { *os << c.name; }
+
 class ExpenseRefused : public LedgerScreens, public ::testing::WithParamInterface<RefusalCase> {};
 
 TEST_P(ExpenseRefused, DialogStaysOpenAndNothingIsStored) {

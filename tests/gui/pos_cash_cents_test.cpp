@@ -28,6 +28,8 @@ struct ExactCash {
     const char* receipt;  // the receipt's cash lines when accepted
 };
 
+void PrintTo(const ExactCash& c, std::ostream* os) { *os << c.name; }
+
 class ExactCashTest : public PosFixture, public ::testing::WithParamInterface<ExactCash> {};
 
 TEST_P(ExactCashTest, AmountShownIsTheAmountChecked) {

@@ -24,6 +24,8 @@ struct ScreenSize {
     int height;
 };
 
+void PrintTo(const ScreenSize& s, std::ostream* os) { *os << s.name << ' ' << s.width << 'x' << s.height; }
+
 class PosLayoutTest : public PosFixture, public ::testing::WithParamInterface<ScreenSize> {
   protected:
     // The window's area on that screen, less a title bar and a task bar.
