@@ -138,7 +138,17 @@ void AdminAnalyticsScreen::loadData() {
     stack_->setCurrentIndex(0);
     for (int i = 0; i < chips_.size(); ++i) chips_[i]->setChecked(kPeriods[i] == period_);
     try {
-        insights_ = loadInsights(DatabaseHelper::instance(), periodRange(period_, todayByClock()));
+        const DateRange range = periodRange(period_, todayByClock());
+        // A year of a busy till takes far longer than a tap should: read it off the UI thread.
+        if (period_ == ReportPeriod::Yearly) {
+            Insights loaded;
+            runBusyWork(
+                this, QStringLiteral("Reading the year\u2019s sales\u2026"),
+                [&loaded, range] { loaded = loadInsights(DatabaseHelper::instance(), range); });
+            insights_ = std::move(loaded);
+        } else {
+            insights_ = loadInsights(DatabaseHelper::instance(), range);
+        }
     } catch (const std::exception& e) {
         insights_ = Insights{};
         showSnack(this,

@@ -163,7 +163,17 @@ void AdminReportsScreen::loadData() {
     stack_->setCurrentIndex(0);
     const DateRange range = periodRange(period_, todayByClock());
     try {
-        summary_ = loadPeriodSummary(DatabaseHelper::instance(), range);
+        // A year of a busy till takes far longer than a tap should: read it off the UI thread.
+        if (period_ == ReportPeriod::Yearly) {
+            PeriodSummary loaded;
+            runBusyWork(this, QStringLiteral("Reading the year\u2019s figures\u2026"),
+                        [&loaded, range] {
+                            loaded = loadPeriodSummary(DatabaseHelper::instance(), range);
+                        });
+            summary_ = std::move(loaded);
+        } else {
+            summary_ = loadPeriodSummary(DatabaseHelper::instance(), range);
+        }
         loaded_ = true;
         error_->hide();
     } catch (const std::exception& e) {

@@ -5,9 +5,15 @@
 #include <QtCharts/QChart>
 #include <QtCharts/QChartView>
 
+#include <QApplication>
 #include <QLabel>
+#include <QProgressDialog>
+#include <QTimer>
 #include <QPushButton>
 #include <QTest>
+
+#include <atomic>
+#include <thread>
 
 using namespace kestrava;
 using namespace kestrava::test;
@@ -77,6 +83,39 @@ TEST_F(AnalyticsScreenTest, SalesOnTwoDaysDrawTheTrendAndTheBarsWithCutLabels) {
     EXPECT_EQ(screen.period(), ReportPeriod::Daily);
     EXPECT_EQ(child<QLabel>(&screen, "trendTotal")->text(), "Total: $10.00");
     EXPECT_EQ(child<QLabel>(&screen, "trendNote")->text(), "Not enough data yet to chart a trend.");
+}
+
+TEST_F(AnalyticsScreenTest, AYearIsReadBehindThePleaseWaitDialog) {
+    product("Salt", 1.0, 4);
+    AdminAnalyticsScreen screen;
+    // Another thread holds the store while the year is asked for, so the reading is still
+    // under way when the dialog is looked at.
+    std::atomic<bool> held{false};
+    std::atomic<bool> release{false};
+    std::thread holder([&] {
+        auto tx = DatabaseHelper::instance().transaction();
+        held = true;
+        while (!release) std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    });
+    while (!held) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    bool sawModalDialog = false;
+    QTimer probe;
+    probe.setInterval(2);
+    QObject::connect(&probe, &QTimer::timeout, [&] {
+        auto* d = qobject_cast<QProgressDialog*>(QApplication::activeModalWidget());
+        if (!d) return;
+        sawModalDialog = d->objectName() == "busyDialog" && d->isVisible();
+        probe.stop();
+        release = true;
+    });
+    probe.start();
+    QTest::mouseClick(child<QPushButton>(&screen, "chip_Yearly"), Qt::LeftButton);
+    release = true;
+    holder.join();
+    EXPECT_TRUE(sawModalDialog);
+    EXPECT_EQ(screen.period(), ReportPeriod::Yearly);
+    EXPECT_FALSE(screen.isLoading());
+    EXPECT_EQ(child<QLabel>(&screen, "trendTotal")->text(), "Total: $0.00");
 }
 
 }  // namespace
