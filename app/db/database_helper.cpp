@@ -12,6 +12,10 @@
 #include <QFileInfo>
 #include <QUuid>
 
+#include <algorithm>
+#include <unordered_map>
+#include <vector>
+
 #ifdef Q_OS_UNIX
 #include <fcntl.h>
 #include <unistd.h>
@@ -729,40 +733,58 @@ void DatabaseHelper::voidSale(const QString& saleUuid, const QString& reason) {
 QList<CustomerSummary> DatabaseHelper::getCustomerSummaries() {
     std::lock_guard lock(mutex_);
     auto& conn = database();
-    QList<CustomerSummary> result;
-    // Owing customers with a dated debt: their pay-by date depends on which debts are paid off.
-    QList<qsizetype> dated;
+    // One sequential pass over the entries gives every balance and every customer's rows for
+    // ageing; grouping through the customer index costs a table seek per row, several times
+    // the scan. Rows of one customer come in stored order, as the index would give them, so the
+    // sums are the same to the last bit.
+    struct Account {
+        double balance = 0.0;
+        std::optional<std::int64_t> lastActivity;
+        bool hasDue = false;
+        std::vector<CreditMovement> movements;
+    };
+    std::unordered_map<std::int64_t, Account> accounts;
     {
-        auto s = conn.cached(
-            "SELECT c.id, c.name, c.phone, c.notes, c.created_at, COALESCE(e.balance, 0) AS balance, "
-            "e.last_activity, e.has_due FROM customers c LEFT JOIN ("
-            "  SELECT customer_id, "
-            "    SUM(CASE WHEN type = 'SALE' THEN amount_usd ELSE -amount_usd END) AS balance, "
-            "    MAX(timestamp) AS last_activity, "
-            "    MAX(type = 'SALE' AND due_date IS NOT NULL) AS has_due "
-            "  FROM credit_entries GROUP BY customer_id"
-            ") e ON e.customer_id = c.id ORDER BY balance DESC, c.name ASC");
-        while (s.step()) {
-            result.append(CustomerSummary{readParty<Customer>(s), s.real(5), s.optInt64(6),
-                                          std::nullopt});
-            if (result.last().isOwing() && s.optInt64(7).value_or(0) == 1)
-                dated.append(result.size() - 1);
+        auto rows = conn.cached(
+            "SELECT customer_id, type = 'SALE', amount_usd, due_date, timestamp, id "
+            "FROM credit_entries");
+        while (rows.step()) {
+            Account& account = accounts[rows.int64(0)];
+            const bool isDebt = rows.int64(1) == 1;
+            const double amount = rows.real(2);
+            const std::optional<std::int64_t> due = rows.optInt64(3);
+            const std::int64_t timestamp = rows.int64(4);
+            account.balance += isDebt ? amount : -amount;
+            if (!account.lastActivity || timestamp > *account.lastActivity)
+                account.lastActivity = timestamp;
+            account.hasDue = account.hasDue || (isDebt && due);
+            account.movements.push_back(
+                CreditMovement{timestamp, rows.int64(5), isDebt, amount, due});
         }
     }
-    auto rows = conn.cached(
-        "SELECT type = 'SALE', amount_usd, due_date, timestamp, id FROM credit_entries "
-        "WHERE customer_id = ?");
-    std::vector<CreditMovement> movements;
-    for (qsizetype index : dated) {
-        CustomerSummary& summary = result[index];
-        movements.clear();
-        rows.reset();
-        rows.bind(1, summary.customer.id.value_or(-1));
-        while (rows.step())
-            movements.push_back(CreditMovement{rows.int64(3), rows.int64(4), rows.int64(0) == 1,
-                                               rows.real(1), rows.optInt64(2)});
-        summary.oldestDue = oldestUnpaidDue(movements);
+    QList<CustomerSummary> result;
+    {
+        auto s = conn.cached("SELECT id, name, phone, notes, created_at FROM customers");
+        while (s.step()) {
+            CustomerSummary summary{readParty<Customer>(s), 0.0, std::nullopt, std::nullopt};
+            const auto found = accounts.find(summary.customer.id.value_or(-1));
+            if (found != accounts.end()) {
+                Account& account = found->second;
+                summary.balance = account.balance;
+                summary.lastActivity = account.lastActivity;
+                // Only an owing customer with a dated debt has a pay-by date to work out.
+                if (summary.isOwing() && account.hasDue)
+                    summary.oldestDue = oldestUnpaidDue(std::move(account.movements));
+            }
+            result.append(std::move(summary));
+        }
     }
+    // Largest balance first, then by name as the database compares text (UTF-8 bytes).
+    std::stable_sort(result.begin(), result.end(),
+                     [](const CustomerSummary& a, const CustomerSummary& b) {
+                         if (a.balance != b.balance) return a.balance > b.balance;
+                         return a.customer.name.toUtf8() < b.customer.name.toUtf8();
+                     });
     return result;
 }
 
