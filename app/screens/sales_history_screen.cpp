@@ -203,7 +203,9 @@ void SalesHistoryScreen::rebuild() {
             .arg(pos::cssColour(pos::kMutedText), pos::cssColour(pos::kAccent),
                  pos::cssColour(pos::kBorder), pos::cssColour(pos::kRed)));
     const int keep = scroll_->verticalScrollBar()->value();
-    scroll_->setWidget(list);  // deletes the previous list
+    // The old list goes later, not now: a void button inside it may be the caller.
+    if (QWidget* old = scroll_->takeWidget()) old->deleteLater();
+    scroll_->setWidget(list);
     list->hide();
     auto* v = new QVBoxLayout(list);
     v->setContentsMargins(14, 12, 14, 12);
