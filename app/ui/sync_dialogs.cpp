@@ -3,6 +3,7 @@
 #include "app/platform/platform.h"
 #include "app/ui/guard.h"
 
+#include <QBuffer>
 #include <QDesktopServices>
 #include <QDialog>
 #include <QDialogButtonBox>
@@ -88,6 +89,21 @@ std::optional<QByteArray> DesktopSyncUi::pickFile() {
     // An unreadable file reads as empty and is then reported as a file that cannot be read.
     if (!file.open(QIODevice::ReadOnly)) return QByteArray();
     return file.readAll();
+}
+
+std::unique_ptr<QIODevice> DesktopSyncUi::openPickedFile() {
+    // A sales file can hold months of sales: read it from disk a piece at a time.
+    const auto& picker = platform().filePicker;
+    if (!picker) return nullptr;
+    const auto path = picker->pickFile(QStringLiteral("Pick the sync file"),
+                                       {QStringLiteral("Sync files (*.ksv)"), QStringLiteral("All files (*)")});
+    if (!path) return nullptr;
+    auto file = std::make_unique<QFile>(*path);
+    if (file->open(QIODevice::ReadOnly)) return file;
+    // An unreadable file reads as empty and is then reported as a file that cannot be read.
+    auto empty = std::make_unique<QBuffer>();
+    empty->open(QIODevice::ReadOnly);
+    return empty;
 }
 
 void DesktopSyncUi::fileReady(const QString& fileName, const QString& folder) {

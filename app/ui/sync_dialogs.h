@@ -17,6 +17,7 @@ public:
 
     std::optional<QString> askPassphrase() override;
     std::optional<QByteArray> pickFile() override;
+    std::unique_ptr<QIODevice> openPickedFile() override;
     void fileReady(const QString& fileName, const QString& folder) override;
     void keyKeptForThisRunOnly() override;
     void runBusy(const QString& label, const std::function<void()>& work) override;
