@@ -13,6 +13,7 @@
 #include "app/services/receipt_service.h"
 #include "app/ui/checkout_dialogs.h"
 #include "app/ui/navigation.h"
+#include "app/ui/snackbar.h"
 #include "app/utils/ledger_format.h"
 #include "app/utils/ui/ledger_dialogs.h"
 #include "app/utils/ui/single_device_notice.h"
@@ -290,10 +291,13 @@ int main(int argc, char** argv) {
     shootAdminSale(shooter, window, data.path());
     shootAdminRates(shooter, window);
     shootLedgerDialogs(shooter, window);
-    shootBackups(shooter, window, ShotContext{adminId, cashierId, data.path()});
     shootCatalogue(shooter, window, ShotContext{adminId, cashierId, data.path()});
     shootReports(shooter, window, ShotContext{adminId, cashierId, data.path()});
     shootLedger(shooter, window, ShotContext{adminId, cashierId, data.path()});
+    // Last of the administrator's groups: it shows a failed backup, whose red message and result
+    // would otherwise appear in the pictures after it.
+    shootBackups(shooter, window, ShotContext{adminId, cashierId, data.path()});
+    showSnack(&window, QString(), SnackKind::Info, 1);
     window.showHome(QString::fromLatin1(kRoleCashier), cashierId);
     shootHome(shooter, window, QStringLiteral("20_cashier"));
     shootCashierSale(shooter, window);
