@@ -154,7 +154,7 @@ int runImportSales(Context& ctx) {
                 .arg(s.productId)
                 .arg(s.qty)
                 .arg(s.currencyUsed, QString::number(s.totalUsdEquiv * s.rateAtSale, 'f', 2)));
-    if (const auto path = sync.exportAckFile(result.ackUuids(), user)) out(*path);
+    if (const auto path = sync.exportAckFile(result.ack(), user)) out(*path);
     return 0;
 }
 

@@ -383,7 +383,7 @@ void AdminRatesScreen::importSales() {
         showSnack(this, *result.errorMessage, SnackKind::Error, kSnackImportFailureMs);
         return;
     }
-    const QStringList ack = result.ackUuids();
+    const AckList& ack = result.ack();
     if (result.importedCount == 0 && result.skippedSales.isEmpty() && ack.isEmpty()) {
         showSnack(this, QStringLiteral("No sales were imported from the selected file."), SnackKind::Warning);
         return;
@@ -410,8 +410,8 @@ void AdminRatesScreen::importSales() {
     }
     if (!self) return;
     QStringList notes;
-    if (result.importedCount == 0 && !result.alreadyPresentUuids.isEmpty())
-        notes << QStringLiteral("%1 sale(s) were already imported.").arg(result.alreadyPresentUuids.size());
+    if (result.importedCount == 0 && result.alreadyPresentCount > 0)
+        notes << QStringLiteral("%1 sale(s) were already imported.").arg(result.alreadyPresentCount);
     if (result.invalidCount > 0)
         notes << QStringLiteral("%1 sale(s) in the file were invalid and were not imported.").arg(result.invalidCount);
     if (!notes.isEmpty()) showSnack(this, notes.join(' '), result.invalidCount ? SnackKind::Warning : SnackKind::Info);

@@ -70,7 +70,9 @@ private:
     std::int64_t old_ = 0;
 };
 
-// Adds the sales of one file, one element at a time, inside the caller's transaction.
+// Adds the sales of one file, one element at a time, inside the caller's transaction. What it
+// keeps grows with the file only on disk: sales it added are recognised by their row, sales
+// already here by a temporary table, and the acknowledged uuids spill to a temporary file.
 class SaleAdder {
 public:
     SaleAdder(DatabaseHelper& store, SalesImportResult& result) : store_(store), result_(result) {
@@ -79,7 +81,16 @@ public:
         auto last = store_.database().prepare("SELECT COALESCE(MAX(rowid), 0) FROM sales");
         last.step();
         lastRowBefore_ = last.int64(0);
+        auto& db = store_.database();
+        db.exec("CREATE TEMP TABLE IF NOT EXISTS import_present(uuid TEXT PRIMARY KEY) WITHOUT ROWID");
+        db.exec("DELETE FROM temp.import_present");
     }
+    ~SaleAdder() {
+        // Its pages go back to the temporary file's free list; nothing of it is needed again.
+        sqlite3_exec(store_.database().handle(), "DELETE FROM temp.import_present", nullptr, nullptr, nullptr);
+    }
+    SaleAdder(const SaleAdder&) = delete;
+    SaleAdder& operator=(const SaleAdder&) = delete;
 
     void add(std::optional<SaleRecord>&& element) {
         if (!element) {
@@ -93,34 +104,40 @@ public:
             exists.bind(1, uuid);
             if (exists.step()) {
                 // A row this file added already is a second copy of the same sale.
-                if (exists.int64(0) <= lastRowBefore_ && !seen_.contains(uuid)) {
-                    seen_.insert(uuid);
-                    result_.alreadyPresentUuids.append(uuid);
+                if (exists.int64(0) <= lastRowBefore_ && firstTimePresent(uuid)) {
+                    ++result_.alreadyPresentCount;
+                    result_.acknowledged->append(uuid);
                 }
                 return;
             }
         }
         if (!productIds_.count(sale.productId)) {
             if (sale.saleUuid) {
-                if (seen_.contains(*sale.saleUuid)) return;
-                seen_.insert(*sale.saleUuid);
+                if (skipped_.contains(*sale.saleUuid)) return;
+                skipped_.insert(*sale.saleUuid);
             }
             result_.skippedSales.append(sale);
             return;
         }
         store_.insertSale(sale);
         ++result_.importedCount;
-        if (sale.saleUuid) result_.importedUuids.append(*sale.saleUuid);
+        if (sale.saleUuid) result_.acknowledged->append(*sale.saleUuid);
     }
 
 private:
+    bool firstTimePresent(const QString& uuid) {
+        auto note = store_.database().cached("INSERT OR IGNORE INTO temp.import_present(uuid) VALUES (?)");
+        note.bind(1, uuid);
+        note.run();
+        return store_.database().changes() == 1;
+    }
+
     DatabaseHelper& store_;
     SalesImportResult& result_;
     std::set<std::int64_t> productIds_;
     std::int64_t lastRowBefore_ = 0;
-    // Uuids listed as already present or skipped (those lists are small); sales this file
-    // added are recognised by their row instead, so a large file needs no set of them.
-    QSet<QString> seen_;
+    // Uuids of skipped sales: that list is held whole anyway, for the review.
+    QSet<QString> skipped_;
 };
 
 }  // namespace
@@ -227,6 +244,13 @@ std::optional<QString> SyncService::pickAndDecryptPayload() {
 }
 
 QString SyncService::shareAsFile(const QByteArray& content, const QString& fileName) {
+    const QString path =
+        saveSyncFile(fileName, [&content](QIODevice& file) { return file.write(content) == content.size(); });
+    ui_.fileReady(fileName, QDir::toNativeSeparators(saveFolder()));
+    return path;
+}
+
+QString SyncService::saveSyncFile(const QString& fileName, const std::function<bool(QIODevice&)>& write) {
     const QString folder = saveFolder();
     const QString shown = QDir::toNativeSeparators(folder);
     if (!QDir().mkpath(folder))
@@ -239,13 +263,12 @@ QString SyncService::shareAsFile(const QByteArray& content, const QString& fileN
     bool saved = file.open(QIODevice::WriteOnly);
     // Sync files hold the shop's sales: readable by this user only.
     if (saved) file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
-    saved = saved && file.write(content) == content.size() && file.flush() && file.commit();
+    saved = saved && write(file) && file.flush() && file.commit();
     // Without a commit the half-written file is discarded with `file`.
     if (!saved)
         throw std::runtime_error(QStringLiteral("Could not save the sync file \"%1\" in the folder %2: %3.")
                                      .arg(fileName, shown, saveFailureReason(file))
                                      .toStdString());
-    ui_.fileReady(fileName, shown);
     return path;
 }
 
@@ -275,10 +298,33 @@ std::optional<QString> SyncService::exportProductsAndRates(const QString& userNa
                          [this] { return patchPayloadJson(store().getProducts(), store().getRates()); });
 }
 
-std::optional<QString> SyncService::exportAckFile(const QStringList& saleUuids, const QString& userName) {
+QString SyncService::exportStreamed(const char* kind, const QString& userName,
+                                   const std::function<void(SealedWriter&)>& writeJson) {
+    const QByteArray key = keys_.getKey();
+    const QString fileName = friendlyFilename(
+        text(kind), userName, QDateTime::fromMSecsSinceEpoch(nowMs(), Qt::LocalTime));
+    QString path;
+    ui_.runBusy(QStringLiteral("Preparing the sync file\u2026"), [&] {
+        path = saveSyncFile(fileName, [&](QIODevice& file) {
+            SealedWriter sealed(file, key);
+            writeJson(sealed);
+            return sealed.finish();
+        });
+    });
+    ui_.fileReady(fileName, QDir::toNativeSeparators(saveFolder()));
+    markSynced();
+    return path;
+}
+
+std::optional<QString> SyncService::exportAckFile(const AckList& saleUuids, const QString& userName) {
     if (!ensureKey()) return std::nullopt;
     if (saleUuids.isEmpty()) return std::nullopt;
-    return exportPayload("Ack", userName, [&saleUuids] { return ackPayloadJson(saleUuids); });
+    // The same text as ackPayloadJson, without holding it.
+    return exportStreamed("Ack", userName, [&saleUuids](SealedWriter& out) {
+        out.write("{\"acked_sale_uuids\":[");
+        saleUuids.writeElements([&out](QByteArrayView piece) { out.write(piece); });
+        out.write("]}");
+    });
 }
 
 // --- imports ---
@@ -467,8 +513,8 @@ QString SyncService::salesMessage(const SalesImportResult& r) {
                           : QStringLiteral("%1 sale(s) imported, %2 skipped (unknown product).")
                                 .arg(r.importedCount)
                                 .arg(r.skippedSales.size());
-    if (!r.alreadyPresentUuids.isEmpty())
-        message += QStringLiteral(" %1 sale(s) were already imported.").arg(r.alreadyPresentUuids.size());
+    if (r.alreadyPresentCount > 0)
+        message += QStringLiteral(" %1 sale(s) were already imported.").arg(r.alreadyPresentCount);
     if (r.invalidCount > 0)
         message += QStringLiteral(" %1 sale(s) were invalid and not imported.").arg(r.invalidCount);
     return message;

@@ -2,6 +2,7 @@
 
 #include "app/models/product.h"
 #include "app/models/sale_record.h"
+#include "app/services/ack_list.h"
 #include "app/services/key_manager.h"
 #include "app/services/sync_container.h"
 #include "app/services/sync_payloads.h"
@@ -22,6 +23,7 @@ class QIODevice;
 namespace kestrava {
 
 class DatabaseHelper;
+class SealedWriter;
 
 // What the sync operations ask of the user. The desktop shows dialogs (app/ui/sync_dialogs.h);
 // the command line answers from its arguments and the terminal.
@@ -55,18 +57,19 @@ public:
 };
 
 struct SalesImportResult {
-    // Uuids of the sales added by this import.
-    QStringList importedUuids;
     // Sales not added because their product is unknown here.
     QList<SaleRecord> skippedSales;
     std::optional<QString> errorMessage;
     // Sales of the file that were already on this device (an earlier import of the same sales).
-    // A sale the file holds twice counts once, in whichever list its first copy went.
-    QStringList alreadyPresentUuids;
+    // A sale the file holds twice counts once.
+    int alreadyPresentCount = 0;
     // Elements of the file that are not well-formed sales.
     int invalidCount = 0;
     // Sales added, with or without a uuid.
     int importedCount = 0;
+    // Every sale of the file that is now on this device, added now or before: what the
+    // acknowledgement names. Kept outside memory when large.
+    std::shared_ptr<AckList> acknowledged = std::make_shared<AckList>();
 
     static SalesImportResult empty() { return {}; }
     static SalesImportResult failure(const QString& message) {
@@ -74,8 +77,7 @@ struct SalesImportResult {
         r.errorMessage = message;
         return r;
     }
-    // Every sale of the file that is now on this device: what the acknowledgement names.
-    QStringList ackUuids() const { return importedUuids + alreadyPresentUuids; }
+    const AckList& ack() const { return *acknowledged; }
 };
 
 enum class ImportKind { patch, sales, ack, unrecognized, cancelled, error };
@@ -129,7 +131,8 @@ public:
     // for the acknowledgement, when there is nothing to acknowledge).
     std::optional<QString> exportUnsyncedSales(const QString& userName);
     std::optional<QString> exportProductsAndRates(const QString& userName);
-    std::optional<QString> exportAckFile(const QStringList& saleUuids, const QString& userName);
+    // Written a piece at a time, however many sales it names.
+    std::optional<QString> exportAckFile(const AckList& saleUuids, const QString& userName);
 
     SalesImportResult importSalesFromFile();
     SalesImportResult importSalesFromBytes(const QByteArray& fileBytes);
@@ -154,6 +157,11 @@ public:
     std::int64_t nowMs() const;
     std::optional<QString> exportPayload(const char* kind, const QString& userName,
                                          const std::function<QByteArray()>& buildJson);
+    // Seals what `writeJson` writes straight into the file.
+    QString exportStreamed(const char* kind, const QString& userName,
+                           const std::function<void(SealedWriter&)>& writeJson);
+    // Saves the file atomically in the save folder; `write` answers false when a write failed.
+    QString saveSyncFile(const QString& fileName, const std::function<bool(QIODevice&)>& write);
     SalesImportResult addSales(std::vector<std::optional<SaleRecord>>& sales,
                                const SyncUi::Progress& progress = {});
     std::optional<QString> damagedStore();

@@ -225,4 +225,42 @@ SealedReader::int_type SealedReader::underflow() {
     return traits_type::to_int_type(*gptr());
 }
 
+struct SealedWriter::Cipher {
+    CipherCtx ctx{nullptr, &EVP_CIPHER_CTX_free};
+};
+
+SealedWriter::SealedWriter(QIODevice& sink, const QByteArray& key)
+    : sink_(sink), cipher_(std::make_unique<Cipher>()) {
+    cipher_->ctx = startCtr(key, counterAt(0));
+}
+
+SealedWriter::~SealedWriter() = default;
+
+void SealedWriter::write(QByteArrayView plain) {
+    if (!ok_ || plain.isEmpty()) return;
+    QByteArray piece = plain.toByteArray();
+    ctrUpdate(cipher_->ctx.get(), piece);
+    plainSize_ += piece.size();
+    sealed_ += piece;
+    if (sealed_.size() >= kChunk) writeBase64(false);
+}
+
+bool SealedWriter::finish() {
+    // PKCS#7: always at least one byte, a whole block when the text already fills its blocks.
+    const int pad = 16 - static_cast<int>(plainSize_ % 16);
+    write(QByteArray(pad, static_cast<char>(pad)));
+    writeBase64(true);
+    return ok_;
+}
+
+void SealedWriter::writeBase64(bool all) {
+    if (!ok_) return;
+    // Base64 in whole groups of three bytes, so the pieces join into one line.
+    const qsizetype n = all ? sealed_.size() : sealed_.size() / 3 * 3;
+    if (n == 0) return;
+    const QByteArray text = sealed_.first(n).toBase64();
+    ok_ = sink_.write(text) == text.size();
+    sealed_.remove(0, n);
+}
+
 }  // namespace kestrava

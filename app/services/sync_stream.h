@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QByteArrayView>
 #include <QStringDecoder>
 
 #include <memory>
@@ -51,6 +52,31 @@ class SealedReader : public std::streambuf {
     QByteArray in_;
     QByteArray plain_;
     QByteArray out_;
+};
+
+// The sealed form of a text written to a device a piece at a time: the same bytes as
+// `sealPayload` of the whole text, without holding it. Once a write to the device fails,
+// later writes do nothing and `finish` answers false; the device says why.
+class SealedWriter {
+  public:
+    SealedWriter(QIODevice& sink, const QByteArray& key);
+    ~SealedWriter();
+    SealedWriter(const SealedWriter&) = delete;
+    SealedWriter& operator=(const SealedWriter&) = delete;
+
+    void write(QByteArrayView plain);
+    // Adds the padding and the last Base64 characters; true when every byte was written.
+    bool finish();
+
+  private:
+    void writeBase64(bool all);
+
+    QIODevice& sink_;
+    struct Cipher;
+    std::unique_ptr<Cipher> cipher_;
+    QByteArray sealed_;  // cipher bytes not yet written as Base64
+    qint64 plainSize_ = 0;
+    bool ok_ = true;
 };
 
 }  // namespace kestrava

@@ -174,9 +174,12 @@ TEST_F(SyncExchangeTest, ExportsSealExactPayloadsAndRecordTheSyncTime) {
     EXPECT_EQ(prefs->value("last_sync_at_ms").toLongLong(), kSyncNow);
 
     // No acknowledgement file for nothing.
-    EXPECT_FALSE(service().exportAckFile({}, "Owner"));
+    EXPECT_FALSE(service().exportAckFile(AckList(), "Owner"));
     clock->advance(60'000);
-    const auto ack = service().exportAckFile({"u1", "u2"}, "Owner");
+    AckList uuids;
+    uuids.append("u1");
+    uuids.append("u2");
+    const auto ack = service().exportAckFile(uuids, "Owner");
     ASSERT_TRUE(ack);
     EXPECT_EQ(readSealed(*ack), "{\"acked_sale_uuids\":[\"u1\",\"u2\"]}");
     EXPECT_EQ(prefs->value("last_sync_at_ms").toLongLong(), kSyncNow + 60'000);
@@ -315,12 +318,12 @@ TEST_F(SyncExchangeTest, ImportSalesAddsKnownSkipsUnknownAndAcksEverythingPresen
     ui.file = file;
     const SalesImportResult first = service().importSalesFromFile();
     EXPECT_FALSE(first.errorMessage);
-    EXPECT_EQ(first.importedUuids, (QStringList{"u1", "u3"}));
+    EXPECT_EQ(first.importedCount, 2);
     ASSERT_EQ(first.skippedSales.size(), 1);
     EXPECT_EQ(first.skippedSales[0].productId, 999);
     EXPECT_EQ(first.skippedSales[0].qty, 3);
     EXPECT_EQ(first.invalidCount, 2);
-    EXPECT_EQ(first.ackUuids(), (QStringList{"u1", "u3"}));
+    EXPECT_EQ(first.ack().toList(), (QStringList{"u1", "u3"}));
     EXPECT_EQ(salesCount(), 2);
     // The owner's chain links the imported lines; the sender's hash is not kept.
     for (const SaleRecord& s : store.getSales()) EXPECT_NE(s.prevHash, std::optional<QString>("ab"));
@@ -330,9 +333,9 @@ TEST_F(SyncExchangeTest, ImportSalesAddsKnownSkipsUnknownAndAcksEverythingPresen
     // The same file again adds nothing twice, and the acknowledgement still names the sales.
     const SalesImportResult again = service().importSalesFromFile();
     EXPECT_FALSE(again.errorMessage);
-    EXPECT_TRUE(again.importedUuids.isEmpty());
-    EXPECT_EQ(again.alreadyPresentUuids, (QStringList{"u1", "u3"}));
-    EXPECT_EQ(again.ackUuids(), (QStringList{"u1", "u3"}));
+    EXPECT_EQ(again.importedCount, 0);
+    EXPECT_EQ(again.alreadyPresentCount, 2);
+    EXPECT_EQ(again.ack().toList(), (QStringList{"u1", "u3"}));
     EXPECT_EQ(salesCount(), 2);
     EXPECT_EQ(SyncService::salesMessage(again),
               "0 sale(s) imported, 1 skipped (unknown product). 2 sale(s) were already imported. "
@@ -356,14 +359,14 @@ TEST_F(SyncExchangeTest, ImportSalesFailures) {
         ui.file = c.file;
         const SalesImportResult r = service().importSalesFromFile();
         EXPECT_EQ(r.errorMessage, c.error);
-        EXPECT_TRUE(r.importedUuids.isEmpty() && r.skippedSales.isEmpty());
+        EXPECT_TRUE(r.ack().isEmpty() && r.importedCount == 0 && r.skippedSales.isEmpty());
     }
     // A cancelled passphrase dialog gives the empty result.
     secrets.remove("sync_key_hex");
     ui.passphrase.reset();
     const SalesImportResult r = service().importSalesFromFile();
     EXPECT_FALSE(r.errorMessage);
-    EXPECT_TRUE(r.importedUuids.isEmpty() && r.skippedSales.isEmpty());
+    EXPECT_TRUE(r.ack().isEmpty() && r.importedCount == 0 && r.skippedSales.isEmpty());
 }
 
 TEST_F(SyncExchangeTest, SideMenuSalesImportCountsAndMakesNoAckFile) {
@@ -385,7 +388,8 @@ TEST_F(SyncExchangeTest, DatabaseErrorRollsBackTheWholeFile) {
     const SalesImportResult viaScreen = service().importSalesFromFile();
     ASSERT_TRUE(viaScreen.errorMessage);
     EXPECT_TRUE(viaScreen.errorMessage->startsWith("Nothing was imported"));
-    EXPECT_TRUE(viaScreen.importedUuids.isEmpty());
+    EXPECT_EQ(viaScreen.importedCount, 0);
+    EXPECT_TRUE(viaScreen.ack().isEmpty());
     EXPECT_EQ(salesCount(), 0);
 
     const ImportResult viaMenu = service().pickAndImportFile();

@@ -44,14 +44,13 @@ TEST_F(SyncFaultsTest, ASaleTwiceInOneFileCountsAndIsListedOnce) {
     const auto result = sync.importSalesFromBytes(seal("{\"sales\":[" + sale + "," + sale + "]}"));
     ASSERT_FALSE(result.errorMessage) << result.errorMessage->toStdString();
     EXPECT_EQ(result.importedCount, 1);
-    EXPECT_EQ(result.importedUuids, QStringList{"u-1"});
-    EXPECT_EQ(result.ackUuids(), QStringList{"u-1"});
+    EXPECT_EQ(result.ack().toList(), QStringList{"u-1"});
     EXPECT_EQ(SyncService::salesMessage(result), "1 sale(s) imported.");
 
     // A later file holding it twice: already here, named once.
     const auto again = sync.importSalesFromBytes(seal("{\"sales\":[" + sale + "," + sale + "]}"));
-    EXPECT_EQ(again.alreadyPresentUuids, QStringList{"u-1"});
-    EXPECT_EQ(again.ackUuids(), QStringList{"u-1"});
+    EXPECT_EQ(again.alreadyPresentCount, 1);
+    EXPECT_EQ(again.ack().toList(), QStringList{"u-1"});
     EXPECT_EQ(count("SELECT count(*) FROM sales"), 1);
 }
 
@@ -183,6 +182,78 @@ TEST_F(SyncFaultsTest, TheStreamGivesExactlyTheTextOpenedWhole) {
     }
 }
 
+// Makes every file write beyond `bytes` fail, as a full disk does, for the life of the object.
+class FileSizeLimit {
+  public:
+    explicit FileSizeLimit(rlim_t bytes) {
+        getrlimit(RLIMIT_FSIZE, &old_);
+        previous_ = std::signal(SIGXFSZ, SIG_IGN);
+        rlimit tight = old_;
+        tight.rlim_cur = bytes;
+        setrlimit(RLIMIT_FSIZE, &tight);
+    }
+    ~FileSizeLimit() {
+        setrlimit(RLIMIT_FSIZE, &old_);
+        std::signal(SIGXFSZ, previous_);
+    }
+
+  private:
+    rlimit old_{};
+    void (*previous_)(int) = nullptr;
+};
+
+TEST_F(SyncFaultsTest, TheStreamedSealIsExactlyTheWholeSeal) {
+    // Sizes around the cipher blocks, the Base64 groups and the writer's pieces, written in
+    // pieces of uneven sizes.
+    for (const int size : {0, 1, 2, 15, 16, 17, 262'143, 262'145, 700'001}) {
+        QByteArray plain(size, 'a');
+        for (int i = 0; i < size; i += 13) plain[i] = static_cast<char>(i % 251);
+        QBuffer sink;
+        sink.open(QIODevice::WriteOnly);
+        SealedWriter writer(sink, key());
+        const int pieces[] = {1, 7, 4096, 100'003};
+        for (int pos = 0, i = 0; pos < size; ++i) {
+            const int n = std::min(pieces[i % 4], size - pos);
+            writer.write(QByteArrayView(plain).sliced(pos, n));
+            pos += n;
+        }
+        ASSERT_TRUE(writer.finish());
+        EXPECT_EQ(sink.data(), seal(plain)) << size;
+    }
+}
+
+TEST_F(SyncFaultsTest, AnAckListOfAnySizeIsWrittenAsTheSameAcknowledgement) {
+    // A tiny memory limit makes the list spill to its temporary file almost at once.
+    AckList spilled(64);
+    QStringList uuids;
+    for (int i = 0; i < 2000; ++i) {
+        const QString uuid = QStringLiteral("u-%1").arg(i) + (i % 500 == 7 ? QString::fromUtf8("\"\\é\n") : "");
+        uuids << uuid;
+        spilled.append(uuid);
+    }
+    EXPECT_EQ(spilled.size(), 2000);
+    EXPECT_EQ(spilled.toList(), uuids);
+    auto sync = service();
+    const auto path = sync.exportAckFile(spilled, "Owner");
+    ASSERT_TRUE(path);
+    QFile f(*path);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    EXPECT_EQ(openPayload(f.readAll(), key()), ackPayloadJson(uuids));
+
+    // A full disk under the sync folder: nothing under the name, the folder named.
+    ASSERT_TRUE(QFile::remove(*path));
+    ui.readyFiles.clear();
+    try {
+        FileSizeLimit limit(16 * 1024);
+        sync.exportAckFile(spilled, "Owner");
+        ADD_FAILURE() << "the save must fail";
+    } catch (const std::runtime_error& e) {
+        EXPECT_TRUE(QString::fromUtf8(e.what()).contains(QDir::toNativeSeparators(syncFolder()))) << e.what();
+    }
+    EXPECT_TRUE(ui.readyFiles.isEmpty());
+    EXPECT_TRUE(QDir(syncFolder()).entryList(QDir::Files).isEmpty());
+}
+
 TEST_F(SyncFaultsTest, AStreamedSalesFileThatTurnsOutBrokenAddsNothing) {
     const auto bread = addProduct("Bread");
     const QByteArray broken =
@@ -222,7 +293,7 @@ TEST_F(SyncFaultsTest, ADamagedDatabaseIsNotWrittenTo) {
     ASSERT_TRUE(result.errorMessage);
     EXPECT_TRUE(result.errorMessage->contains(store.path())) << result.errorMessage->toStdString();
     EXPECT_TRUE(result.errorMessage->contains("damaged")) << result.errorMessage->toStdString();
-    EXPECT_TRUE(result.importedUuids.isEmpty());
+    EXPECT_EQ(result.importedCount, 0);
     auto s = store.database().prepare("SELECT count(*) FROM sales WHERE sale_uuid = 'u-new'");
     s.step();
     EXPECT_EQ(s.int64(0), 0);
@@ -230,26 +301,6 @@ TEST_F(SyncFaultsTest, ADamagedDatabaseIsNotWrittenTo) {
 }
 
 // --- a full disk under the sync folder ---
-
-// Makes every file write beyond `bytes` fail, as a full disk does, for the life of the object.
-class FileSizeLimit {
-  public:
-    explicit FileSizeLimit(rlim_t bytes) {
-        getrlimit(RLIMIT_FSIZE, &old_);
-        previous_ = std::signal(SIGXFSZ, SIG_IGN);
-        rlimit tight = old_;
-        tight.rlim_cur = bytes;
-        setrlimit(RLIMIT_FSIZE, &tight);
-    }
-    ~FileSizeLimit() {
-        setrlimit(RLIMIT_FSIZE, &old_);
-        std::signal(SIGXFSZ, previous_);
-    }
-
-  private:
-    rlimit old_{};
-    void (*previous_)(int) = nullptr;
-};
 
 TEST_F(SyncFaultsTest, ASaveThatCannotBeWrittenLeavesNothingAndSaysWhereAndWhy) {
     auto sync = service();
