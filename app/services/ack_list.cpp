@@ -16,10 +16,11 @@ namespace {
 constexpr qint64 kReadPiece = 256 * 1024;
 
 [[noreturn]] void fail(const char* what, const QTemporaryFile& file) {
-    throw std::runtime_error(QStringLiteral("Could not %1 the temporary list of acknowledged sales in %2: %3")
-                                 .arg(QString::fromUtf8(what), QDir::toNativeSeparators(QDir::tempPath()),
-                                      file.errorString())
-                                 .toStdString());
+    throw std::runtime_error(
+        QStringLiteral("Could not %1 the temporary list of acknowledged sales in %2: %3")
+            .arg(QString::fromUtf8(what), QDir::toNativeSeparators(QDir::tempPath()),
+                 file.errorString())
+            .toStdString());
 }
 
 }  // namespace
@@ -38,7 +39,8 @@ void AckList::append(const QString& uuid) {
 void AckList::spill() {
     if (!file_) {
         // QTemporaryFile is created readable by this user only.
-        file_ = std::make_unique<QTemporaryFile>(QDir(QDir::tempPath()).filePath("kestrava-ack-XXXXXX"));
+        file_ = std::make_unique<QTemporaryFile>(
+            QDir(QDir::tempPath()).filePath("kestrava-ack-XXXXXX"));
         if (!file_->open()) fail("create", *file_);
     }
     if (file_->write(text_) != text_.size()) fail("write", *file_);
