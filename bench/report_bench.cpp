@@ -1,9 +1,10 @@
-// Report timings over a busy till: a million sale lines over three years ending now, 2,000
-// products and 20,000 expenses. Build with -DKESTRAVA_BUILD_BENCH=ON and run kestrava_bench.
+// Report timings over a busy till (bench/busy_till.h). Build with -DKESTRAVA_BUILD_BENCH=ON and
+// run kestrava_bench.
 #include "app/db/database_helper.h"
 #include "app/services/insights.h"
 #include "app/services/period_report.h"
 #include "app/utils/ledger_format.h"
+#include "bench/busy_till.h"
 
 #include <benchmark/benchmark.h>
 
@@ -11,16 +12,10 @@
 #include <QTemporaryDir>
 
 #include <memory>
-#include <random>
 
 namespace {
 
 using namespace kestrava;
-
-constexpr std::int64_t kLines = 1'000'000;
-constexpr std::int64_t kProducts = 2'000;
-constexpr std::int64_t kExpenses = 20'000;
-constexpr std::int64_t kThreeYears = 3LL * 365 * 86'400'000;
 
 struct BusyTill {
     QTemporaryDir dir;
@@ -29,47 +24,7 @@ struct BusyTill {
 
     BusyTill() {
         store = std::make_unique<DatabaseHelper>(dir.filePath("kestrava.db"));
-        auto& conn = store->database();
-        auto tx = store->transaction();
-        std::mt19937 rng(7);
-        for (std::int64_t p = 1; p <= kProducts; ++p) {
-            Product product;
-            product.name = QStringLiteral("Product %1").arg(p);
-            product.costPriceUsd = 1.0 + static_cast<double>(p % 7);
-            product.retailPriceUsd = 2.0 + static_cast<double>(p % 9);
-            product.qtyStock = p % 50;
-            store->insertProduct(product);
-        }
-        auto insert = conn.prepare(
-            "INSERT INTO sales (sale_uuid, product_id, qty, currency_used, rate_at_sale, total_usd_equiv, "
-            "ecocash_code, timestamp, cashier_id, prev_hash, synced, voided, void_reason, voided_at, sale_group_id) "
-            "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, NULL, 0, ?, NULL, NULL, NULL)");
-        const std::int64_t start = now - kThreeYears;
-        static const char* const kCurrencies[] = {"USD", "ZAR", "ZiG"};
-        static const char* const kPayments[] = {"CASH", "CASH", "CREDIT", "MP240611.1200.A12345"};
-        for (std::int64_t i = 0; i < kLines; ++i) {
-            insert.reset();
-            insert.bind(1, QStringLiteral("line-%1").arg(i))
-                .bind(2, static_cast<std::int64_t>(rng() % kProducts) + 1)
-                .bind(3, static_cast<std::int64_t>(rng() % 4) + 1)
-                .bind(4, kCurrencies[i % 3])
-                .bind(5, 1.0 + static_cast<double>(i % 3) * 12.0)
-                .bind(6, 0.5 + static_cast<double>(rng() % 2000) / 100.0)
-                .bind(7, kPayments[i % 4])
-                .bind(8, start + i * (kThreeYears / kLines))
-                .bind(9, static_cast<std::int64_t>(2 + i % 4))
-                .bind(10, static_cast<std::int64_t>(i % 50 == 0 ? 1 : 0))
-                .run();
-        }
-        for (std::int64_t e = 0; e < kExpenses; ++e) {
-            Expense expense;
-            expense.description = QStringLiteral("Expense %1").arg(e);
-            expense.currencyUsed = QStringLiteral("USD");
-            expense.amountUsdEquiv = 3.0 + static_cast<double>(e % 40);
-            expense.timestamp = start + e * (kThreeYears / kExpenses);
-            store->insertExpense(expense);
-        }
-        tx.commit();
+        kestrava::bench::seedBusyTill(*store, now);
     }
     static BusyTill& get() {
         static BusyTill till;

@@ -1,48 +1,21 @@
 // The owner's way back in after forgetting the administrator PIN. Whoever can run programs on
 // this machine can already read and change the database file, so this opens no new door.
 #include "cli/cli.h"
+#include "cli/terminal.h"
 
 #include "app/db/database_helper.h"
 #include "app/utils/pin_rules.h"
 
 #include <QFileInfo>
 
-#include <cstdio>
-#include <string>
-
-#include <termios.h>
-#include <unistd.h>
-
 namespace kestrava::cli {
 namespace {
 
-// One line from the terminal with echo off (from standard input when there is no terminal).
-std::optional<QString> readPinLine(const char* prompt) {
-    FILE* tty = std::fopen("/dev/tty", "r+");
-    FILE* in = tty ? tty : stdin;
-    FILE* promptOut = tty ? tty : stderr;
-    std::fputs(prompt, promptOut);
-    std::fflush(promptOut);
-    termios old{};
-    const int fd = fileno(in);
-    const bool isTerm = tcgetattr(fd, &old) == 0;
-    if (isTerm) {
-        termios quiet = old;
-        quiet.c_lflag &= ~static_cast<tcflag_t>(ECHO);
-        tcsetattr(fd, TCSAFLUSH, &quiet);
-    }
-    std::string line;
-    bool got = false;
-    for (int c = std::fgetc(in); c != EOF; c = std::fgetc(in)) {
-        got = true;
-        if (c == '\n') break;
-        line.push_back(static_cast<char>(c));
-    }
-    if (isTerm) tcsetattr(fd, TCSAFLUSH, &old);
-    std::fputs("\n", promptOut);
-    if (tty) std::fclose(tty);
-    if (!got) return std::nullopt;
-    return QString::fromUtf8(line.data(), static_cast<qsizetype>(line.size())).trimmed();
+// A PIN typed with a stray space still counts.
+std::optional<QString> readTrimmed(const char* prompt) {
+    auto line = readHiddenLine(prompt);
+    if (line) *line = line->trimmed();
+    return line;
 }
 
 int runSetAdminPin(Context& ctx) {
@@ -56,7 +29,7 @@ int runSetAdminPin(Context& ctx) {
     if (!env.isEmpty()) {
         pin = QString::fromUtf8(env).trimmed();
     } else {
-        const auto first = readPinLine("New administrator PIN (4 digits): ");
+        const auto first = readTrimmed("New administrator PIN (4 digits): ");
         if (!first) {
             err(QStringLiteral("kestrava-cli: no PIN given; nothing changed"));
             return 1;
@@ -65,7 +38,7 @@ int runSetAdminPin(Context& ctx) {
             err(QStringLiteral("Enter exactly 4 digits"));
             return 1;
         }
-        const auto second = readPinLine("Type the new PIN again: ");
+        const auto second = readTrimmed("Type the new PIN again: ");
         if (!second || *second != *first) {
             err(QStringLiteral("The two PINs differ; nothing changed"));
             return 1;

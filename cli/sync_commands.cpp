@@ -1,5 +1,6 @@
 // Device sync from the command line: the same operations as the application, no widgets.
 #include "cli/cli.h"
+#include "cli/terminal.h"
 
 #include "app/db/database_helper.h"
 #include "app/services/sync_secret_store.h"
@@ -8,43 +9,8 @@
 #include <QBuffer>
 #include <QFile>
 
-#include <cstdio>
-#include <string>
-
-#include <termios.h>
-#include <unistd.h>
-
 namespace kestrava::cli {
 namespace {
-
-// Reads a line from the terminal with echo off.
-std::optional<QString> readHidden(const char* prompt) {
-    FILE* tty = std::fopen("/dev/tty", "r+");
-    FILE* in = tty ? tty : stdin;
-    FILE* promptOut = tty ? tty : stderr;
-    std::fputs(prompt, promptOut);
-    std::fflush(promptOut);
-    termios old{};
-    const int fd = fileno(in);
-    const bool isTerm = tcgetattr(fd, &old) == 0;
-    if (isTerm) {
-        termios quiet = old;
-        quiet.c_lflag &= ~static_cast<tcflag_t>(ECHO);
-        tcsetattr(fd, TCSAFLUSH, &quiet);
-    }
-    std::string line;
-    bool got = false;
-    for (int c = std::fgetc(in); c != EOF; c = std::fgetc(in)) {
-        got = true;
-        if (c == '\n') break;
-        line.push_back(static_cast<char>(c));
-    }
-    if (isTerm) tcsetattr(fd, TCSAFLUSH, &old);
-    std::fputs("\n", promptOut);
-    if (tty) std::fclose(tty);
-    if (!got) return std::nullopt;
-    return QString::fromUtf8(line.data(), static_cast<qsizetype>(line.size()));
-}
 
 class CliSyncUi final : public SyncUi {
 public:
@@ -55,7 +21,7 @@ public:
     std::optional<QString> askPassphrase() override {
         const QByteArray env = qgetenv("KESTRAVA_SYNC_PASSPHRASE");
         if (!env.isEmpty()) return QString::fromUtf8(env);
-        return readHidden("Shared sync passphrase: ");
+        return readHiddenLine("Shared sync passphrase: ");
     }
     std::optional<QByteArray> pickFile() override { return file; }
     std::unique_ptr<QIODevice> openPickedFile() override {

@@ -162,10 +162,8 @@ public:
     // What was taken in each currency (total_usd_equiv x rate_at_sale), currencies in the order
     // first met; credit sales are left out, as nothing was taken for them.
     QList<CurrencyAmount> getCollectedByCurrencyBetween(std::int64_t fromMs, std::int64_t toMs, bool voided);
-    // Completed lines per product, products in the order first sold.
-    QList<ProductTotal> getProductTotalsBetween(std::int64_t fromMs, std::int64_t toMs);
-    // Revenue of completed lines per local calendar day, days with sales only, ascending.
-    QList<DayRevenue> getDailyRevenueBetween(std::int64_t fromMs, std::int64_t toMs);
+    // Completed lines per product and their revenue per local calendar day, in one pass.
+    SalesBreakdown getSalesBreakdownBetween(std::int64_t fromMs, std::int64_t toMs);
     StockTotals getStockTotals();
     // --- catalogue administration ---
     // The administrator's account (the one ADMIN row), or none.

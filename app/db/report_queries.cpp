@@ -1,7 +1,9 @@
 // The sums behind the reports and the insights. Each runs as one query over the timestamp
-// index, so a year of a busy till is summed in the database instead of being read into memory.
+// index and keeps only sums, so a year of a busy till is never held in memory.
 #include "app/db/database_helper.h"
 #include "app/utils/ledger_format.h"
+
+#include <unordered_map>
 
 namespace kestrava {
 
@@ -106,42 +108,34 @@ QList<CurrencyAmount> DatabaseHelper::getCollectedByCurrencyBetween(std::int64_t
     return result;
 }
 
-QList<ProductTotal> DatabaseHelper::getProductTotalsBetween(std::int64_t fromMs,
-                                                            std::int64_t toMs) {
+SalesBreakdown DatabaseHelper::getSalesBreakdownBetween(std::int64_t fromMs, std::int64_t toMs) {
     std::lock_guard lock(mutex_);
+    // One pass in stored order along the timestamp index, summed here: products are met in the
+    // order first sold and days come ascending, so nothing is sorted. A GROUP BY per product
+    // would sort every line of the period (a third of a second for a year of a busy till).
     auto s = database().cached(
-        "SELECT product_id, SUM(qty), SUM(total_usd_equiv) FROM sales "
-        "WHERE timestamp >= ? AND timestamp < ? AND " COMPLETED
-        " "
-        "GROUP BY product_id ORDER BY MIN(timestamp), MIN(rowid)");
+        "SELECT product_id, qty, total_usd_equiv, timestamp FROM sales "
+        "WHERE timestamp >= ? AND timestamp < ? AND " COMPLETED " ORDER BY timestamp, rowid");
     s.bind(1, fromMs).bind(2, toMs);
-    QList<ProductTotal> result;
-    while (s.step()) result.append({s.int64(0), s.int64(1), s.real(2)});
-    return result;
-}
-
-QList<DayRevenue> DatabaseHelper::getDailyRevenueBetween(std::int64_t fromMs, std::int64_t toMs) {
-    // Sums per quarter hour of UTC in the database, then quarter hours into local days here.
-    // Every time zone's offset is a whole number of quarter hours, so no quarter hour
-    // straddles a local midnight, and only a few thousand rows leave the database.
-    constexpr std::int64_t kQuarterHourMs = 15 * 60 * 1000;
-    std::lock_guard lock(mutex_);
-    auto s = database().cached(
-        "SELECT timestamp / 900000 AS q, SUM(total_usd_equiv) FROM sales "
-        "WHERE timestamp >= ? AND timestamp < ? AND " COMPLETED " GROUP BY q ORDER BY q");
-    s.bind(1, fromMs).bind(2, toMs);
-    QList<DayRevenue> result;
+    SalesBreakdown out;
+    std::unordered_map<std::int64_t, qsizetype> productAt;
     std::int64_t nextMidnight = 0;
     while (s.step()) {
-        const std::int64_t at = s.int64(0) * kQuarterHourMs;
-        if (result.isEmpty() || at >= nextMidnight) {
-            const QDate day = localDate(at);
+        const auto [at, added] = productAt.try_emplace(s.int64(0), out.products.size());
+        if (added) out.products.append({s.int64(0), 0, 0.0});
+        ProductTotal& product = out.products[at->second];
+        const double total = s.real(2);
+        product.qty += s.int64(1);
+        product.revenue += total;
+        const std::int64_t when = s.int64(3);
+        if (out.days.isEmpty() || when >= nextMidnight) {
+            const QDate day = localDate(when);
             nextMidnight = localMidnightMs(day.addDays(1));
-            if (result.isEmpty() || result.last().day != day) result.append({day, 0.0});
+            if (out.days.isEmpty() || out.days.last().day != day) out.days.append({day, 0.0});
         }
-        result.last().revenue += s.real(1);
+        out.days.last().revenue += total;
     }
-    return result;
+    return out;
 }
 
 StockTotals DatabaseHelper::getStockTotals() {

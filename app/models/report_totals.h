@@ -60,6 +60,12 @@ struct DayRevenue {
     bool operator==(const DayRevenue&) const = default;
 };
 
+// Completed lines of a period by product and by local calendar day.
+struct SalesBreakdown {
+    QList<ProductTotal> products;  // in the order first sold
+    QList<DayRevenue> days;        // days with sales only, ascending
+};
+
 // The stock on hand, valued: products without a cost price count 0 at cost; negative stock is
 // summed as it is.
 struct StockTotals {

@@ -1,43 +1,24 @@
+// The till: building the screen, loading the catalogue and the cart.
 #include "app/screens/cashier_pos_screen.h"
 
-#include "app/screens/admin_settings_screen.h"
-
 #include "app/db/database_helper.h"
-#include "app/screens/about_screen.h"
 #include "app/models/sale_record.h"
 #include "app/platform/preferences.h"
-#include "app/screens/credit_book_screen.h"
-#include "app/screens/money_overview_screen.h"
-#include "app/screens/cashup_screen.h"
 #include "app/screens/pos_cart_strip.h"
 #include "app/screens/pos_product_list.h"
 #include "app/screens/pos_side_menu.h"
 #include "app/screens/pos_style.h"
-#include "app/screens/sales_history_screen.h"
-#include "app/screens/suppliers_screen.h"
 #include "app/services/checkout_service.h"
-#include "app/services/print_service.h"
-#include "app/services/receipt_image_service.h"
-#include "app/services/sync_secret_store.h"
-#include "app/services/sync_service.h"
-#include "app/ui/checkout_dialogs.h"
 #include "app/ui/guard.h"
 #include "app/ui/navigation.h"
-#include "app/screens/admin_reports_screen.h"
-#include "app/screens/sales_history_report_screen.h"
 #include "app/ui/snackbar.h"
-#include "app/ui/sync_dialogs.h"
 #include "app/ui/widgets.h"
 #include "app/utils/barcode_input.h"
-#include "app/utils/cents.h"
+#include "app/utils/ledger_format.h"
 #include "app/utils/ui/barcode_input_dialog.h"
-#include "app/utils/ui/ledger_dialogs.h"
-#include "app/utils/ui/single_device_notice.h"
 
 #include <QAction>
-#include <QApplication>
 #include <QDateTime>
-#include <QDialog>
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -45,7 +26,6 @@
 #include <QListView>
 #include <QPointer>
 #include <QPushButton>
-#include <QScopeGuard>
 #include <QShortcut>
 #include <QStackedWidget>
 #include <QToolButton>
@@ -59,15 +39,6 @@ namespace {
 
 constexpr std::int64_t kDayMs = 86'400'000;
 constexpr std::int64_t kExpiryWindowMs = 7 * kDayMs;
-
-std::int64_t nowMs() {
-    if (const auto& clock = platform().clock) return clock->nowMs();
-    return QDateTime::currentMSecsSinceEpoch();
-}
-
-std::int64_t localMidnight(std::int64_t ms) {
-    return QDateTime::fromMSecsSinceEpoch(ms).date().startOfDay().toMSecsSinceEpoch();
-}
 
 std::optional<std::int64_t> lastSyncTime() {
     if (!platform().preferences) return std::nullopt;
@@ -90,6 +61,11 @@ QToolButton* topBarButton(const QString& glyph, const QString& name, QWidget* pa
 }
 
 }  // namespace
+
+std::int64_t CashierPosScreen::nowMs() {
+    if (const auto& clock = platform().clock) return clock->nowMs();
+    return QDateTime::currentMSecsSinceEpoch();
+}
 
 CashierPosScreen::CashierPosScreen(std::int64_t userId, bool isAdmin, QWidget* parent)
     : Screen(parent), userId_(userId), isAdmin_(isAdmin),
@@ -343,7 +319,7 @@ void CashierPosScreen::loadData() {
         lastSync = lastSyncTime();
         if (isAdmin_) {
             summaries = store.getCustomerSummaries();
-            todays = store.getSalesBetween(localMidnight(now), now + 1);
+            todays = store.getSalesBetween(localMidnightMs(localDate(now)), now + 1);
             users = store.getAllUsers();
         }
     } catch (const std::exception&) {
@@ -602,331 +578,6 @@ void CashierPosScreen::scanBarcodeToCart() {
         return;
     }
     addToCart(*product);
-}
-
-void CashierPosScreen::openSalesHistory() {
-    auto* history =
-        new SalesHistoryScreen(isAdmin_ ? std::nullopt : std::optional<std::int64_t>(userId_));
-    // Stock voided back there shows here as soon as the cashier is back.
-    connect(history, &QObject::destroyed, this, [this] { runGuarded(this, [this] { loadData(); }); });
-    pushScreen(this, history);
-}
-
-// --- side menu ---
-
-void CashierPosScreen::openSideMenu() { sideMenu_->open(); }
-
-void CashierPosScreen::onMenuAction(PosMenuAction action) {
-    switch (action) {
-    case PosMenuAction::ImportStockPatch: importStockPatch(); break;
-    case PosMenuAction::ExportSales: exportSales(); break;
-    case PosMenuAction::ImportAck: importAck(); break;
-    case PosMenuAction::ResetSyncPassphrase: resetSyncPassphrase(); break;
-    case PosMenuAction::MoneyAtAGlance: pushScreen(this, new MoneyOverviewScreen(userId_)); break;
-    case PosMenuAction::CreditBook: pushScreen(this, new CreditBookScreen(isAdmin_, userId_)); break;
-    case PosMenuAction::Suppliers: pushScreen(this, new SuppliersScreen); break;
-    case PosMenuAction::BusinessSettings: pushScreen(this, new AdminSettingsScreen(userId_)); break;
-    case PosMenuAction::SalesReports: pushScreen(this, new AdminReportsScreen()); break;
-    case PosMenuAction::SalesHistoryPdf: pushScreen(this, new SalesHistoryReportScreen()); break;
-    case PosMenuAction::About: pushScreen(this, new AboutScreen); break;
-    case PosMenuAction::LogOut: handleLogout(); break;
-    case PosMenuAction::Cashup: pushScreen(this, new CashupScreen); break;
-    }
-}
-
-void CashierPosScreen::importStockPatch() {
-    QPointer<CashierPosScreen> self(this);
-    ImportResult result;
-    try {
-        DesktopSyncUi ui(this);
-        SyncService sync(ui, &DatabaseHelper::instance());
-        result = sync.pickAndImportFile();
-    } catch (const std::exception& e) {
-        result.kind = ImportKind::error;
-        result.message = QString::fromUtf8(e.what());
-    }
-    if (self) showImportResult(result);
-}
-
-// Both entries import whatever the picked file holds.
-void CashierPosScreen::importAck() { importStockPatch(); }
-
-void CashierPosScreen::exportSales() {
-    QPointer<CashierPosScreen> self(this);
-    // A copy: the export can wait in nested event loops (keyring, dialogs) longer than this
-    // screen lives.
-    const QString cashierName = cashierName_;
-    try {
-        DesktopSyncUi ui(this);
-        SyncService sync(ui, &DatabaseHelper::instance());
-        sync.exportUnsyncedSales(cashierName);
-    } catch (const std::exception& e) {
-        if (self)
-            showSnack(this, QStringLiteral("Export failed: ") + QString::fromUtf8(e.what()),
-                      SnackKind::Error, kSnackImportFailureMs);
-    }
-}
-
-void CashierPosScreen::showImportResult(const ImportResult& result) {
-    if (result.kind == ImportKind::cancelled) return;
-    const bool failed = result.kind == ImportKind::error || result.kind == ImportKind::unrecognized;
-    showSnack(this, result.message, failed ? SnackKind::Error : SnackKind::Success,
-              failed ? kSnackImportFailureMs : 3000);
-    if (result.kind == ImportKind::patch || result.kind == ImportKind::sales) loadData();
-}
-
-void CashierPosScreen::resetSyncPassphrase() {
-    QPointer<CashierPosScreen> self(this);
-    QDialog dialog(this);
-    dialog.setWindowTitle(QStringLiteral("Reset sync passphrase?"));
-    dialog.setMinimumWidth(400);
-    auto* layout = new QVBoxLayout(&dialog);
-    auto* title = new QLabel(dialog.windowTitle(), &dialog);
-    title->setStyleSheet(QStringLiteral("font-size: 17px; font-weight: bold;"));
-    layout->addWidget(title);
-    auto* text = new QLabel(QStringLiteral("Use this only if syncing keeps failing because the two devices were "
-                                           "set up with different passphrases. You'll be asked to enter a new "
-                                           "shared passphrase next time you sync."),
-                            &dialog);
-    text->setWordWrap(true);
-    layout->addWidget(text);
-    auto* buttons = new QHBoxLayout;
-    auto* cancel = new QPushButton(QStringLiteral("Cancel"), &dialog);
-    cancel->setObjectName(QStringLiteral("Cancel"));
-    cancel->setProperty("variant", "text");
-    cancel->setAutoDefault(false);
-    auto* reset = new QPushButton(QStringLiteral("Reset"), &dialog);
-    reset->setObjectName(QStringLiteral("Reset"));
-    reset->setAutoDefault(false);
-    reset->setStyleSheet(QStringLiteral("QPushButton { background: %1; color: white; }").arg(pos::cssColour(pos::kRed)));
-    buttons->addStretch();
-    buttons->addWidget(cancel);
-    buttons->addWidget(reset);
-    layout->addLayout(buttons);
-    connect(cancel, &QPushButton::clicked, &dialog, &QDialog::reject);
-    connect(reset, &QPushButton::clicked, &dialog, &QDialog::accept);
-    if (dialog.exec() != QDialog::Accepted || !self) return;
-    try {
-        DesktopSyncUi ui(this);
-        SyncService sync(ui, &DatabaseHelper::instance());
-        sync.resetSyncPassphrase();
-    } catch (const SecretStoreError& e) {
-        // The old key is still stored: never report a reset that did not happen.
-        if (self)
-            showSnack(this, QString::fromUtf8(e.what()), SnackKind::Error, kSnackImportFailureMs);
-        return;
-    } catch (const std::exception& e) {
-        if (self)
-            showSnack(this,
-                      QStringLiteral("Could not clear the sync passphrase: ") +
-                          QString::fromUtf8(e.what()),
-                      SnackKind::Error, kSnackImportFailureMs);
-        return;
-    }
-    if (self) showSnack(this, QStringLiteral("Sync passphrase cleared"), SnackKind::Info, kSnackDefaultMs);
-}
-
-void CashierPosScreen::handleLogout() {
-    QPointer<CashierPosScreen> self(this);
-    if (!isAdmin_) {
-        const std::int64_t now = nowMs();
-        QList<SaleRecord> rows;
-        try {
-            rows = DatabaseHelper::instance().getSalesBetween(localMidnight(now), now + 1);
-        } catch (const std::exception&) {
-            showSnack(this, QStringLiteral("Could not read today's sales"), SnackKind::Error);
-            return;
-        }
-        int completed = 0;
-        int voided = 0;
-        double total = 0.0;
-        for (const SaleRecord& r : rows) {
-            if (r.cashierId != userId_) continue;
-            if (r.voided) {
-                ++voided;
-            } else {
-                ++completed;
-                total += r.totalUsdEquiv;
-            }
-        }
-        QDialog dialog(this);
-        dialog.setWindowTitle(QStringLiteral("Today's Summary \u2014 ") + cashierName_);
-        dialog.setMinimumWidth(360);
-        auto* layout = new QVBoxLayout(&dialog);
-        auto* title = new QLabel(dialog.windowTitle(), &dialog);
-        title->setStyleSheet(QStringLiteral("font-size: 17px; font-weight: bold;"));
-        layout->addWidget(title);
-        auto addRow = [&](const QString& glyph, const QString& text, const QColor& colour,
-                          const char* name) {
-            auto* row = new QHBoxLayout;
-            auto* icon = new QLabel(&dialog);
-            icon->setPixmap(pos::glyphIcon(glyph, colour, 22, true).pixmap(22, 22));
-            auto* label = new QLabel(text, &dialog);
-            label->setObjectName(QString::fromLatin1(name));
-            label->setStyleSheet(QStringLiteral("color: %1; font-size: 15px;").arg(pos::cssColour(colour)));
-            row->addWidget(icon);
-            row->addWidget(label, 1);
-            layout->addLayout(row);
-        };
-        addRow(QStringLiteral("\u2261"), QString::number(completed) + QStringLiteral(" sale(s) completed"),
-               pos::kText, "completedRow");
-        addRow(QStringLiteral("$"), QStringLiteral("Total: $") + money(total), pos::kText, "totalRow");
-        if (voided > 0)
-            addRow(QStringLiteral("\u00D7"), QString::number(voided) + QStringLiteral(" sale(s) voided"),
-                   pos::kRed, "voidedRow");
-        auto* cashup = new QPushButton(QStringLiteral("Cash-up"), &dialog);
-        cashup->setAutoDefault(false);
-        layout->addWidget(cashup);
-        connect(cashup, &QPushButton::clicked, &dialog, guarded(&dialog, [&dialog, id = userId_] {
-                    CashupDialog(id, &dialog).exec();
-                }));
-        auto* logOut = new QPushButton(QStringLiteral("Log Out"), &dialog);
-        logOut->setAutoDefault(false);
-        layout->addWidget(logOut);
-        connect(logOut, &QPushButton::clicked, &dialog, &QDialog::accept);
-        dialog.exec();
-        if (!self) return;
-    }
-    signOut(this);
-}
-
-// --- checkout ---
-
-void CashierPosScreen::checkout() {
-    if (cart_.isEmpty() || checkoutRunning_) return;
-    checkoutRunning_ = true;
-    completeSale_->setEnabled(false);
-    QPointer<CashierPosScreen> self(this);
-    const auto release = qScopeGuard([self] {
-        if (CashierPosScreen* screen = self.data()) {
-            screen->checkoutRunning_ = false;
-            screen->refreshCart();
-        }
-    });
-
-    const std::optional<QString> method = choosePaymentMethod(this);
-    if (!self || !method) return;
-
-    std::optional<double> cashTendered;
-    QString paymentDetail;
-    std::optional<CreditChoice> credit;
-    if (*method == QLatin1String(kPaymentEcoCash)) {
-        const std::optional<QString> code = promptEcoCashCode(this);
-        if (!self || !code) return;
-        paymentDetail = *code;
-    } else if (*method == QLatin1String(kPaymentCredit)) {
-        const bool acknowledged = ensureSingleDeviceAcknowledged(this);
-        if (!self || !acknowledged) return;
-        DatabaseHelper* store = &DatabaseHelper::instance();
-        // A store error while choosing the customer ends the checkout, not the program; the
-        // cart stays for another try.
-        try {
-            credit = showCreditCustomerPicker(
-                this, [store] { return store->getCustomerSummaries(); },
-                [store](QWidget* parent) { return promptNewCustomer(parent, *store); },
-                QDateTime::fromMSecsSinceEpoch(nowMs()).date());
-        } catch (const std::exception& e) {
-            if (self)
-                showSnack(this,
-                          QStringLiteral("Could not open the credit book: ") +
-                              QString::fromUtf8(e.what()),
-                          SnackKind::Error, kSnackImportFailureMs);
-            return;
-        }
-        if (!self || !credit) return;
-        paymentDetail = credit->customer.name;
-    } else {
-        cashTendered = promptCashTendered(this, cartTotalInActiveCurrency(), activeCurrency_);
-        if (!self || !cashTendered) return;
-    }
-
-    const double rate = rateFor(activeCurrency_, rates_);
-    const std::int64_t timestamp = nowMs();
-    ReceiptInputs inputs;
-    inputs.cashTendered = cashTendered;
-    inputs.cashierId = userId_;
-    inputs.cashierName = cashierName_;
-    inputs.currency = activeCurrency_;
-    inputs.paymentDetail = paymentDetail;
-    inputs.items = cart_;
-    inputs.total = cartTotalInActiveCurrency();
-    inputs.paymentMethod = *method;
-    inputs.saleTime = QDateTime::fromMSecsSinceEpoch(timestamp);
-    const QString receiptText = ReceiptService::buildReceipt(inputs);
-
-    CheckoutRequest request;
-    request.items = inputs.items;
-    request.currency = inputs.currency;
-    request.rate = rate;
-    request.paymentMethod = *method;
-    request.ecocashCode = *method == QLatin1String(kPaymentEcoCash) ? paymentDetail : QString();
-    request.cashierId = userId_;
-    request.timestamp = timestamp;
-    if (credit) {
-        request.customerId = credit->customer.id;
-        request.dueDate = credit->dueDateMs();
-    }
-    try {
-        CheckoutService(DatabaseHelper::instance()).record(request);
-    } catch (const std::exception&) {
-        // Nothing of the sale was stored; the cart stays for another try.
-        showSnack(this, QStringLiteral("Sale not saved \u2014 nothing was recorded. Please try again."),
-                  SnackKind::Error, kSnackImportFailureMs);
-        return;
-    }
-
-    cart_.clear();
-    flashTimer_.stop();
-    flashProductId_.reset();
-    refreshCart();
-    loadData();
-    if (!self) return;
-    showSnack(this,
-              credit ? QStringLiteral("Sale recorded on ") + credit->customer.name + QStringLiteral("'s credit")
-                     : QStringLiteral("Sale completed"),
-              SnackKind::Success);
-    offerReceipt(inputs, receiptText);
-}
-
-void CashierPosScreen::offerReceipt(const ReceiptInputs& inputs, const QString& receiptText) {
-    const QString change =
-        inputs.cashTendered
-            ? inputs.currency + QLatin1Char(' ') + centsText(cashChangeCents(*inputs.cashTendered, inputs.total))
-            : QString();
-    QPointer<CashierPosScreen> self(this);
-    ReceiptOfferDialog dialog(
-        receiptText, change,
-        [self, inputs] {
-            if (self) self->printReceipt(inputs);
-        },
-        [self, inputs] {
-            if (self) self->shareReceipt(inputs);
-        },
-        this);
-    dialog.exec();
-}
-
-void CashierPosScreen::printReceipt(const ReceiptInputs& inputs) {
-    const int width = printing::PrintService::getPaperWidthMm();
-    QPointer<CashierPosScreen> self(this);
-    const bool printed = printing::PrintService::printReceipt(businessSettings_, inputs, width);
-    if (self && !printed) showSnack(this, QStringLiteral("Print failed"), SnackKind::Error, kSnackDefaultMs);
-}
-
-void CashierPosScreen::shareReceipt(const ReceiptInputs& inputs) {
-    QPointer<CashierPosScreen> self(this);
-    try {
-        const QByteArray png = ReceiptImageService::buildReceiptImage(businessSettings_, inputs);
-        ReceiptImageService::shareReceiptImage(png);
-    } catch (const std::exception& e) {
-        // The sale is recorded; only the picture did not go out. Said over the receipt dialog,
-        // which is still open.
-        QWidget* over = QApplication::activeModalWidget();
-        if (!over) over = self.data();
-        if (over)
-            showSnack(over, QStringLiteral("Receipt not shared: ") + QString::fromUtf8(e.what()),
-                      SnackKind::Error, kSnackImportFailureMs);
-    }
 }
 
 }  // namespace kestrava

@@ -111,6 +111,10 @@ protected:
     void resizeEvent(QResizeEvent* event) override;
 
 private:
+    // The platform's clock (a fixed one in tests). The screen's parts live in
+    // cashier_pos_screen.cpp (building, cart), cashier_pos_menu.cpp (side menu, sync, sign-out)
+    // and cashier_pos_checkout.cpp (payment and receipt).
+    static std::int64_t nowMs();
     void buildUi();
     void onMenuAction(PosMenuAction action);
     void refreshProducts();

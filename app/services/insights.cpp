@@ -35,9 +35,8 @@ Insights computeInsights(const QList<ProductTotal>& totals, const QList<DayReven
 }
 
 Insights loadInsights(DatabaseHelper& store, const DateRange& range) {
-    return computeInsights(store.getProductTotalsBetween(range.startMs, range.endMs),
-                           store.getDailyRevenueBetween(range.startMs, range.endMs),
-                           store.getProducts());
+    SalesBreakdown sales = store.getSalesBreakdownBetween(range.startMs, range.endMs);
+    return computeInsights(sales.products, sales.days, store.getProducts());
 }
 
 namespace {

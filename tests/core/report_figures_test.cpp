@@ -311,7 +311,7 @@ TEST_F(ClockChangeTest, TheTrendPutsEveryLineOnItsLocalDay) {
     sellAt(at(autumn.addDays(1), 0, 5), 4.0);
     const QList<DayRevenue> expected{{autumn, 3.0}, {autumn.addDays(1), 4.0}};
     EXPECT_EQ(
-        store.getDailyRevenueBetween(dayRange(autumn).startMs, dayRange(autumn.addDays(1)).endMs),
+        store.getSalesBreakdownBetween(dayRange(autumn).startMs, dayRange(autumn.addDays(1)).endMs).days,
         expected);
     EXPECT_EQ(store.getSalesTotalsBetween(dayRange(autumn).startMs, dayRange(autumn).endMs)
                   .completedCount,
