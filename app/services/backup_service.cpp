@@ -224,16 +224,55 @@ BackupCheck checkCopy(const QString& path, const std::optional<QMap<QString, std
     return c;
 }
 
+// Puts a file being written on the disk a few megabytes at a time. Left to the end, a copy of
+// hundreds of megabytes is flushed in one go, and a sale committed meanwhile waits behind all
+// of it (its own flush of the journal cannot finish before the copy's data is out).
+class WritePacer {
+  public:
+    explicit WritePacer(const QString& path) {
+#ifndef Q_OS_WIN
+        if (!path.isEmpty()) fd_ = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC);
+#else
+        (void)path;
+#endif
+    }
+    ~WritePacer() {
+#ifndef Q_OS_WIN
+        if (fd_ >= 0) ::close(fd_);
+#endif
+    }
+    WritePacer(const WritePacer&) = delete;
+    WritePacer& operator=(const WritePacer&) = delete;
+
+    void copied(int pages) {
+        pages_ += pages;
+        if (pages_ < kPagesPerFlush) return;
+        pages_ = 0;
+#ifndef Q_OS_WIN
+        if (fd_ >= 0) ::fdatasync(fd_);
+#endif
+    }
+
+  private:
+    static constexpr int kPagesPerFlush = 1024;  // 4 MiB of 4 KiB pages
+    int fd_ = -1;
+    int pages_ = 0;
+};
+
 // Copies the database file at `source` into the database open on `dest`, consistently:
 // the source is read in one transaction, so lines committed meanwhile are simply not in it.
+// With `destPath`, the copy is put on the disk as it goes (see WritePacer).
 void copyDatabase(sqlite3* dest, sqlite3* source, const BackupProgress& progress,
-                  std::int64_t span) {
+                  std::int64_t span, const QString& destPath = {}) {
     sqlite3_backup* b = sqlite3_backup_init(dest, "main", source, "main");
     if (!b) throw db::DbError(sqlite3_errcode(dest), sqlite3_errmsg(dest));
+    WritePacer pacer(destPath);
+    constexpr int kStepPages = 256;
     int rc = SQLITE_OK;
     int waits = 0;
     do {
-        rc = sqlite3_backup_step(b, 256);
+        rc = sqlite3_backup_step(b, kStepPages);
+        if (rc == SQLITE_OK) pacer.copied(kStepPages);
         if (progress) {
             const int total = sqlite3_backup_pagecount(b);
             if (total > 0) progress((total - sqlite3_backup_remaining(b)) * span / total, 1000);
@@ -361,7 +400,7 @@ BackupResult BackupService::copyAndCheck(const QString& folder, bool beforeResto
             // One read transaction over the counts and the copy: both see the same snapshot.
             source.exec("BEGIN");
             counts = tableCounts(source);
-            copyDatabase(dest.handle(), source.handle(), progress, 400);
+            copyDatabase(dest.handle(), source.handle(), progress, 400, partial);
             source.exec("COMMIT");
             // The live file is in WAL mode; a backup is one self-contained file.
             dest.exec("PRAGMA journal_mode = DELETE");
