@@ -100,7 +100,8 @@ void CashierPosScreen::checkout() {
         CheckoutService(DatabaseHelper::instance()).record(request);
     } catch (const std::exception&) {
         // Nothing of the sale was stored; the cart stays for another try.
-        showSnack(this, QStringLiteral("Sale not saved \u2014 nothing was recorded. Please try again."),
+        showSnack(this,
+                  QStringLiteral("Sale not saved \u2014 nothing was recorded. Please try again."),
                   SnackKind::Error, kSnackImportFailureMs);
         return;
     }
@@ -112,17 +113,18 @@ void CashierPosScreen::checkout() {
     loadData();
     if (!self) return;
     showSnack(this,
-              credit ? QStringLiteral("Sale recorded on ") + credit->customer.name + QStringLiteral("'s credit")
+              credit ? QStringLiteral("Sale recorded on ") + credit->customer.name +
+                           QStringLiteral("'s credit")
                      : QStringLiteral("Sale completed"),
               SnackKind::Success);
     offerReceipt(inputs, receiptText);
 }
 
 void CashierPosScreen::offerReceipt(const ReceiptInputs& inputs, const QString& receiptText) {
-    const QString change =
-        inputs.cashTendered
-            ? inputs.currency + QLatin1Char(' ') + centsText(cashChangeCents(*inputs.cashTendered, inputs.total))
-            : QString();
+    const QString change = inputs.cashTendered
+                               ? inputs.currency + QLatin1Char(' ') +
+                                     centsText(cashChangeCents(*inputs.cashTendered, inputs.total))
+                               : QString();
     QPointer<CashierPosScreen> self(this);
     ReceiptOfferDialog dialog(
         receiptText, change,
@@ -140,7 +142,8 @@ void CashierPosScreen::printReceipt(const ReceiptInputs& inputs) {
     const int width = printing::PrintService::getPaperWidthMm();
     QPointer<CashierPosScreen> self(this);
     const bool printed = printing::PrintService::printReceipt(businessSettings_, inputs, width);
-    if (self && !printed) showSnack(this, QStringLiteral("Print failed"), SnackKind::Error, kSnackDefaultMs);
+    if (self && !printed)
+        showSnack(this, QStringLiteral("Print failed"), SnackKind::Error, kSnackDefaultMs);
 }
 
 void CashierPosScreen::shareReceipt(const ReceiptInputs& inputs) {

@@ -40,27 +40,56 @@ void CashierPosScreen::openSalesHistory() {
     auto* history =
         new SalesHistoryScreen(isAdmin_ ? std::nullopt : std::optional<std::int64_t>(userId_));
     // Stock voided back there shows here as soon as the cashier is back.
-    connect(history, &QObject::destroyed, this, [this] { runGuarded(this, [this] { loadData(); }); });
+    connect(history, &QObject::destroyed, this,
+            [this] { runGuarded(this, [this] { loadData(); }); });
     pushScreen(this, history);
 }
 
-void CashierPosScreen::openSideMenu() { sideMenu_->open(); }
+void CashierPosScreen::openSideMenu() {
+    sideMenu_->open();
+}
 
 void CashierPosScreen::onMenuAction(PosMenuAction action) {
     switch (action) {
-    case PosMenuAction::ImportStockPatch: importStockPatch(); break;
-    case PosMenuAction::ExportSales: exportSales(); break;
-    case PosMenuAction::ImportAck: importAck(); break;
-    case PosMenuAction::ResetSyncPassphrase: resetSyncPassphrase(); break;
-    case PosMenuAction::MoneyAtAGlance: pushScreen(this, new MoneyOverviewScreen(userId_)); break;
-    case PosMenuAction::CreditBook: pushScreen(this, new CreditBookScreen(isAdmin_, userId_)); break;
-    case PosMenuAction::Suppliers: pushScreen(this, new SuppliersScreen); break;
-    case PosMenuAction::BusinessSettings: pushScreen(this, new AdminSettingsScreen(userId_)); break;
-    case PosMenuAction::SalesReports: pushScreen(this, new AdminReportsScreen()); break;
-    case PosMenuAction::SalesHistoryPdf: pushScreen(this, new SalesHistoryReportScreen()); break;
-    case PosMenuAction::About: pushScreen(this, new AboutScreen); break;
-    case PosMenuAction::LogOut: handleLogout(); break;
-    case PosMenuAction::Cashup: pushScreen(this, new CashupScreen); break;
+        case PosMenuAction::ImportStockPatch:
+            importStockPatch();
+            break;
+        case PosMenuAction::ExportSales:
+            exportSales();
+            break;
+        case PosMenuAction::ImportAck:
+            importAck();
+            break;
+        case PosMenuAction::ResetSyncPassphrase:
+            resetSyncPassphrase();
+            break;
+        case PosMenuAction::MoneyAtAGlance:
+            pushScreen(this, new MoneyOverviewScreen(userId_));
+            break;
+        case PosMenuAction::CreditBook:
+            pushScreen(this, new CreditBookScreen(isAdmin_, userId_));
+            break;
+        case PosMenuAction::Suppliers:
+            pushScreen(this, new SuppliersScreen);
+            break;
+        case PosMenuAction::BusinessSettings:
+            pushScreen(this, new AdminSettingsScreen(userId_));
+            break;
+        case PosMenuAction::SalesReports:
+            pushScreen(this, new AdminReportsScreen());
+            break;
+        case PosMenuAction::SalesHistoryPdf:
+            pushScreen(this, new SalesHistoryReportScreen());
+            break;
+        case PosMenuAction::About:
+            pushScreen(this, new AboutScreen);
+            break;
+        case PosMenuAction::LogOut:
+            handleLogout();
+            break;
+        case PosMenuAction::Cashup:
+            pushScreen(this, new CashupScreen);
+            break;
     }
 }
 
@@ -79,7 +108,9 @@ void CashierPosScreen::importStockPatch() {
 }
 
 // Both entries import whatever the picked file holds.
-void CashierPosScreen::importAck() { importStockPatch(); }
+void CashierPosScreen::importAck() {
+    importStockPatch();
+}
 
 void CashierPosScreen::exportSales() {
     QPointer<CashierPosScreen> self(this);
@@ -114,10 +145,11 @@ void CashierPosScreen::resetSyncPassphrase() {
     auto* title = new QLabel(dialog.windowTitle(), &dialog);
     title->setStyleSheet(QStringLiteral("font-size: 17px; font-weight: bold;"));
     layout->addWidget(title);
-    auto* text = new QLabel(QStringLiteral("Use this only if syncing keeps failing because the two devices were "
-                                           "set up with different passphrases. You'll be asked to enter a new "
-                                           "shared passphrase next time you sync."),
-                            &dialog);
+    auto* text = new QLabel(
+        QStringLiteral("Use this only if syncing keeps failing because the two devices were "
+                       "set up with different passphrases. You'll be asked to enter a new "
+                       "shared passphrase next time you sync."),
+        &dialog);
     text->setWordWrap(true);
     layout->addWidget(text);
     auto* buttons = new QHBoxLayout;
@@ -128,7 +160,8 @@ void CashierPosScreen::resetSyncPassphrase() {
     auto* reset = new QPushButton(QStringLiteral("Reset"), &dialog);
     reset->setObjectName(QStringLiteral("Reset"));
     reset->setAutoDefault(false);
-    reset->setStyleSheet(QStringLiteral("QPushButton { background: %1; color: white; }").arg(pos::cssColour(pos::kRed)));
+    reset->setStyleSheet(QStringLiteral("QPushButton { background: %1; color: white; }")
+                             .arg(pos::cssColour(pos::kRed)));
     buttons->addStretch();
     buttons->addWidget(cancel);
     buttons->addWidget(reset);
@@ -153,7 +186,9 @@ void CashierPosScreen::resetSyncPassphrase() {
                       SnackKind::Error, kSnackImportFailureMs);
         return;
     }
-    if (self) showSnack(this, QStringLiteral("Sync passphrase cleared"), SnackKind::Info, kSnackDefaultMs);
+    if (self)
+        showSnack(this, QStringLiteral("Sync passphrase cleared"), SnackKind::Info,
+                  kSnackDefaultMs);
 }
 
 void CashierPosScreen::handleLogout() {
@@ -162,7 +197,8 @@ void CashierPosScreen::handleLogout() {
         const std::int64_t now = nowMs();
         QList<SaleRecord> rows;
         try {
-            rows = DatabaseHelper::instance().getSalesBetween(localMidnightMs(localDate(now)), now + 1);
+            rows = DatabaseHelper::instance().getSalesBetween(localMidnightMs(localDate(now)),
+                                                              now + 1);
         } catch (const std::exception&) {
             showSnack(this, QStringLiteral("Could not read today's sales"), SnackKind::Error);
             return;
@@ -193,23 +229,26 @@ void CashierPosScreen::handleLogout() {
             icon->setPixmap(pos::glyphIcon(glyph, colour, 22, true).pixmap(22, 22));
             auto* label = new QLabel(text, &dialog);
             label->setObjectName(QString::fromLatin1(name));
-            label->setStyleSheet(QStringLiteral("color: %1; font-size: 15px;").arg(pos::cssColour(colour)));
+            label->setStyleSheet(
+                QStringLiteral("color: %1; font-size: 15px;").arg(pos::cssColour(colour)));
             row->addWidget(icon);
             row->addWidget(label, 1);
             layout->addLayout(row);
         };
-        addRow(QStringLiteral("\u2261"), QString::number(completed) + QStringLiteral(" sale(s) completed"),
-               pos::kText, "completedRow");
-        addRow(QStringLiteral("$"), QStringLiteral("Total: $") + money(total), pos::kText, "totalRow");
+        addRow(QStringLiteral("\u2261"),
+               QString::number(completed) + QStringLiteral(" sale(s) completed"), pos::kText,
+               "completedRow");
+        addRow(QStringLiteral("$"), QStringLiteral("Total: $") + money(total), pos::kText,
+               "totalRow");
         if (voided > 0)
-            addRow(QStringLiteral("\u00D7"), QString::number(voided) + QStringLiteral(" sale(s) voided"),
-                   pos::kRed, "voidedRow");
+            addRow(QStringLiteral("\u00D7"),
+                   QString::number(voided) + QStringLiteral(" sale(s) voided"), pos::kRed,
+                   "voidedRow");
         auto* cashup = new QPushButton(QStringLiteral("Cash-up"), &dialog);
         cashup->setAutoDefault(false);
         layout->addWidget(cashup);
-        connect(cashup, &QPushButton::clicked, &dialog, guarded(&dialog, [&dialog, id = userId_] {
-                    CashupDialog(id, &dialog).exec();
-                }));
+        connect(cashup, &QPushButton::clicked, &dialog,
+                guarded(&dialog, [&dialog, id = userId_] { CashupDialog(id, &dialog).exec(); }));
         auto* logOut = new QPushButton(QStringLiteral("Log Out"), &dialog);
         logOut->setAutoDefault(false);
         layout->addWidget(logOut);
