@@ -8,6 +8,8 @@
 #include "app/screens/customer_detail_screen.h"
 #include "app/screens/money_overview_screen.h"
 
+#include "bench/ui/ui_bench.h"
+
 #include <benchmark/benchmark.h>
 
 #include <QCoreApplication>
@@ -20,6 +22,10 @@
 
 namespace {
 
+using kestrava::bench::hostWindow;
+using kestrava::bench::settleEvents;
+using kestrava::bench::showAndPaint;
+
 using kestrava::DatabaseHelper;
 
 constexpr int kCustomers = 5'000;
@@ -29,13 +35,6 @@ constexpr int kSuppliers = 200;
 constexpr std::int64_t kStart = 1'640'995'200'000;  // 2022-01-01
 constexpr std::int64_t kDay = 86'400'000;
 constexpr std::int64_t kSpan = 3LL * 365 * kDay;
-
-void settleEvents() {
-    for (int i = 0; i < 3; ++i) {
-        QCoreApplication::processEvents();
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    }
-}
 
 const char* const kFirst[] = {"Tendai",   "Rudo",    "Farai",   "Chipo", "Nyasha", "Tariro",
                               "Blessing", "Tatenda", "Rumbi",   "Kuda",  "Tsitsi", "Simba",
@@ -135,24 +134,6 @@ struct LedgerShop {
     }
 };
 
-QWidget& ledgerHost() {
-    static QWidget* window = [] {
-        auto* w = new QWidget;
-        w->resize(1280, 720);
-        w->show();
-        settleEvents();
-        return w;
-    }();
-    return *window;
-}
-
-void showAndPaint(QWidget& screen) {
-    screen.setGeometry(ledgerHost().rect());
-    screen.show();
-    screen.repaint();
-    QCoreApplication::processEvents();
-}
-
 LedgerShop& activeShop() {
     LedgerShop& shop = LedgerShop::get();
     shop.activate();
@@ -164,7 +145,7 @@ LedgerShop& activeShop() {
 void BM_LedgerCreditBookOpen(benchmark::State& state) {
     activeShop();
     for (auto _ : state) {
-        auto* screen = new kestrava::CreditBookScreen(true, 1, &ledgerHost());
+        auto* screen = new kestrava::CreditBookScreen(true, 1, &hostWindow());
         screen->loadData();
         showAndPaint(*screen);
         state.PauseTiming();
@@ -179,7 +160,7 @@ BENCHMARK(BM_LedgerCreditBookOpen)->Unit(benchmark::kMillisecond);
 // One keystroke in the search field: refilter 5,000 customers and repaint.
 void BM_LedgerCreditBookKeystroke(benchmark::State& state) {
     activeShop();
-    auto* screen = new kestrava::CreditBookScreen(true, 1, &ledgerHost());
+    auto* screen = new kestrava::CreditBookScreen(true, 1, &hostWindow());
     screen->loadData();
     showAndPaint(*screen);
     const QStringList typed{QStringLiteral("t"), QStringLiteral("ta"), QStringLiteral("tar"),
@@ -200,7 +181,7 @@ void BM_LedgerCustomerOpen(benchmark::State& state) {
     const LedgerShop& shop = activeShop();
     for (auto _ : state) {
         auto* screen =
-            new kestrava::CustomerDetailScreen(shop.busyCustomer, true, 1, &ledgerHost());
+            new kestrava::CustomerDetailScreen(shop.busyCustomer, true, 1, &hostWindow());
         screen->loadData();
         showAndPaint(*screen);
         state.PauseTiming();
@@ -215,7 +196,7 @@ BENCHMARK(BM_LedgerCustomerOpen)->Unit(benchmark::kMillisecond);
 void BM_LedgerMoneyOverviewOpen(benchmark::State& state) {
     activeShop();
     for (auto _ : state) {
-        auto* screen = new kestrava::MoneyOverviewScreen(1, &ledgerHost());
+        auto* screen = new kestrava::MoneyOverviewScreen(1, &hostWindow());
         screen->loadData();
         showAndPaint(*screen);
         state.PauseTiming();

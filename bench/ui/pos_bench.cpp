@@ -7,6 +7,8 @@
 #include "app/screens/sales_history_screen.h"
 #include "app/services/checkout_service.h"
 
+#include "bench/ui/ui_bench.h"
+
 #include <benchmark/benchmark.h>
 
 #include <QCoreApplication>
@@ -23,6 +25,10 @@
 #include <random>
 
 namespace {
+
+using kestrava::bench::hostWindow;
+using kestrava::bench::settleEvents;
+using kestrava::bench::showAndPaint;
 
 using kestrava::CashierPosScreen;
 using kestrava::DatabaseHelper;
@@ -42,13 +48,6 @@ const char* const kItems[] = {"Sugar", "Maize Meal", "Cooking Oil", "Rice", "Bre
                               "Flour", "Juice", "Soft Drink", "Biscuits", "Margarine", "Eggs",
                               "Washing Powder"};
 const char* const kSizes[] = {"500g", "1kg", "2kg", "5kg", "10kg", "1L", "2L", "750ml"};
-
-void settle() {
-    for (int i = 0; i < 3; ++i) {
-        QCoreApplication::processEvents();
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    }
-}
 
 // A 36-character key in the shape of a UUID, cheap to make a million of.
 QString lineKey(std::int64_t i, char kind) {
@@ -135,27 +134,6 @@ struct BigShop {
     }
 };
 
-// The window a screen is pushed into: already on screen, as in the running program.
-QWidget& hostWindow() {
-    static QWidget* window = [] {
-        auto* w = new QWidget;
-        w->resize(1280, 720);
-        w->show();
-        settle();
-        return w;
-    }();
-    return *window;
-}
-
-template <typename ScreenT>
-void showAndPaint(ScreenT& screen) {
-    screen.setGeometry(hostWindow().rect());
-    screen.show();
-    screen.repaint();
-    // Work the paint left posted (layout requests, scroll ranges) belongs to the first paint.
-    QCoreApplication::processEvents();
-}
-
 // With KESTRAVA_BENCH_SHOTS naming a folder, the first painted state of a screen is saved
 // there as PNG, to check that the benchmark paints what a user would see.
 void saveShot(QWidget& screen, const QString& name) {
@@ -179,7 +157,7 @@ void BM_PosLoadAndFirstPaint(benchmark::State& state) {
         if (!shot) saveShot(*screen, admin ? QStringLiteral("pos_admin") : QStringLiteral("pos_cashier"));
         shot = true;
         delete screen;
-        settle();
+        settleEvents();
         state.ResumeTiming();
     }
 }
@@ -194,7 +172,7 @@ void BM_PosOpen(benchmark::State& state) {
         showAndPaint(*screen);
         state.PauseTiming();
         delete screen;
-        settle();
+        settleEvents();
         state.ResumeTiming();
     }
 }
@@ -208,7 +186,7 @@ void BM_PosKeystroke(benchmark::State& state) {
     CashierPosScreen screen(kCashierId, false, &hostWindow());
     screen.loadData();
     showAndPaint(screen);
-    settle();
+    settleEvents();
     auto* search = screen.findChild<QLineEdit*>(QStringLiteral("productSearch"));
     auto* list = screen.findChild<QListView*>(QStringLiteral("productList"));
     if (!search || !list) {
@@ -257,7 +235,7 @@ void BM_SalesHistoryOpen(benchmark::State& state) {
         if (!shot) saveShot(*screen, admin ? QStringLiteral("history_admin") : QStringLiteral("history_cashier"));
         shot = true;
         delete screen;
-        settle();
+        settleEvents();
         state.ResumeTiming();
     }
     state.counters["cards"] = static_cast<double>(groups);

@@ -6,6 +6,8 @@
 #include "app/screens/admin_products_screen.h"
 #include "app/screens/cashier_stock_screen.h"
 
+#include "bench/ui/ui_bench.h"
+
 #include <benchmark/benchmark.h>
 
 #include <QCoreApplication>
@@ -20,6 +22,10 @@
 
 namespace {
 
+using kestrava::bench::hostWindow;
+using kestrava::bench::settleEvents;
+using kestrava::bench::showAndPaint;
+
 using kestrava::AdminProductsScreen;
 using kestrava::CashierStockScreen;
 using kestrava::DatabaseHelper;
@@ -33,13 +39,6 @@ const char* const kItems[] = {
     "Candles", "Matches",    "Salt",        "Tea",       "Coffee", "Beans",         "Flour",
     "Juice",   "Soft Drink", "Biscuits",    "Margarine", "Eggs",   "Washing Powder"};
 const char* const kSizes[] = {"500g", "1kg", "2kg", "5kg", "10kg", "1L", "2L", "750ml"};
-
-void settle() {
-    for (int i = 0; i < 3; ++i) {
-        QCoreApplication::processEvents();
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    }
-}
 
 // Its own store file; each benchmark points the process-wide store at it first, since the
 // other screen benchmarks in this program use a store of their own.
@@ -89,25 +88,6 @@ struct Catalogue {
     }
 };
 
-QWidget& hostWindow() {
-    static QWidget* window = [] {
-        auto* w = new QWidget;
-        w->resize(1280, 720);
-        w->show();
-        settle();
-        return w;
-    }();
-    return *window;
-}
-
-template <typename ScreenT>
-void showAndPaint(ScreenT& screen) {
-    screen.setGeometry(hostWindow().rect());
-    screen.show();
-    screen.repaint();
-    QCoreApplication::processEvents();
-}
-
 // loadData and the first paint of a products tab built beforehand.
 void BM_CatalogueProductsLoadAndFirstPaint(benchmark::State& state) {
     Catalogue::get();
@@ -120,7 +100,7 @@ void BM_CatalogueProductsLoadAndFirstPaint(benchmark::State& state) {
         state.PauseTiming();
         benchmark::DoNotOptimize(screen->products().size());
         delete screen;
-        settle();
+        settleEvents();
         state.ResumeTiming();
     }
 }
@@ -133,7 +113,7 @@ void BM_CatalogueStockKeystroke(benchmark::State& state) {
     CashierStockScreen screen(&hostWindow());
     screen.loadData();
     showAndPaint(screen);
-    settle();
+    settleEvents();
     QLineEdit* search = screen.searchField();
     QListView* list = screen.listView();
     const QString word = QStringLiteral("sugar 2kg");
@@ -164,7 +144,7 @@ void BM_CatalogueSaveEditAndReload(benchmark::State& state) {
     AdminProductsScreen screen(&hostWindow());
     screen.loadData();
     showAndPaint(screen);
-    settle();
+    settleEvents();
     int round = 0;
     for (auto _ : state) {
         kestrava::Product p = screen.products().at(round % 500);

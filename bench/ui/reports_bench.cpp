@@ -10,6 +10,8 @@
 #include "app/screens/admin_reports_screen.h"
 #include "bench/busy_till.h"
 
+#include "bench/ui/ui_bench.h"
+
 #include <benchmark/benchmark.h>
 
 #include <QCoreApplication>
@@ -22,15 +24,11 @@
 
 namespace {
 
+using kestrava::bench::hostWindow;
+using kestrava::bench::settleEvents;
+
 using kestrava::DatabaseHelper;
 using kestrava::ReportPeriod;
-
-void settleEvents() {
-    for (int i = 0; i < 3; ++i) {
-        QCoreApplication::processEvents();
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    }
-}
 
 // Resident memory of this process in MiB ("VmRSS", or "VmHWM" for the peak since the last reset).
 double residentMiB(const char* field = "VmRSS:") {
@@ -76,17 +74,6 @@ struct ReportsShop {
     }
 };
 
-QWidget& reportsHost() {
-    static QWidget* window = [] {
-        auto* w = new QWidget;
-        w->resize(1280, 720);
-        w->show();
-        settleEvents();
-        return w;
-    }();
-    return *window;
-}
-
 template <typename ScreenT>
 void openScreen(benchmark::State& state) {
     ReportsShop& shop = ReportsShop::get();
@@ -101,8 +88,8 @@ void openScreen(benchmark::State& state) {
         settleEvents();
         const double before = residentMiB();
         resetPeak();
-        auto* screen = new ScreenT(&reportsHost());
-        screen->setGeometry(reportsHost().rect());
+        auto* screen = new ScreenT(&hostWindow());
+        screen->setGeometry(hostWindow().rect());
         screen->show();
         state.ResumeTiming();
 
