@@ -111,11 +111,7 @@ CustomerDetailScreen::CustomerDetailScreen(std::int64_t customerId, bool isAdmin
     auto* contactLayout = new QVBoxLayout(contact_);
     contactLayout->setContentsMargins(0, 6, 0, 0);
     contactLayout->setSpacing(6);
-    auto* divider = new QFrame(contact_);
-    divider->setFixedHeight(1);
-    divider->setStyleSheet(
-        QStringLiteral("background: %1; border: none;").arg(pos::cssColour(pos::kBorder)));
-    contactLayout->addWidget(divider);
+    contactLayout->addWidget(dividerLine(contact_));
     phoneRow_ = new QWidget(contact_);
     auto* phoneLayout = new QHBoxLayout(phoneRow_);
     phoneLayout->setContentsMargins(0, 0, 0, 0);
@@ -156,22 +152,10 @@ CustomerDetailScreen::CustomerDetailScreen(std::int64_t customerId, bool isAdmin
     leftPanel->setMaximumWidth(420);
     columns->addWidget(leftPanel, 2);
 
-    auto* right = new QVBoxLayout;
-    right->setSpacing(8);
-    right->addWidget(sectionHeading(QStringLiteral("HISTORY"), page));
-    historyStack_ = new QStackedWidget(page);
-    history_ = new LedgerListView(historyStack_);
-    history_->setObjectName(QStringLiteral("history"));
-    historyStack_->addWidget(history_);
-    auto* nothing = new QLabel(QStringLiteral("Nothing recorded yet."), historyStack_);
-    nothing->setObjectName(QStringLiteral("historyEmpty"));
-    nothing->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
-    nothing->setContentsMargins(0, 24, 0, 0);
-    nothing->setStyleSheet(
-        QStringLiteral("color: %1; font-size: 15px;").arg(pos::cssColour(pos::kMutedText)));
-    historyStack_->addWidget(nothing);
-    right->addWidget(historyStack_, 1);
-    columns->addLayout(right, 3);
+    const LedgerHistoryColumn history = makeLedgerHistoryColumn(page);
+    historyStack_ = history.stack;
+    history_ = history.list;
+    columns->addLayout(history.layout, 3);
     body_->addWidget(page);
 
     connect(pay, &QPushButton::clicked, this, guarded(this, [this] { recordPayment(); }));

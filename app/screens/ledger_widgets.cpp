@@ -1,6 +1,7 @@
 #include "app/screens/ledger_widgets.h"
 
 #include "app/platform/platform.h"
+#include "app/screens/ledger_list.h"
 #include "app/screens/pos_style.h"
 #include "app/services/credit_aging.h"
 #include "app/ui/guard.h"
@@ -18,6 +19,7 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QPointer>
+#include <QStackedWidget>
 #include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -287,6 +289,34 @@ QLabel* sectionHeading(const QString& text, QWidget* parent) {
         QStringLiteral("color: %1; font-size: 12px; font-weight: 700; letter-spacing: 1.5px;")
             .arg(pos::cssColour(pos::kMutedText)));
     return label;
+}
+
+QFrame* dividerLine(QWidget* parent) {
+    auto* line = new QFrame(parent);
+    line->setFixedHeight(1);
+    line->setStyleSheet(
+        QStringLiteral("background: %1; border: none;").arg(pos::cssColour(pos::kBorder)));
+    return line;
+}
+
+LedgerHistoryColumn makeLedgerHistoryColumn(QWidget* page) {
+    LedgerHistoryColumn column;
+    column.layout = new QVBoxLayout;
+    column.layout->setSpacing(8);
+    column.layout->addWidget(sectionHeading(QStringLiteral("HISTORY"), page));
+    column.stack = new QStackedWidget(page);
+    column.list = new LedgerListView(column.stack);
+    column.list->setObjectName(QStringLiteral("history"));
+    column.stack->addWidget(column.list);
+    auto* nothing = new QLabel(QStringLiteral("Nothing recorded yet."), column.stack);
+    nothing->setObjectName(QStringLiteral("historyEmpty"));
+    nothing->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
+    nothing->setContentsMargins(0, 24, 0, 0);
+    nothing->setStyleSheet(
+        QStringLiteral("color: %1; font-size: 15px;").arg(pos::cssColour(pos::kMutedText)));
+    column.stack->addWidget(nothing);
+    column.layout->addWidget(column.stack, 1);
+    return column;
 }
 
 bool confirmDialog(QWidget* parent, const QString& title, const QString& text,

@@ -10,11 +10,13 @@
 #include <functional>
 
 class QLabel;
+class QStackedWidget;
 class QToolButton;
 class QVBoxLayout;
 
 namespace kestrava {
 
+class LedgerListView;
 class Screen;
 
 // The minus sign of ledger amounts on screen.
@@ -73,6 +75,18 @@ class FloatingButton : public QPushButton {
 QToolButton* titleBarButton(LedgerIconKind kind, const QString& name, QWidget* parent);
 // A section heading such as "HISTORY".
 QLabel* sectionHeading(const QString& text, QWidget* parent);
+
+// A thin line in the border colour between the parts of a card.
+QFrame* dividerLine(QWidget* parent);
+
+// An account's history column: "HISTORY" over its entries (`list`, page 0 of `stack`), or
+// "Nothing recorded yet." while it has none (page 1).
+struct LedgerHistoryColumn {
+    QVBoxLayout* layout = nullptr;
+    QStackedWidget* stack = nullptr;
+    LedgerListView* list = nullptr;
+};
+LedgerHistoryColumn makeLedgerHistoryColumn(QWidget* page);
 
 // "Cancel" and a confirming button; true when confirmed. `danger` paints the button red.
 bool confirmDialog(QWidget* parent, const QString& title, const QString& text,

@@ -74,12 +74,8 @@ SupplierDetailScreen::SupplierDetailScreen(std::int64_t supplierId, QWidget* par
     left->setContentsMargins(0, 0, 0, 16);
     left->setSpacing(12);
     card_ = new LedgerCard(QString(), leftPanel);
-    auto* divider = new QFrame(card_);
-    divider->setFixedHeight(1);
-    divider->setStyleSheet(
-        QStringLiteral("background: %1; border: none;").arg(pos::cssColour(pos::kBorder)));
     card_->body()->addSpacing(4);
-    card_->body()->addWidget(divider);
+    card_->body()->addWidget(dividerLine(card_));
     card_->body()->addWidget(
         detailLine(QStringLiteral("Total purchased"), &totalPurchased_, card_));
     card_->body()->addWidget(detailLine(QStringLiteral("Last purchase"), &lastPurchase_, card_));
@@ -113,22 +109,10 @@ SupplierDetailScreen::SupplierDetailScreen(std::int64_t supplierId, QWidget* par
     leftPanel->setMaximumWidth(420);
     columns->addWidget(leftPanel, 2);
 
-    auto* right = new QVBoxLayout;
-    right->setSpacing(8);
-    right->addWidget(sectionHeading(QStringLiteral("HISTORY"), page));
-    historyStack_ = new QStackedWidget(page);
-    history_ = new LedgerListView(historyStack_);
-    history_->setObjectName(QStringLiteral("history"));
-    historyStack_->addWidget(history_);
-    auto* nothing = new QLabel(QStringLiteral("Nothing recorded yet."), historyStack_);
-    nothing->setObjectName(QStringLiteral("historyEmpty"));
-    nothing->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
-    nothing->setContentsMargins(0, 24, 0, 0);
-    nothing->setStyleSheet(
-        QStringLiteral("color: %1; font-size: 15px;").arg(pos::cssColour(pos::kMutedText)));
-    historyStack_->addWidget(nothing);
-    right->addWidget(historyStack_, 1);
-    columns->addLayout(right, 3);
+    const LedgerHistoryColumn history = makeLedgerHistoryColumn(page);
+    historyStack_ = history.stack;
+    history_ = history.list;
+    columns->addLayout(history.layout, 3);
     body_->addWidget(page);
 
     connect(purchase, &QPushButton::clicked, this, guarded(this, [this] { recordPurchase(); }));
