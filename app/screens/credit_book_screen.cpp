@@ -81,18 +81,12 @@ CreditBookScreen::CreditBookScreen(bool isAdmin, std::int64_t userId, QWidget* p
     searchField_->addAction(drawnIcon(IconKind::Search, pos::kMutedText, pos::kMutedText),
                             QLineEdit::LeadingPosition);
     v->addWidget(searchField_);
-    listStack_ = new QStackedWidget(page);
-    list_ = new LedgerListView(listStack_);
-    list_->setObjectName(QStringLiteral("customerList"));
+    const LedgerListStack customers = makeLedgerListStack(
+        page, QStringLiteral("customerList"), QStringLiteral("emptyText"), QString());
+    listStack_ = customers.stack;
+    list_ = customers.list;
+    emptyLabel_ = customers.empty;
     list_->reserveBottom(84);
-    listStack_->addWidget(list_);
-    emptyLabel_ = new QLabel(listStack_);
-    emptyLabel_->setObjectName(QStringLiteral("emptyText"));
-    emptyLabel_->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
-    emptyLabel_->setContentsMargins(0, 24, 0, 0);
-    emptyLabel_->setStyleSheet(
-        QStringLiteral("color: %1; font-size: 15px;").arg(pos::cssColour(pos::kMutedText)));
-    listStack_->addWidget(emptyLabel_);
     v->addWidget(listStack_, 1);
     body_->addWidget(page);
 

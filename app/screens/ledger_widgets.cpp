@@ -299,22 +299,33 @@ QFrame* dividerLine(QWidget* parent) {
     return line;
 }
 
+LedgerListStack makeLedgerListStack(QWidget* parent, const QString& listName,
+                                    const QString& emptyName, const QString& emptyText) {
+    LedgerListStack out;
+    out.stack = new QStackedWidget(parent);
+    out.list = new LedgerListView(out.stack);
+    out.list->setObjectName(listName);
+    out.stack->addWidget(out.list);
+    out.empty = new QLabel(emptyText, out.stack);
+    out.empty->setObjectName(emptyName);
+    out.empty->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
+    out.empty->setContentsMargins(0, 24, 0, 0);
+    out.empty->setStyleSheet(
+        QStringLiteral("color: %1; font-size: 15px;").arg(pos::cssColour(pos::kMutedText)));
+    out.stack->addWidget(out.empty);
+    return out;
+}
+
 LedgerHistoryColumn makeLedgerHistoryColumn(QWidget* page) {
     LedgerHistoryColumn column;
     column.layout = new QVBoxLayout;
     column.layout->setSpacing(8);
     column.layout->addWidget(sectionHeading(QStringLiteral("HISTORY"), page));
-    column.stack = new QStackedWidget(page);
-    column.list = new LedgerListView(column.stack);
-    column.list->setObjectName(QStringLiteral("history"));
-    column.stack->addWidget(column.list);
-    auto* nothing = new QLabel(QStringLiteral("Nothing recorded yet."), column.stack);
-    nothing->setObjectName(QStringLiteral("historyEmpty"));
-    nothing->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
-    nothing->setContentsMargins(0, 24, 0, 0);
-    nothing->setStyleSheet(
-        QStringLiteral("color: %1; font-size: 15px;").arg(pos::cssColour(pos::kMutedText)));
-    column.stack->addWidget(nothing);
+    const LedgerListStack entries =
+        makeLedgerListStack(page, QStringLiteral("history"), QStringLiteral("historyEmpty"),
+                            QStringLiteral("Nothing recorded yet."));
+    column.stack = entries.stack;
+    column.list = entries.list;
     column.layout->addWidget(column.stack, 1);
     return column;
 }

@@ -79,8 +79,18 @@ QLabel* sectionHeading(const QString& text, QWidget* parent);
 // A thin line in the border colour between the parts of a card.
 QFrame* dividerLine(QWidget* parent);
 
-// An account's history column: "HISTORY" over its entries (`list`, page 0 of `stack`), or
-// "Nothing recorded yet." while it has none (page 1).
+// A ledger list (page 0 of `stack`, named `listName`) and the muted text shown instead while it
+// is empty (page 1, named `emptyName`).
+struct LedgerListStack {
+    QStackedWidget* stack = nullptr;
+    LedgerListView* list = nullptr;
+    QLabel* empty = nullptr;
+};
+LedgerListStack makeLedgerListStack(QWidget* parent, const QString& listName,
+                                    const QString& emptyName, const QString& emptyText);
+
+// An account's history column: "HISTORY" over its entries, or "Nothing recorded yet." while it
+// has none.
 struct LedgerHistoryColumn {
     QVBoxLayout* layout = nullptr;
     QStackedWidget* stack = nullptr;

@@ -59,19 +59,12 @@ SuppliersScreen::SuppliersScreen(QWidget* parent) : Screen(parent) {
     v->addWidget(new SingleDeviceBanner(page));
     card_ = new LedgerCard(QStringLiteral("YOU OWE SUPPLIERS"), page);
     v->addWidget(card_);
-    listStack_ = new QStackedWidget(page);
-    list_ = new LedgerListView(listStack_);
-    list_->setObjectName(QStringLiteral("supplierList"));
+    const LedgerListStack suppliers =
+        makeLedgerListStack(page, QStringLiteral("supplierList"), QStringLiteral("emptyText"),
+                            QStringLiteral("No suppliers yet \u2014 tap the button to add one"));
+    listStack_ = suppliers.stack;
+    list_ = suppliers.list;
     list_->reserveBottom(84);
-    listStack_->addWidget(list_);
-    auto* empty =
-        new QLabel(QStringLiteral("No suppliers yet \u2014 tap the button to add one"), listStack_);
-    empty->setObjectName(QStringLiteral("emptyText"));
-    empty->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
-    empty->setContentsMargins(0, 24, 0, 0);
-    empty->setStyleSheet(
-        QStringLiteral("color: %1; font-size: 15px;").arg(pos::cssColour(pos::kMutedText)));
-    listStack_->addWidget(empty);
     v->addWidget(listStack_, 1);
     body_->addWidget(page);
 
