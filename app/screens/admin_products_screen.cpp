@@ -145,15 +145,9 @@ AdminProductsScreen::AdminProductsScreen(QWidget* parent) : Screen(parent) {
     heading->setStyleSheet(QStringLiteral("font-size: 17px; font-weight: 700; margin-top: 4px;"));
     headingRow->addWidget(heading);
     headingRow->addStretch();
-    search_ = new QLineEdit(page);
-    search_->setObjectName(QStringLiteral("productSearch"));
-    search_->setPlaceholderText(QStringLiteral("Search products\u2026"));
-    search_->setAccessibleName(QStringLiteral("Search products"));
-    search_->setClearButtonEnabled(true);
+    search_ = makeSearchField(QStringLiteral("productSearch"), QStringLiteral("products"), page);
     search_->setMinimumHeight(36);
     search_->setMaximumWidth(360);
-    search_->addAction(drawnIcon(IconKind::Search, pos::kMutedText, pos::kMutedText),
-                       QLineEdit::LeadingPosition);
     headingRow->addWidget(search_, 1);
     col->addLayout(headingRow);
 
@@ -180,14 +174,8 @@ AdminProductsScreen::AdminProductsScreen(QWidget* parent) : Screen(parent) {
     view->setBottomStrip(kAddButtonStrip);
     list_ = view;
     list_->setObjectName(QStringLiteral("productList"));
-    list_->setModel(model_);
-    list_->setItemDelegate(new AdminProductDelegate(list_));
-    list_->setUniformItemSizes(true);
+    setUpCatalogueView(list_, model_, new AdminProductDelegate(list_));
     list_->setMouseTracking(true);
-    list_->setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
-    list_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    list_->setSelectionMode(QAbstractItemView::NoSelection);
-    list_->setStyleSheet(QStringLiteral("QListView { background: transparent; border: none; }"));
     list_->setContentsMargins(0, 0, 0, 0);
     list_->viewport()->setAttribute(Qt::WA_Hover);
     listStack_->addWidget(list_);
@@ -237,14 +225,7 @@ const QList<Product>& AdminProductsScreen::products() const {
 }
 
 void AdminProductsScreen::loadData() {
-    QList<Product> products;
-    try {
-        products = DatabaseHelper::instance().getProducts();
-    } catch (const std::exception&) {
-        showSnack(this, QStringLiteral("Could not load the products"), SnackKind::Error);
-        return;
-    }
-    model_->setProducts(std::move(products));
+    if (!loadCatalogue(*model_, this)) return;
     loading_ = false;
     refresh();
 }

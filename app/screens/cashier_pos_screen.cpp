@@ -169,13 +169,8 @@ void CashierPosScreen::buildUi() {
     }
     content->addLayout(currencyRow);
 
-    search_ = new QLineEdit(page);
-    search_->setObjectName(QStringLiteral("productSearch"));
-    search_->setPlaceholderText(QStringLiteral("Search products\u2026"));
-    search_->setAccessibleName(QStringLiteral("Search products"));
-    search_->setClearButtonEnabled(true);
+    search_ = makeSearchField(QStringLiteral("productSearch"), QStringLiteral("products"), page);
     search_->setMinimumHeight(38);
-    search_->addAction(drawnIcon(IconKind::Search, pos::kMutedText, pos::kMutedText), QLineEdit::LeadingPosition);
     content->addWidget(search_);
     connect(search_, &QLineEdit::textChanged, this, [this](const QString& text) {
         searchQuery_ = text.trimmed().toLower();

@@ -48,14 +48,8 @@ CashierStockScreen::CashierStockScreen(QWidget* parent) : Screen(parent) {
     auto* col = new QVBoxLayout(page);
     col->setContentsMargins(20, 14, 20, 8);
     col->setSpacing(10);
-    search_ = new QLineEdit(page);
-    search_->setObjectName(QStringLiteral("stockSearch"));
-    search_->setPlaceholderText(QStringLiteral("Search products\u2026"));
-    search_->setAccessibleName(QStringLiteral("Search products"));
-    search_->setClearButtonEnabled(true);
+    search_ = makeSearchField(QStringLiteral("stockSearch"), QStringLiteral("products"), page);
     search_->setMinimumHeight(38);
-    search_->addAction(drawnIcon(IconKind::Search, pos::kMutedText, pos::kMutedText),
-                       QLineEdit::LeadingPosition);
     col->addWidget(search_);
 
     listStack_ = new QStackedWidget(page);
@@ -68,14 +62,8 @@ CashierStockScreen::CashierStockScreen(QWidget* parent) : Screen(parent) {
     model_ = new CatalogueModel(this);
     list_ = new QListView(listStack_);
     list_->setObjectName(QStringLiteral("stockList"));
-    list_->setModel(model_);
-    list_->setItemDelegate(new StockProductDelegate(list_));
-    list_->setUniformItemSizes(true);
-    list_->setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
-    list_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    list_->setSelectionMode(QAbstractItemView::NoSelection);
+    setUpCatalogueView(list_, model_, new StockProductDelegate(list_));
     list_->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    list_->setStyleSheet(QStringLiteral("QListView { background: transparent; border: none; }"));
     listStack_->addWidget(list_);
     col->addWidget(listStack_, 1);
     body_->addWidget(page);
@@ -91,14 +79,7 @@ CashierStockScreen::CashierStockScreen(QWidget* parent) : Screen(parent) {
 }
 
 void CashierStockScreen::loadData() {
-    QList<Product> products;
-    try {
-        products = DatabaseHelper::instance().getProducts();
-    } catch (const std::exception&) {
-        showSnack(this, QStringLiteral("Could not load the products"), SnackKind::Error);
-        return;
-    }
-    model_->setProducts(std::move(products));
+    if (!loadCatalogue(*model_, this)) return;
     loading_ = false;
     refresh();
 }

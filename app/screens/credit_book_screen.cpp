@@ -73,13 +73,7 @@ CreditBookScreen::CreditBookScreen(bool isAdmin, std::int64_t userId, QWidget* p
     v->addWidget(banner_);
     card_ = new LedgerCard(QStringLiteral("OWED TO YOU"), page);
     v->addWidget(card_);
-    searchField_ = new QLineEdit(page);
-    searchField_->setObjectName(QStringLiteral("search"));
-    searchField_->setPlaceholderText(QStringLiteral("Search customers\u2026"));
-    searchField_->setAccessibleName(QStringLiteral("Search customers"));
-    searchField_->setClearButtonEnabled(true);
-    searchField_->addAction(drawnIcon(IconKind::Search, pos::kMutedText, pos::kMutedText),
-                            QLineEdit::LeadingPosition);
+    searchField_ = makeSearchField(QStringLiteral("search"), QStringLiteral("customers"), page);
     v->addWidget(searchField_);
     const LedgerListStack customers = makeLedgerListStack(
         page, QStringLiteral("customerList"), QStringLiteral("emptyText"), QString());

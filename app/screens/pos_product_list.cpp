@@ -14,27 +14,15 @@ PosProductModel::PosProductModel(QObject* parent) : QAbstractListModel(parent) {
 
 void PosProductModel::setProducts(QList<Product> products) {
     beginResetModel();
-    all_ = std::move(products);
-    lowerNames_.clear();
-    lowerNames_.reserve(all_.size());
-    for (const Product& p : all_) lowerNames_.push_back(p.name.toLower());
-    refilter();
+    filter_.setProducts(std::move(products));
     endResetModel();
 }
 
 void PosProductModel::setSearch(const QString& query) {
-    if (query == query_) return;
+    if (query == filter_.query()) return;
     beginResetModel();
-    query_ = query;
-    refilter();
+    filter_.setQuery(query);
     endResetModel();
-}
-
-void PosProductModel::refilter() {
-    visible_.clear();
-    visible_.reserve(all_.size());
-    for (int i = 0; i < all_.size(); ++i)
-        if (query_.isEmpty() || lowerNames_.at(i).contains(query_)) visible_.push_back(i);
 }
 
 void PosProductModel::setCartQuantities(QHash<std::int64_t, std::int64_t> quantities) {
@@ -49,25 +37,25 @@ void PosProductModel::setFlash(std::optional<std::int64_t> productId) {
 }
 
 void PosProductModel::repaintAll() {
-    if (!visible_.isEmpty())
-        emit dataChanged(index(0), index(static_cast<int>(visible_.size()) - 1),
+    if (filter_.shownCount() > 0)
+        emit dataChanged(index(0), index(filter_.shownCount() - 1),
                          {InCartQtyRole, FlashRole});
 }
 
 QList<Product> PosProductModel::visibleProducts() const {
     QList<Product> out;
-    out.reserve(visible_.size());
-    for (int i : visible_) out << all_.at(i);
+    out.reserve(filter_.shownCount());
+    for (int row = 0; row < filter_.shownCount(); ++row) out << filter_.shownAt(row);
     return out;
 }
 
 int PosProductModel::rowCount(const QModelIndex& parent) const {
-    return parent.isValid() ? 0 : static_cast<int>(visible_.size());
+    return parent.isValid() ? 0 : filter_.shownCount();
 }
 
 QVariant PosProductModel::data(const QModelIndex& index, int role) const {
-    if (!index.isValid() || index.row() >= visible_.size()) return {};
-    const Product& p = all_.at(visible_.at(index.row()));
+    if (!index.isValid() || index.row() >= filter_.shownCount()) return {};
+    const Product& p = filter_.shownAt(index.row());
     const std::int64_t inCart = p.id ? cartQty_.value(*p.id, 0) : 0;
     switch (role) {
     case Qt::DisplayRole:
@@ -87,7 +75,7 @@ QVariant PosProductModel::data(const QModelIndex& index, int role) const {
     case FlashRole:
         return inCart > 0 && p.id && flashId_ == p.id;
     case CatalogueIndexRole:
-        return visible_.at(index.row());
+        return filter_.catalogueIndex(index.row());
     default:
         return {};
     }

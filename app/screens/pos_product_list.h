@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/models/product.h"
+#include "app/utils/product_filter.h"
 
 #include <QAbstractListModel>
 #include <QListView>
@@ -36,21 +37,17 @@ public:
     void setCartQuantities(QHash<std::int64_t, std::int64_t> quantities);
     void setFlash(std::optional<std::int64_t> productId);
 
-    const QList<Product>& products() const { return all_; }
-    const Product& productAt(int row) const { return all_.at(visible_.at(row)); }
+    const QList<Product>& products() const { return filter_.products(); }
+    const Product& productAt(int row) const { return filter_.shownAt(row); }
     QList<Product> visibleProducts() const;
 
     int rowCount(const QModelIndex& parent = {}) const override;
     QVariant data(const QModelIndex& index, int role) const override;
 
 private:
-    void refilter();
     void repaintAll();
 
-    QList<Product> all_;
-    QVector<QString> lowerNames_;
-    QVector<int> visible_;
-    QString query_;
+    ProductFilter filter_;
     QHash<std::int64_t, std::int64_t> cartQty_;
     std::optional<std::int64_t> flashId_;
 };

@@ -1,6 +1,8 @@
 #include "app/screens/product_list.h"
 
+#include "app/db/database_helper.h"
 #include "app/screens/pos_style.h"
+#include "app/ui/snackbar.h"
 #include "app/utils/ledger_format.h"
 #include "app/utils/product_form.h"
 
@@ -57,37 +59,25 @@ CatalogueModel::CatalogueModel(QObject* parent) : QAbstractListModel(parent) {}
 
 void CatalogueModel::setProducts(QList<Product> products) {
     beginResetModel();
-    all_ = std::move(products);
-    lowerNames_.clear();
-    lowerNames_.reserve(all_.size());
-    for (const Product& p : all_) lowerNames_.push_back(p.name.toLower());
-    refilter();
+    filter_.setProducts(std::move(products));
     endResetModel();
 }
 
 void CatalogueModel::setSearch(const QString& text) {
     const QString query = text.trimmed().toLower();
-    if (query == query_) return;
+    if (query == filter_.query()) return;
     beginResetModel();
-    query_ = query;
-    refilter();
+    filter_.setQuery(query);
     endResetModel();
 }
 
-void CatalogueModel::refilter() {
-    visible_.clear();
-    visible_.reserve(all_.size());
-    for (int i = 0; i < all_.size(); ++i)
-        if (query_.isEmpty() || lowerNames_.at(i).contains(query_)) visible_.push_back(i);
-}
-
 int CatalogueModel::rowCount(const QModelIndex& parent) const {
-    return parent.isValid() ? 0 : static_cast<int>(visible_.size());
+    return parent.isValid() ? 0 : filter_.shownCount();
 }
 
 QVariant CatalogueModel::data(const QModelIndex& index, int role) const {
-    if (!index.isValid() || index.row() >= visible_.size()) return {};
-    const Product& p = all_.at(visible_.at(index.row()));
+    if (!index.isValid() || index.row() >= filter_.shownCount()) return {};
+    const Product& p = filter_.shownAt(index.row());
     switch (role) {
         case Qt::DisplayRole:
             return p.name;
@@ -107,7 +97,7 @@ QVariant CatalogueModel::data(const QModelIndex& index, int role) const {
         case ExpiryTextRole:
             return p.expiryDate ? ledgerDate(*p.expiryDate) : QString();
         case CatalogueIndexRole:
-            return visible_.at(index.row());
+            return filter_.catalogueIndex(index.row());
         default:
             return {};
     }
@@ -268,6 +258,28 @@ void StockProductDelegate::paint(QPainter* painter, const QStyleOptionViewItem& 
                           Qt::AlignLeft | Qt::AlignVCenter, QStringLiteral("Low stock"));
     }
     painter->restore();
+}
+
+bool loadCatalogue(CatalogueModel& model, QWidget* anchor) {
+    QList<Product> products;
+    try {
+        products = DatabaseHelper::instance().getProducts();
+    } catch (const std::exception&) {
+        showSnack(anchor, QStringLiteral("Could not load the products"), SnackKind::Error);
+        return false;
+    }
+    model.setProducts(std::move(products));
+    return true;
+}
+
+void setUpCatalogueView(QListView* view, CatalogueModel* model, QStyledItemDelegate* delegate) {
+    view->setModel(model);
+    view->setItemDelegate(delegate);
+    view->setUniformItemSizes(true);
+    view->setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
+    view->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    view->setSelectionMode(QAbstractItemView::NoSelection);
+    view->setStyleSheet(QStringLiteral("QListView { background: transparent; border: none; }"));
 }
 
 }  // namespace kestrava

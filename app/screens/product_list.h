@@ -1,8 +1,10 @@
 #pragma once
 
 #include "app/models/product.h"
+#include "app/utils/product_filter.h"
 
 #include <QAbstractListModel>
+#include <QListView>
 #include <QList>
 #include <QStyledItemDelegate>
 #include <QVector>
@@ -27,22 +29,25 @@ class CatalogueModel : public QAbstractListModel {
     void setProducts(QList<Product> products);
     // The search as typed: it is trimmed and lower-cased here; empty shows everything.
     void setSearch(const QString& text);
-    const QString& query() const { return query_; }
+    const QString& query() const { return filter_.query(); }
 
-    const QList<Product>& products() const { return all_; }
-    const Product& productAt(int row) const { return all_.at(visible_.at(row)); }
+    const QList<Product>& products() const { return filter_.products(); }
+    const Product& productAt(int row) const { return filter_.shownAt(row); }
 
     int rowCount(const QModelIndex& parent = {}) const override;
     QVariant data(const QModelIndex& index, int role) const override;
 
   private:
-    void refilter();
-
-    QList<Product> all_;
-    QVector<QString> lowerNames_;
-    QVector<int> visible_;
-    QString query_;
+    ProductFilter filter_;
 };
+
+// Reads the catalogue from the store into `model`; a store failure is said in red over
+// `anchor` and leaves the model as it was. True when read.
+bool loadCatalogue(CatalogueModel& model, QWidget* anchor);
+
+// A painted catalogue list: one uniform row per product, scrolled by pixel, nothing selected,
+// no horizontal scroll bar, on the screen's own background.
+void setUpCatalogueView(QListView* view, CatalogueModel* model, QStyledItemDelegate* delegate);
 
 // The administrator's product row: name; "Qty n" (orange and marked when low); the expiry date;
 // the price and a chevron at the right. A low product's card has a thicker orange border.

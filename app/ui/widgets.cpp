@@ -1,10 +1,12 @@
 #include "app/ui/widgets.h"
 
+#include "app/screens/pos_style.h"
 #include "app/shell/app_theme.h"
 
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPainter>
 #include <QPainterPath>
 #include <QPixmap>
@@ -353,6 +355,17 @@ QIcon drawnIcon(IconKind kind, const QColor& normal, const QColor& selected) {
         icon.addPixmap(iconPixmap(kind, selected, size), QIcon::Active, QIcon::On);
     }
     return icon;
+}
+
+QLineEdit* makeSearchField(const QString& objectName, const QString& what, QWidget* parent) {
+    auto* field = new QLineEdit(parent);
+    field->setObjectName(objectName);
+    field->setPlaceholderText(QStringLiteral("Search ") + what + QStringLiteral("\u2026"));
+    field->setAccessibleName(QStringLiteral("Search ") + what);
+    field->setClearButtonEnabled(true);
+    field->addAction(drawnIcon(IconKind::Search, pos::kMutedText, pos::kMutedText),
+                     QLineEdit::LeadingPosition);
+    return field;
 }
 
 }  // namespace kestrava

@@ -13,6 +13,7 @@
 
 class QFrame;
 class QLabel;
+class QLineEdit;
 
 namespace kestrava {
 
@@ -108,5 +109,9 @@ void growToFit(QWidget* window);
 // The drawn icons of the tab bars and small marks.
 enum class IconKind { PosTerminal, StockBox, CurrencyExchange, LongReceipt, AnalyticsChart, Info, Bolt, Search, History };
 QIcon drawnIcon(IconKind kind, const QColor& normal, const QColor& selected);
+
+// A search box over a list: "Search <what>…" as placeholder and accessible name "Search <what>",
+// a clear button and the search mark on the left.
+QLineEdit* makeSearchField(const QString& objectName, const QString& what, QWidget* parent);
 
 }  // namespace kestrava

@@ -29,6 +29,7 @@ namespace {
 using kestrava::bench::hostWindow;
 using kestrava::bench::settleEvents;
 using kestrava::bench::showAndPaint;
+using kestrava::bench::timeKeystrokes;
 
 using kestrava::CashierPosScreen;
 using kestrava::DatabaseHelper;
@@ -193,23 +194,7 @@ void BM_PosKeystroke(benchmark::State& state) {
         state.SkipWithError("search box or list not found");
         return;
     }
-    const QString word = QStringLiteral("sugar 2kg");
-    QStringList steps;
-    for (int n = 1; n <= word.size(); ++n) steps << word.left(n);
-    for (int n = word.size() - 1; n >= 0; --n) steps << word.left(n);
-    qsizetype step = 0;
-    double worstMs = 0.0;
-    QElapsedTimer timer;
-    for (auto _ : state) {
-        timer.start();
-        search->setText(steps.at(step));
-        list->repaint();
-        QCoreApplication::processEvents();
-        const double ms = static_cast<double>(timer.nsecsElapsed()) / 1e6;
-        state.SetIterationTime(ms / 1000.0);
-        worstMs = std::max(worstMs, ms);
-        step = (step + 1) % steps.size();
-    }
+    const double worstMs = timeKeystrokes(state, *search, *list);
     search->setText(QStringLiteral("sugar 2"));
     list->repaint();
     saveShot(screen, QStringLiteral("pos_search"));

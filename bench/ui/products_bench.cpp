@@ -25,6 +25,7 @@ namespace {
 using kestrava::bench::hostWindow;
 using kestrava::bench::settleEvents;
 using kestrava::bench::showAndPaint;
+using kestrava::bench::timeKeystrokes;
 
 using kestrava::AdminProductsScreen;
 using kestrava::CashierStockScreen;
@@ -116,23 +117,7 @@ void BM_CatalogueStockKeystroke(benchmark::State& state) {
     settleEvents();
     QLineEdit* search = screen.searchField();
     QListView* list = screen.listView();
-    const QString word = QStringLiteral("sugar 2kg");
-    QStringList steps;
-    for (int n = 1; n <= word.size(); ++n) steps << word.left(n);
-    for (int n = word.size() - 1; n >= 0; --n) steps << word.left(n);
-    qsizetype step = 0;
-    double worstMs = 0.0;
-    QElapsedTimer timer;
-    for (auto _ : state) {
-        timer.start();
-        search->setText(steps.at(step));
-        list->repaint();
-        QCoreApplication::processEvents();
-        const double ms = static_cast<double>(timer.nsecsElapsed()) / 1e6;
-        state.SetIterationTime(ms / 1000.0);
-        worstMs = std::max(worstMs, ms);
-        step = (step + 1) % steps.size();
-    }
+    const double worstMs = timeKeystrokes(state, *search, *list);
     state.counters["worst_ms"] = worstMs;
 }
 BENCHMARK(BM_CatalogueStockKeystroke)->UseManualTime()->Unit(benchmark::kMillisecond);

@@ -2,7 +2,12 @@
 // screen shown and painted in it.
 #pragma once
 
+class QLineEdit;
 class QWidget;
+
+namespace benchmark {
+class State;
+}
 
 namespace kestrava::bench {
 
@@ -13,5 +18,8 @@ QWidget& hostWindow();
 // Shows the screen over the host window and paints it once, with the work the paint left posted
 // (layout requests, scroll ranges), which belongs to the first paint.
 void showAndPaint(QWidget& screen);
+// Types "sugar 2kg" into `search` a letter at a time and takes it back again, one keystroke per
+// iteration, each timed with the repaint of `list` (manual time); answers the slowest in ms.
+double timeKeystrokes(benchmark::State& state, QLineEdit& search, QWidget& list);
 
 }  // namespace kestrava::bench
