@@ -276,15 +276,7 @@ QString SyncService::saveSyncFile(const QString& fileName, const std::function<b
 
 std::optional<QString> SyncService::exportPayload(const char* kind, const QString& userName,
                                                   const std::function<QByteArray()>& buildJson) {
-    const QByteArray key = keys_.getKey();
-    const QString fileName = friendlyFilename(
-        text(kind), userName, QDateTime::fromMSecsSinceEpoch(nowMs(), Qt::LocalTime));
-    QByteArray sealed;
-    ui_.runBusy(QStringLiteral("Preparing the sync file\u2026"),
-                [&] { sealed = sealPayload(buildJson(), key); });
-    const QString path = shareAsFile(sealed, fileName);
-    markSynced();
-    return path;
+    return exportStreamed(kind, userName, [&buildJson](SealedWriter& out) { out.write(buildJson()); });
 }
 
 std::optional<QString> SyncService::exportUnsyncedSales(const QString& userName) {

@@ -237,12 +237,15 @@ SealedWriter::SealedWriter(QIODevice& sink, const QByteArray& key)
 SealedWriter::~SealedWriter() = default;
 
 void SealedWriter::write(QByteArrayView plain) {
-    if (!ok_ || plain.isEmpty()) return;
-    QByteArray piece = plain.toByteArray();
-    ctrUpdate(cipher_->ctx.get(), piece);
-    plainSize_ += piece.size();
-    sealed_ += piece;
-    if (sealed_.size() >= kChunk) writeBase64(false);
+    // A piece at a time, so a large text is never copied whole.
+    while (ok_ && !plain.isEmpty()) {
+        QByteArray piece = plain.first(std::min<qsizetype>(plain.size(), kChunk)).toByteArray();
+        plain = plain.sliced(piece.size());
+        ctrUpdate(cipher_->ctx.get(), piece);
+        plainSize_ += piece.size();
+        sealed_ += piece;
+        if (sealed_.size() >= kChunk) writeBase64(false);
+    }
 }
 
 bool SealedWriter::finish() {
