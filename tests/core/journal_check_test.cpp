@@ -115,35 +115,40 @@ TEST_F(JournalCheckTest, TheReportNamesTheLineItsProductAndWhatWasExpected) {
     EXPECT_TRUE(r.text().contains(r.firstBreak->expected));
 }
 
+// A version-1 file as the first tills wrote it (no uuids, no chain), holding `rows`.
+void writeVersion1File(const QString& path, const char* rows) {
+    sqlite3* raw = nullptr;
+    ASSERT_EQ(sqlite3_open(path.toUtf8().constData(), &raw), SQLITE_OK);
+    db::Connection c(raw);
+    c.exec(
+        "CREATE TABLE users (id INTEGER PRIMARY KEY AUTOINCREMENT, pin_hash TEXT NOT NULL, "
+        "role TEXT NOT NULL);"
+        "CREATE TABLE products (id INTEGER PRIMARY KEY AUTOINCREMENT, name TEXT NOT NULL, "
+        "cost_price_usd REAL NOT NULL, retail_price_usd REAL NOT NULL, qty_stock INTEGER NOT "
+        "NULL);"
+        "CREATE TABLE rates (currency TEXT PRIMARY KEY, rate REAL NOT NULL, set_at INTEGER NOT "
+        "NULL);"
+        "CREATE TABLE sales (id INTEGER PRIMARY KEY AUTOINCREMENT, product_id INTEGER NOT "
+        "NULL, "
+        "qty INTEGER NOT NULL, currency_used TEXT NOT NULL, rate_at_sale REAL NOT NULL, "
+        "total_usd_equiv REAL NOT NULL, ecocash_code TEXT NOT NULL, timestamp INTEGER NOT "
+        "NULL, "
+        "cashier_id INTEGER NOT NULL, synced INTEGER);"
+        "PRAGMA user_version = 1;");
+    c.exec(rows);
+}
+
 TEST(JournalCheckUpgrade, AVersion1FileAndTheLinesSoldAfterItsUpgradeAreIntact) {
     QTemporaryDir dir;
     const QString path = dir.filePath("v1.db");
-    {
-        sqlite3* raw = nullptr;
-        ASSERT_EQ(sqlite3_open(path.toUtf8().constData(), &raw), SQLITE_OK);
-        db::Connection c(raw);
-        c.exec(
-            "CREATE TABLE users (id INTEGER PRIMARY KEY AUTOINCREMENT, pin_hash TEXT NOT NULL, "
-            "role TEXT NOT NULL);"
-            "CREATE TABLE products (id INTEGER PRIMARY KEY AUTOINCREMENT, name TEXT NOT NULL, "
-            "cost_price_usd REAL NOT NULL, retail_price_usd REAL NOT NULL, qty_stock INTEGER NOT "
-            "NULL);"
-            "INSERT INTO products VALUES (7, 'Bread', 0.8, 1.25, 10);"
-            "CREATE TABLE rates (currency TEXT PRIMARY KEY, rate REAL NOT NULL, set_at INTEGER NOT "
-            "NULL);"
-            "CREATE TABLE sales (id INTEGER PRIMARY KEY AUTOINCREMENT, product_id INTEGER NOT "
-            "NULL, "
-            "qty INTEGER NOT NULL, currency_used TEXT NOT NULL, rate_at_sale REAL NOT NULL, "
-            "total_usd_equiv REAL NOT NULL, ecocash_code TEXT NOT NULL, timestamp INTEGER NOT "
-            "NULL, "
-            "cashier_id INTEGER NOT NULL, synced INTEGER);"
-            "INSERT INTO sales (id, product_id, qty, currency_used, rate_at_sale, total_usd_equiv, "
-            "ecocash_code, timestamp, cashier_id, synced) VALUES "
-            "(10, 7, 1, 'USD', 1.0, 1.25, 'CASH', 2000, 2, 1),"
-            "(4, 7, 2, 'ZAR', 18.5, 2.5, 'CASH', 2000, 2, NULL),"
-            "(12, 7, 3, 'USD', 1.0, 3.75, 'MP1.2', 1000, 3, 0);"
-            "PRAGMA user_version = 1;");
-    }
+    ASSERT_NO_FATAL_FAILURE(writeVersion1File(
+        path,
+        "INSERT INTO products VALUES (7, 'Bread', 0.8, 1.25, 10);"
+        "INSERT INTO sales (id, product_id, qty, currency_used, rate_at_sale, total_usd_equiv, "
+        "ecocash_code, timestamp, cashier_id, synced) VALUES "
+        "(10, 7, 1, 'USD', 1.0, 1.25, 'CASH', 2000, 2, 1),"
+        "(4, 7, 2, 'ZAR', 18.5, 2.5, 'CASH', 2000, 2, NULL),"
+        "(12, 7, 3, 'USD', 1.0, 3.75, 'MP1.2', 1000, 3, 0);"));
     DatabaseHelper store(path);
     store.database();
     EXPECT_TRUE(checkSalesJournalFile(path).intact())
@@ -176,27 +181,8 @@ TEST(JournalCheckUpgrade, AVersion1FileAndTheLinesSoldAfterItsUpgradeAreIntact) 
 TEST(JournalCheckUpgrade, ASingleCarriedOverLineAnchorsTheNextOneByItsChainText) {
     QTemporaryDir dir;
     const QString path = dir.filePath("v1.db");
-    {
-        sqlite3* raw = nullptr;
-        ASSERT_EQ(sqlite3_open(path.toUtf8().constData(), &raw), SQLITE_OK);
-        db::Connection c(raw);
-        c.exec(
-            "CREATE TABLE users (id INTEGER PRIMARY KEY AUTOINCREMENT, pin_hash TEXT NOT NULL, "
-            "role TEXT NOT NULL);"
-            "CREATE TABLE products (id INTEGER PRIMARY KEY AUTOINCREMENT, name TEXT NOT NULL, "
-            "cost_price_usd REAL NOT NULL, retail_price_usd REAL NOT NULL, qty_stock INTEGER NOT "
-            "NULL);"
-            "CREATE TABLE rates (currency TEXT PRIMARY KEY, rate REAL NOT NULL, set_at INTEGER NOT "
-            "NULL);"
-            "CREATE TABLE sales (id INTEGER PRIMARY KEY AUTOINCREMENT, product_id INTEGER NOT "
-            "NULL, "
-            "qty INTEGER NOT NULL, currency_used TEXT NOT NULL, rate_at_sale REAL NOT NULL, "
-            "total_usd_equiv REAL NOT NULL, ecocash_code TEXT NOT NULL, timestamp INTEGER NOT "
-            "NULL, "
-            "cashier_id INTEGER NOT NULL, synced INTEGER);"
-            "INSERT INTO sales VALUES (1, 7, 1, 'USD', 1.0, 1.25, 'CASH', 2000, 2, 0);"
-            "PRAGMA user_version = 1;");
-    }
+    ASSERT_NO_FATAL_FAILURE(writeVersion1File(
+        path, "INSERT INTO sales VALUES (1, 7, 1, 'USD', 1.0, 1.25, 'CASH', 2000, 2, 0);"));
     DatabaseHelper store(path);
     SaleRecord later;
     later.productId = 7;
