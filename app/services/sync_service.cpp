@@ -76,12 +76,12 @@ private:
 class SaleAdder {
 public:
     SaleAdder(DatabaseHelper& store, SalesImportResult& result) : store_(store), result_(result) {
-        for (const Product& p : store_.getProducts())
-            if (p.id) productIds_.insert(*p.id);
-        auto last = store_.database().prepare("SELECT COALESCE(MAX(rowid), 0) FROM sales");
+        auto& db = store_.database();
+        auto ids = db.prepare("SELECT id FROM products");
+        while (ids.step()) productIds_.insert(ids.int64(0));
+        auto last = db.prepare("SELECT COALESCE(MAX(rowid), 0) FROM sales");
         last.step();
         lastRowBefore_ = last.int64(0);
-        auto& db = store_.database();
         db.exec("CREATE TEMP TABLE IF NOT EXISTS import_present(uuid TEXT PRIMARY KEY) WITHOUT ROWID");
         db.exec("DELETE FROM temp.import_present");
     }
