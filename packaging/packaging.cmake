@@ -78,4 +78,5 @@ set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS_PRIVATE_DIRS ${CMAKE_INSTALL_PREFIX}/${KESTRA
 set(CPACK_DEBIAN_PACKAGE_DEPENDS "qt6-qpa-plugins, fonts-dejavu-core")
 set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)
 # No maintainer scripts: installing, upgrading and removing touch nothing of a user's data.
+set(CPACK_POST_BUILD_SCRIPTS ${pkg}/no-ldconfig-scripts.cmake)
 include(CPack)

@@ -91,7 +91,8 @@ export HOME="$home" XDG_DATA_HOME="$home/.local/share" XDG_CONFIG_HOME="$home/.c
     XDG_CACHE_HOME="$home/.cache"
 shop="$XDG_DATA_HOME/Kestrava/kestrava/kestrava.db"
 
-# Starts the installed window under Xvfb; passes when it is mapped within 30 s.
+# Starts the installed window under Xvfb; passes when it is mapped within 30 s and still runs
+# two seconds later. $1: where to keep a screenshot of it (when ImageMagick is there).
 window_shows() {
     QT_QPA_PLATFORM=xcb \
         xvfb-run -a -s "-screen 0 1366x768x24" bash -c '
@@ -101,7 +102,8 @@ window_shows() {
             if xwininfo -name kestrava 2>/dev/null | grep -q "Map State: IsViewable"; then
                 sleep 2  # a few seconds of running
                 kill -0 "$pid" 2>/dev/null || exit 1
-                xwininfo -name kestrava | grep -E "Width|Height"
+                # A picture of what showed, for a person to look at.
+                if command -v import >/dev/null; then import -window root "$2"; fi
                 kill "$pid"
                 wait "$pid" 2>/dev/null
                 exit 0
@@ -110,7 +112,7 @@ window_shows() {
             sleep 0.5
         done
         kill "$pid" 2>/dev/null
-        exit 1' window "$work" || {
+        exit 1' window "$work" "$1" || {
         cat "$work/window.log" >&2
         return 1
     }
@@ -132,7 +134,7 @@ mkdir -p "$(dirname "$made")"
 [ "$(/usr/bin/kestrava-cli --db "$made" init)" = 9 ] || fail "kestrava-cli init"
 
 step "installed window"
-window_shows || fail "the installed window did not show"
+window_shows "$(dirname "$deb")/installed-window.png" || fail "the installed window did not show"
 [ -f "$shop" ] || fail "the window made no database at $shop"
 
 step "upgrade"
@@ -148,7 +150,8 @@ apt_get install "$work/kestrava_next.deb" >"$work/apt.log" 2>&1 || {
 }
 [ "$(dpkg-query -W -f='${Version}' kestrava)" = "${version}+1" ] || fail "the upgrade did not happen"
 [ "$(stat -c %i "$shop") $(sha256sum <"$shop")" = "$before" ] || fail "the upgrade touched the data"
-window_shows || fail "the window did not show after the upgrade"
+window_shows "$(dirname "$deb")/upgraded-window.png" ||
+    fail "the window did not show after the upgrade"
 [ "$(stat -c %i "$shop")" = "${before%% *}" ] || fail "the window opened another shop after the upgrade"
 
 step "purge"
