@@ -74,6 +74,15 @@ metainfo="$root/usr/share/metainfo/org.kestrava.Kestrava.metainfo.xml"
 grep -q "<release version=\"$version\" date=\"$day\">" "$metainfo" ||
     fail "the metadata's release is not $version of $day"
 
+step "manual pages"
+# Every command kestrava-cli lists has its own entry in its manual page.
+manual="$(MANWIDTH=200 man -l "$root/usr/share/man/man1/kestrava-cli.1.gz" 2>/dev/null)"
+commands="$("$tree/kestrava-cli" --help 2>&1 | sed -n 's/^  \([a-z][a-z-]*\).*/\1/p' | sort -u)"
+[ "$(wc -w <<<"$commands")" -ge 10 ] || fail "could not read the command list of kestrava-cli"
+for c in $commands; do
+    grep -qE "^ {7}$c( |$)" <<<"$manual" || fail "kestrava-cli.1 does not describe '$c'"
+done
+
 step "desktop entry and metadata"
 desktop-file-validate "$root/usr/share/applications/org.kestrava.Kestrava.desktop" ||
     fail "desktop entry"
