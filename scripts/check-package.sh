@@ -77,7 +77,7 @@ grep -q "<release version=\"$version\" date=\"$day\">" "$metainfo" ||
 step "manual pages"
 # Every command kestrava-cli lists has its own entry in its manual page.
 manual="$(MANWIDTH=200 man -l "$root/usr/share/man/man1/kestrava-cli.1.gz" 2>/dev/null)"
-commands="$("$tree/kestrava-cli" --help 2>&1 | sed -n 's/^  \([a-z][a-z-]*\).*/\1/p' | sort -u)"
+commands="$({ "$tree/kestrava-cli" --help 2>&1 || true; } | sed -n 's/^  \([a-z][a-z-]*\).*/\1/p' | sort -u)"
 [ "$(wc -w <<<"$commands")" -ge 10 ] || fail "could not read the command list of kestrava-cli"
 for c in $commands; do
     grep -qE "^ {7}$c( |$)" <<<"$manual" || fail "kestrava-cli.1 does not describe '$c'"
