@@ -128,6 +128,9 @@ window_shows() {
 }
 
 step "install"
+# One installing check at a time on a machine: two would purge each other's package.
+exec 9>/tmp/kestrava-package-check.lock
+flock 9
 [ "$(dpkg-query -W -f='${Status}' kestrava 2>/dev/null)" != "install ok installed" ] ||
     fail "kestrava is installed already; remove it first"
 installed_by_us=yes
