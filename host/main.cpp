@@ -6,6 +6,7 @@
 #include "app/ui/desktop_services.h"
 #include "app/ui/secret_store_desktop.h"
 #include "build_config.h"
+#include "host/command_line.h"
 #include "host/windows_host.h"
 
 #include <QApplication>
@@ -16,11 +17,17 @@ int main(int argc, char** argv) {
     // Taken before the toolkit removes its own options from argv.
     const QStringList arguments = entryArguments(argc, argv);
     host::prepareProcess();
+    // Answered before the toolkit starts: no display is needed for them.
+    const host::CommandLine commandLine = host::readCommandLine(argc, argv);
+    if (commandLine.action != host::CommandLine::Action::Run)
+        return host::answerCommandLine(commandLine);
 
     QApplication app(argc, argv);
     QCoreApplication::setOrganizationName("Kestrava");
     QCoreApplication::setApplicationName("kestrava");
     QCoreApplication::setApplicationVersion(QString::fromLatin1(build::kVersion));
+    // Lets the desktop match the window to its menu entry and icon.
+    QGuiApplication::setDesktopFileName(QStringLiteral("org.kestrava.Kestrava"));
 
     Platform p;
     p.clock = std::make_shared<SystemClock>();
