@@ -110,12 +110,13 @@ INSTANTIATE_TEST_SUITE_P(Login, LockoutPerAccountTest,
                          [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(LockoutTest, OtherAccountsStillSignInWhileOneIsLocked) {
+    const std::int64_t seeded = cashierId();
     const auto amy = store().createCashier("Amy", "4321");
     ASSERT_TRUE(amy);
     LoginScreen screen;
     QSignalSpy signedIn(&screen, &LoginScreen::signedIn);
     settle();
-    chooseCashier(screen, cashierId());
+    chooseCashier(screen, seeded);
     wrongPins(screen, 5);
     ASSERT_EQ(screen.errorText(), kLocked30);
 

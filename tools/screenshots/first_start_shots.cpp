@@ -29,7 +29,7 @@ void shootFirstStart(Shooter& shooter, KestravaApp& window, const ShotContext& c
     for (const QSize size : {QSize(1024, 600), QSize(1280, 720)}) {
         window.resize(size);
         const QString prefix =
-            QStringLiteral("95_first_start_%1x%2_").arg(size.width()).arg(size.height());
+            QStringLiteral("03_first_start_%1x%2_").arg(size.width()).arg(size.height());
         // A new database for each size: the guide writes as it goes.
         const QString fresh = QDir(context.scratch).filePath(prefix);
         QDir().mkpath(fresh);
@@ -79,7 +79,7 @@ void shootFirstStart(Shooter& shooter, KestravaApp& window, const ShotContext& c
     // The administrator's home while the initial PINs are still in use.
     window.resize(original);
     window.showHome(QString::fromLatin1(kRoleAdmin), adminId);
-    shooter.shot(QStringLiteral("96_initial_pin_banner"));
+    shooter.shot(QStringLiteral("04_initial_pin_banner"));
 }
 
 }  // namespace shots
