@@ -4,6 +4,7 @@
 #include "cli/terminal.h"
 
 #include "app/db/database_helper.h"
+#include "app/services/pin_lockout.h"
 #include "app/utils/pin_rules.h"
 
 #include <QFileInfo>
@@ -61,6 +62,8 @@ int runSetAdminPin(Context& ctx) {
         case AdminPinResult::Saved:
             break;
     }
+    // The owner is back in: wrong PINs tried before no longer hold the sign-in.
+    PinLockout::current().clear(*admin->id);
     out(QStringLiteral("The administrator PIN was changed."));
     return 0;
 }

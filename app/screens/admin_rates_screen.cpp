@@ -92,6 +92,13 @@ QToolButton* barButton(const QString& glyph, const QString& tip, const QColor& c
 
 }  // namespace
 
+std::optional<double> parseRateInput(const QString& text) {
+    bool ok = false;
+    const double v = QLocale::c().toDouble(text.trimmed(), &ok);
+    if (!ok || !std::isfinite(v) || v <= 0.0) return std::nullopt;
+    return v;
+}
+
 std::optional<double> askRate(QWidget* parent, const QString& currency, double current) {
     QDialog dialog(parent);
     dialog.setObjectName("setRateDialog");
@@ -127,10 +134,9 @@ std::optional<double> askRate(QWidget* parent, const QString& currency, double c
     double value = 0.0;
     // Only a number above zero closes the dialog; anything else leaves it open, silently.
     QObject::connect(save, &QPushButton::clicked, &dialog, [&] {
-        bool ok = false;
-        const double v = QLocale::c().toDouble(field->text().trimmed(), &ok);
-        if (!ok || !std::isfinite(v) || v <= 0.0) return;
-        value = v;
+        const auto v = parseRateInput(field->text());
+        if (!v) return;
+        value = *v;
         dialog.accept();
     });
     QObject::connect(cancel, &QPushButton::clicked, &dialog, &QDialog::reject);

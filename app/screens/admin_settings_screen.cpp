@@ -7,6 +7,7 @@
 #include "app/screens/form_field.h"
 #include "app/screens/pos_style.h"
 #include "app/screens/settings_dialogs.h"
+#include "app/services/pin_lockout.h"
 #include "app/services/print_service.h"
 #include "app/ui/guard.h"
 #include "app/ui/snackbar.h"
@@ -172,6 +173,18 @@ void AdminSettingsScreen::addCard(QWidget* card) {
     cards_->insertWidget(cards_->count() - 1, card);
 }
 
+void AdminSettingsScreen::revealCard(const QString& title) {
+    cardToReveal_ = title;
+    if (loading_) return;  // loadData reveals it
+    auto* scroll = findChild<QScrollArea*>(QStringLiteral("settingsScroll"));
+    auto* card = findChild<QFrame*>(QStringLiteral("card_") + title);
+    if (!scroll || !card) return;
+    // After the layout has placed the cards.
+    QTimer::singleShot(0, scroll, [scroll, card = QPointer<QFrame>(card)] {
+        if (card) scroll->ensureWidgetVisible(card, 0, 0);
+    });
+}
+
 void AdminSettingsScreen::buildCards() {
     // PIN management.
     auto* pinCard = makeSettingsCard(QStringLiteral("PIN Management"));
@@ -282,6 +295,7 @@ void AdminSettingsScreen::loadData() {
     showPaperWidth();
     loading_ = false;
     body_->setCurrentIndex(1);
+    if (!cardToReveal_.isEmpty()) revealCard(cardToReveal_);
 }
 
 void AdminSettingsScreen::rebuildCashiers() {
@@ -316,8 +330,15 @@ void AdminSettingsScreen::rebuildCashiers() {
         name->setStyleSheet(cashier.active ? QStringLiteral("font-weight: 600;")
                                            : QStringLiteral("font-weight: 600; color: %1;")
                                                  .arg(pos::cssColour(pos::kMutedText)));
-        auto* state = new QLabel(
-            cashier.active ? QStringLiteral("Active") : QStringLiteral("Deactivated"), row);
+        // Past the free tries the account is locked, or will be at its next wrong PIN.
+        PinLockout lockout = PinLockout::current();
+        const bool guessedAt =
+            cashier.id && lockout.failures(*cashier.id) >= PinLockout::kFreeTries;
+        const bool locked = guessedAt && lockout.remainingMs(*cashier.id) > 0;
+        auto* state = new QLabel(!cashier.active ? QStringLiteral("Deactivated")
+                                 : locked        ? QStringLiteral("Active · sign-in locked")
+                                                 : QStringLiteral("Active"),
+                                 row);
         state->setObjectName(QStringLiteral("cashierState"));
         state->setStyleSheet(
             QStringLiteral("color: %1; font-size: 12px;")
@@ -347,6 +368,9 @@ void AdminSettingsScreen::rebuildCashiers() {
                                                : QStringLiteral("Reactivate")),
                 &QAction::triggered, this,
                 guarded(this, [this, cashier] { toggleCashierActive(cashier); }));
+        if (guessedAt)
+            connect(menu->addAction(QStringLiteral("Lift sign-in lock")), &QAction::triggered, this,
+                    guarded(this, [this, cashier] { liftSignInLock(cashier); }));
         more->setMenu(menu);
         line->addWidget(more);
         cashierRows_->addWidget(row);
@@ -476,6 +500,13 @@ void AdminSettingsScreen::toggleCashierActive(const AppUser& cashier) {
                           [&] { store.setCashierActive(id, true); })) {
         return;
     }
+    loadData();
+}
+
+void AdminSettingsScreen::liftSignInLock(const AppUser& cashier) {
+    if (!cashier.id) return;
+    PinLockout::current().clear(*cashier.id);
+    showSnack(this, cashier.name + QStringLiteral(" can sign in again"), SnackKind::Success);
     loadData();
 }
 

@@ -31,6 +31,8 @@ class AdminSettingsScreen : public Screen {
 
     // Appends a card (see makeSettingsCard) below the others; the screen takes ownership.
     void addCard(QWidget* card);
+    // Scrolls the card with this title into view once the screen has loaded.
+    void revealCard(const QString& title);
 
     bool isLoading() const { return loading_; }
     std::int64_t adminId() const { return adminId_; }
@@ -44,6 +46,7 @@ class AdminSettingsScreen : public Screen {
     void renameCashier(const AppUser& cashier);
     void changeCashierPin(const AppUser& cashier);
     void toggleCashierActive(const AppUser& cashier);
+    void liftSignInLock(const AppUser& cashier);
     void saveBusinessDetails();
     void chooseLogo();
     void setPaperWidth(int mm);
@@ -71,6 +74,7 @@ class AdminSettingsScreen : public Screen {
     QLineEdit* contact_ = nullptr;
     QLabel* logo_ = nullptr;
     QList<QPushButton*> widthChips_;
+    QString cardToReveal_;
 };
 
 }  // namespace kestrava

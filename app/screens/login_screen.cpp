@@ -1,7 +1,9 @@
 #include "app/screens/login_screen.h"
 
 #include "app/db/database_helper.h"
+#include "app/services/pin_lockout.h"
 #include "app/shell/app_theme.h"
+#include "app/ui/guard.h"
 #include "app/ui/snackbar.h"
 #include "app/ui/widgets.h"
 
@@ -140,6 +142,9 @@ LoginScreen::LoginScreen(QWidget* parent) : Screen(parent) {
     // Whoever focuses the screen (the window, when it shows it) lands in the PIN field, so that
     // "tap your name, type the PIN, Enter" needs no extra tap.
     setFocusProxy(pin_);
+    lockoutTick_ = new QTimer(this);
+    lockoutTick_->setInterval(1000);
+    connect(lockoutTick_, &QTimer::timeout, this, guarded(this, [this] { showLockoutIfAny(); }));
     rebuildCashierPicker();
     // Read the accounts once the screen is up, so the spinner has a frame to show.
     QTimer::singleShot(0, this, &LoginScreen::loadData);
@@ -234,6 +239,7 @@ void LoginScreen::selectRole(const QString& role) {
     updateChips();
     picker_->setVisible(role_ == QLatin1String(kRoleCashier));
     pin_->setFocus();
+    showLockoutIfAny();
 }
 
 void LoginScreen::selectCashier(std::int64_t userId) {
@@ -241,6 +247,7 @@ void LoginScreen::selectCashier(std::int64_t userId) {
     setError(QString());
     updateChips();
     pin_->setFocus();
+    showLockoutIfAny();
 }
 
 QString LoginScreen::errorText() const { return error_->text(); }
@@ -275,13 +282,49 @@ void LoginScreen::signIn() {
     QTimer::singleShot(0, this, [this, role, selected, pin] { finishSignIn(role, selected, pin); });
 }
 
+std::optional<std::int64_t> LoginScreen::countedAccount() const {
+    if (role_ != QLatin1String(kRoleAdmin)) return selectedCashier_;
+    const auto admin = DatabaseHelper::instance().getAdminUser();
+    return admin ? admin->id : std::nullopt;
+}
+
+void LoginScreen::showLockoutIfAny() {
+    std::int64_t left = 0;
+    try {
+        if (const auto account = countedAccount()) left = PinLockout::current().remainingMs(*account);
+    } catch (const std::exception&) {
+        // Nothing to show; the sign-in itself reports a store that cannot be read.
+    }
+    const bool showing = isLockoutMessage(error_->text());
+    if (left > 0) {
+        setError(lockoutMessage(left));
+        if (!lockoutTick_->isActive()) lockoutTick_->start();
+        return;
+    }
+    lockoutTick_->stop();
+    if (showing) setError(QString());
+}
+
 void LoginScreen::finishSignIn(const QString& role, std::optional<std::int64_t> cashier,
                                const QString& pin) {
+    const bool admin = role == QLatin1String(kRoleAdmin);
+    PinLockout lockout = PinLockout::current();
     std::optional<AppUser> user;
+    std::optional<std::int64_t> account = cashier;
     try {
         auto& store = DatabaseHelper::instance();
-        user = role == QLatin1String(kRoleAdmin) ? store.verifyPin(pin)
-                                                  : store.verifyUserPin(cashier.value_or(0), pin);
+        if (admin) {
+            const auto adminUser = store.getAdminUser();
+            account = adminUser ? adminUser->id : std::nullopt;
+        }
+        // While locked the PIN is not even looked at, so tries then neither count nor tell.
+        if (const std::int64_t left = account ? lockout.remainingMs(*account) : 0; left > 0) {
+            setSigningIn(false);
+            pin_->clear();
+            showLockoutIfAny();
+            return;
+        }
+        user = admin ? store.verifyPin(pin) : store.verifyUserPin(cashier.value_or(0), pin);
     } catch (const std::exception& e) {
         setSigningIn(false);
         showSnack(this, QStringLiteral("Could not check the PIN: %1").arg(QString::fromUtf8(e.what())),
@@ -290,10 +333,16 @@ void LoginScreen::finishSignIn(const QString& role, std::optional<std::int64_t> 
     }
     setSigningIn(false);
     if (!user || !user->id) {
-        setError(QStringLiteral("Incorrect PIN"));
+        const std::int64_t lockMs = account ? lockout.recordFailure(*account) : 0;
         pin_->clear();
+        if (lockMs > 0) {
+            showLockoutIfAny();
+        } else {
+            setError(QStringLiteral("Incorrect PIN"));
+        }
         return;
     }
+    lockout.clear(*user->id);
     emit signedIn(role, *user->id);
 }
 

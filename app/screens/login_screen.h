@@ -12,6 +12,7 @@
 class QLabel;
 class QLineEdit;
 class QPushButton;
+class QTimer;
 class QVBoxLayout;
 
 namespace kestrava {
@@ -46,6 +47,10 @@ signals:
 
 private:
     void finishSignIn(const QString& role, std::optional<std::int64_t> cashier, const QString& pin);
+    // The account whose tries the current role and name count against, if known.
+    std::optional<std::int64_t> countedAccount() const;
+    // Shows the time left when the chosen account is locked out, and keeps it counting down.
+    void showLockoutIfAny();
     void setError(const QString& message);
     void setSigningIn(bool on);
     void rebuildCashierPicker();
@@ -66,6 +71,7 @@ private:
     QLabel* error_;
     QPushButton* signInButton_;
     Spinner* buttonSpinner_;
+    QTimer* lockoutTick_;
 };
 
 }  // namespace kestrava

@@ -3,7 +3,10 @@
 #include "app/screens/about_screen.h"
 #include "app/screens/cashier_pos_screen.h"
 #include "app/screens/cashier_stock_screen.h"
+#include "app/shell/initial_pin_banner.h"
 #include "app/ui/placeholder_screen.h"
+
+#include <QVBoxLayout>
 
 namespace kestrava {
 
@@ -31,6 +34,9 @@ CashierHomeScreen::CashierHomeScreen(std::int64_t userId, const TabFactory& fact
                                      QWidget* parent)
     : HomeScreen(userId, cashierTabs(), factory, parent) {
     setObjectName("cashierHome");
+    auto* column = qobject_cast<QVBoxLayout*>(layout());
+    if (QWidget* note = column ? makeInitialPinNote(userId, this) : nullptr)
+        column->insertWidget(0, note);
 }
 
 }  // namespace kestrava

@@ -1,10 +1,13 @@
 #include "app/shell/kestrava_app.h"
 
+#include "app/db/database_helper.h"
 #include "app/models/app_user.h"
 #include "app/screens/login_screen.h"
 #include "app/shell/admin_home_screen.h"
 #include "app/shell/auto_backup.h"
+#include "app/services/first_start.h"
 #include "app/shell/cashier_home_screen.h"
+#include "app/shell/setup_guide.h"
 #include "app/ui/guard.h"
 #include "app/ui/snackbar.h"
 
@@ -55,6 +58,24 @@ void KestravaApp::showHome(const QString& role, std::int64_t userId) {
     }
 }
 
+void KestravaApp::enterAfterSignIn(const QString& role, std::int64_t userId) {
+    bool setUp = true;
+    try {
+        setUp = role != QLatin1String(kRoleAdmin) || !needsShopSetup(DatabaseHelper::instance());
+    } catch (const std::exception&) {
+        // A store that cannot answer is reported by the home, which offers to try again.
+    }
+    if (!setUp) {
+        auto* guide = new SetupGuide(userId);
+        connect(guide, &SetupGuide::finished, this, [this, guide](qint64 adminId) {
+            runGuarded(guide, [&] { showHome(QString::fromLatin1(kRoleAdmin), adminId); });
+        });
+        replaceAll(guide);
+        return;
+    }
+    showHome(role, userId);
+}
+
 bool KestravaApp::refuseWhileBusy() {
     if (!busyWorkRunning()) return false;
     showSnack(this, QString::fromUtf8(kBusyRefusal), SnackKind::Warning);
@@ -69,7 +90,7 @@ void KestravaApp::signOut() {
     auto* login = new LoginScreen;
     // A home whose screens fail to load leaves the user at the sign-in screen, told why.
     connect(login, &LoginScreen::signedIn, this, [this, login](const QString& role, qint64 userId) {
-        runGuarded(login, [&] { showHome(role, userId); });
+        runGuarded(login, [&] { enterAfterSignIn(role, userId); });
     });
     replaceAll(login);
 }

@@ -5,7 +5,9 @@
 #include <gtest/gtest.h>
 
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
+#include <QSettings>
 #include <QTemporaryDir>
 
 namespace {
@@ -16,10 +18,15 @@ struct CliResult {
     QString err;
 };
 
+// The command's preferences live beside the database, never in the machine's own settings.
+QString configHome(const QString& db) { return QFileInfo(db).absolutePath() + "/config"; }
+QString settingsFile(const QString& db) { return configHome(db) + "/Kestrava/kestrava.conf"; }
+
 // Runs the command without a terminal: the PIN comes from the environment or standard input.
 CliResult setAdminPin(const QString& db, const QString& envPin, const QByteArray& stdinText = {}) {
     QProcess p;
     auto env = QProcessEnvironment::systemEnvironment();
+    env.insert("XDG_CONFIG_HOME", configHome(db));
     env.remove("KESTRAVA_NEW_PIN");
     if (!envPin.isNull()) env.insert("KESTRAVA_NEW_PIN", envPin);
     p.setProcessEnvironment(env);
@@ -42,6 +49,10 @@ class SetAdminPinCli : public ::testing::Test {
         kestrava::DatabaseHelper store(db);
         former = *store.createCashier("Former", "4321")->id;
         store.setCashierActive(former, false);
+    }
+    std::int64_t adminId() {
+        kestrava::DatabaseHelper store(db);
+        return *store.getAdminUser()->id;
     }
     bool adminSignsInWith(const QString& pin) {
         kestrava::DatabaseHelper store(db);
@@ -80,6 +91,22 @@ TEST_F(SetAdminPinCli, RefusesWhatTheSettingsScreenRefuses) {
     EXPECT_NE(taken.exitCode, 0);
     EXPECT_TRUE(taken.err.contains("already in use"));
     EXPECT_TRUE(adminSignsInWith(kestrava::build::kDefaultAdminPin));
+}
+
+TEST_F(SetAdminPinCli, ANewPinClearsTheWrongPinsCountedAgainstTheAdministrator) {
+    const QString key = QStringLiteral("pin_lockout_%1").arg(adminId());
+    {
+        QSettings prefs(settingsFile(db), QSettings::IniFormat);
+        prefs.setValue(key, "9,1700000000000");
+    }
+    const CliResult refused = setAdminPin(db, "123");
+    ASSERT_NE(refused.exitCode, 0);
+    EXPECT_TRUE(QSettings(settingsFile(db), QSettings::IniFormat).contains(key))
+        << "a refused PIN lifts nothing";
+
+    const CliResult run = setAdminPin(db, "2580");
+    ASSERT_EQ(run.exitCode, 0) << run.err.toStdString();
+    EXPECT_FALSE(QSettings(settingsFile(db), QSettings::IniFormat).contains(key));
 }
 
 TEST_F(SetAdminPinCli, AMistypedDatabasePathCreatesNothing) {

@@ -313,6 +313,7 @@ TEST_F(RatesScreenTest, ImportWhoseAcknowledgementCannotBeSavedKeepsTheSalesAndS
 }
 
 TEST_F(RatesScreenTest, ARatesLoadFailureAtSignInShowsTheHomeAndOffersAnotherTry) {
+    markShopSetUp();
     store().setRate("ZAR", 18.5);
     store().database().exec("ALTER TABLE rates RENAME TO rates_away");
     KestravaApp app;

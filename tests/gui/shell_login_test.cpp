@@ -185,6 +185,10 @@ TEST_F(LoginTest, PinWithBlanksAroundItIsCheckedWithoutThem) {
 
 class AppSignInTest : public LoginTest {
 protected:
+    void SetUp() override {
+        LoginTest::SetUp();
+        markShopSetUp();
+    }
     LoginScreen* login(KestravaApp& app) { return qobject_cast<LoginScreen*>(app.rootScreen()); }
 };
 

@@ -35,6 +35,14 @@ protected:
     void TearDown() override { settle(); }
 
     DatabaseHelper& store() { return DatabaseHelper::instance(); }
+    // An administrator signing in on a new database is taken through the set-up guide first.
+    // Tests of what follows a sign-in start from a shop whose details were saved (the guide's
+    // first step), so the sign-in leads straight home and the initial PINs stay as they were.
+    void markShopSetUp() {
+        BusinessSettings details;
+        details.businessName = QStringLiteral("Test Shop");
+        store().saveBusinessSettings(details);
+    }
     QTemporaryDir dir;
 };
 

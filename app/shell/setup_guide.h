@@ -1,0 +1,88 @@
+#pragma once
+
+#include "app/models/app_user.h"
+#include "app/ui/screen.h"
+
+#include <QHash>
+#include <QList>
+
+#include <cstdint>
+#include <functional>
+#include <optional>
+
+class QLabel;
+class QLineEdit;
+class QPushButton;
+class QStackedWidget;
+
+namespace kestrava {
+
+// "Set up your shop": shown instead of the administrator's home while the shop still has the
+// initial administrator PIN and no business details. Steps: the details printed on receipts,
+// the two rates, a new administrator PIN and a new PIN for the cashier who still has the initial
+// one (or switching that account off). Each step is written when it is confirmed; every step but
+// the administrator PIN can be skipped. Emits finished after the last step.
+class SetupGuide : public Screen {
+    Q_OBJECT
+  public:
+    enum Step { ShopDetails = 0, Rates = 1, AdminPin = 2, CashierPin = 3 };
+
+    explicit SetupGuide(std::int64_t adminId, QWidget* parent = nullptr);
+    void loadData() override;
+
+    std::int64_t adminId() const { return adminId_; }
+    Step currentStep() const { return step_; }
+    // The steps this shop is taken through (the cashier step only while such a cashier exists).
+    int stepCount() const { return cashier_ ? 4 : 3; }
+
+    // The buttons: confirm and write the step, go on without writing, go back one step.
+    void next();
+    void skip();
+    void back();
+
+  signals:
+    void finished(qint64 adminId);
+
+  private:
+    QWidget* buildShopPage();
+    QWidget* buildRatesPage();
+    QWidget* buildAdminPinPage();
+    QWidget* buildCashierPage();
+    void showStep(Step step);
+    void advance();
+    bool confirmShop();
+    bool confirmRates();
+    bool confirmAdminPin();
+    bool confirmCashierPin();
+    void deactivateCashier();
+    // Runs a store write; a failure is shown under the step and keeps it open.
+    bool write(const std::function<void()>& step);
+    // A field with its hint and a line for its error under it.
+    QWidget* labelled(QLineEdit* field, QWidget* parent);
+    void setFieldError(QLineEdit* field, const QString& message);
+    void clearErrors();
+
+    std::int64_t adminId_;
+    Step step_ = ShopDetails;
+    std::optional<AppUser> cashier_;
+
+    QStackedWidget* pages_ = nullptr;
+    QLabel* progress_ = nullptr;
+    QLabel* failure_ = nullptr;
+    QPushButton* backButton_ = nullptr;
+    QPushButton* skipButton_ = nullptr;
+    QPushButton* nextButton_ = nullptr;
+    QLabel* cashierIntro_ = nullptr;
+    QPushButton* deactivateButton_ = nullptr;
+    QLineEdit* name_ = nullptr;
+    QLineEdit* address_ = nullptr;
+    QLineEdit* phone_ = nullptr;
+    QLineEdit* zar_ = nullptr;
+    QLineEdit* zig_ = nullptr;
+    QLineEdit* adminPin_ = nullptr;
+    QLineEdit* adminPinAgain_ = nullptr;
+    QLineEdit* cashierPin_ = nullptr;
+    QHash<QLineEdit*, QLabel*> errors_;
+};
+
+}  // namespace kestrava

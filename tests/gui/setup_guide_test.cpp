@@ -1,0 +1,261 @@
+// The set-up guide on a new database, through its widgets, with the database checked after
+// each step.
+#include "app/shell/setup_guide.h"
+#include "app/screens/login_screen.h"
+#include "app/shell/admin_home_screen.h"
+#include "app/shell/initial_pin_banner.h"
+#include "app/shell/kestrava_app.h"
+#include "build_config.h"
+#include "shell_support.h"
+
+#include <QApplication>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QTest>
+
+namespace kestrava::test {
+namespace {
+
+const QString kAdminPin = QString::fromLatin1(build::kDefaultAdminPin);
+const QString kCashierPin = QString::fromLatin1(build::kDefaultCashierPin);
+
+class SetupGuideTest : public ShellFixture {
+  protected:
+    std::int64_t adminId() { return *store().getAdminUser()->id; }
+    std::int64_t cashierId() { return *store().getAllCashiers().first().id; }
+
+    // What the administrator does at the sign-in screen.
+    static void signInAsAdmin(KestravaApp& app) {
+        settle();
+        auto* login = qobject_cast<LoginScreen*>(app.rootScreen());
+        ASSERT_NE(login, nullptr);
+        QTest::mouseClick(login->findChild<QPushButton*>("segment1"), Qt::LeftButton);
+        QTest::keyClicks(login->findChild<QLineEdit*>("pinField"), kAdminPin);
+        QTest::keyClick(login->findChild<QLineEdit*>("pinField"), Qt::Key_Return);
+        settle();
+    }
+    static QLineEdit* field(QWidget& w, const char* name) {
+        auto* f = w.findChild<QLineEdit*>(name);
+        EXPECT_NE(f, nullptr) << name;
+        return f;
+    }
+    static void type(QWidget& w, const char* name, const QString& text) {
+        QLineEdit* f = field(w, name);
+        f->clear();
+        QTest::keyClicks(f, text);
+    }
+    static void click(QWidget& w, const char* name) {
+        auto* b = w.findChild<QPushButton*>(name);
+        ASSERT_NE(b, nullptr) << name;
+        ASSERT_TRUE(b->isVisible() || !w.isVisible()) << name;
+        QTest::mouseClick(b, Qt::LeftButton);
+        settle();
+    }
+    static QString errorUnder(QWidget& w, const char* fieldName) {
+        auto* label =
+            w.findChild<QLabel*>(QString::fromLatin1(fieldName) + QStringLiteral("Error"));
+        return label ? label->text() : QStringLiteral("<no error line>");
+    }
+    double rate(const char* currency) {
+        for (const ExchangeRate& r : store().getRates())
+            if (r.currency == QLatin1String(currency)) return r.rate;
+        return -1;
+    }
+    static QString bannerText(KestravaApp& app) {
+        auto* banner = app.findChild<InitialPinBanner*>();
+        return banner ? banner->text() : QStringLiteral("<no banner>");
+    }
+};
+
+TEST_F(SetupGuideTest, OnANewDatabaseEachStepTakenIsWrittenWhenConfirmed) {
+    KestravaApp app;
+    app.resize(1024, 600);
+    app.show();
+    signInAsAdmin(app);
+    auto* guide = qobject_cast<SetupGuide*>(app.rootScreen());
+    ASSERT_NE(guide, nullptr) << "the guide opens before the home";
+    EXPECT_TRUE(app.findChildren<AdminHomeScreen*>().isEmpty());
+    EXPECT_EQ(guide->findChild<QLabel*>("guideTitle")->text(), "Set up your shop");
+    EXPECT_FALSE(guide->findChild<QPushButton*>("guideBack")->isEnabled());
+
+    type(*guide, "guideBusinessName", "  Mbare Hardware ");
+    type(*guide, "guideAddress", "14 Mbare Musika, Harare");
+    type(*guide, "guidePhone", "+263 77 123 4567");
+    click(*guide, "guideNext");
+    const BusinessSettings saved = store().getBusinessSettings();
+    EXPECT_EQ(saved.businessName, "Mbare Hardware");
+    EXPECT_EQ(saved.address, "14 Mbare Musika, Harare");
+    EXPECT_EQ(saved.phone, "+263 77 123 4567");
+    ASSERT_EQ(guide->currentStep(), SetupGuide::Rates);
+
+    type(*guide, "guideZarRate", "18.5");
+    type(*guide, "guideZigRate", "26.80");
+    click(*guide, "guideNext");
+    EXPECT_DOUBLE_EQ(rate("ZAR"), 18.5);
+    EXPECT_DOUBLE_EQ(rate("ZiG"), 26.8);
+    ASSERT_EQ(guide->currentStep(), SetupGuide::AdminPin);
+    EXPECT_FALSE(guide->findChild<QPushButton*>("guideSkip")->isVisible());
+
+    type(*guide, "guideAdminPin", "2580");
+    type(*guide, "guideAdminPinAgain", "2580");
+    click(*guide, "guideNext");
+    EXPECT_TRUE(store().verifyPin("2580"));
+    EXPECT_FALSE(store().verifyPin(kAdminPin));
+    ASSERT_EQ(guide->currentStep(), SetupGuide::CashierPin);
+    EXPECT_EQ(guide->findChild<QLabel*>("guideProgress")->text(), "STEP 4 OF 4 · CASHIER PIN");
+    EXPECT_EQ(guide->findChild<QPushButton*>("guideNext")->text(), "Finish");
+
+    type(*guide, "guideCashierPin", "1357");
+    click(*guide, "guideNext");
+    EXPECT_TRUE(store().verifyUserPin(cashierId(), "1357"));
+    auto* home = qobject_cast<AdminHomeScreen*>(app.rootScreen());
+    ASSERT_NE(home, nullptr);
+    EXPECT_EQ(home->userId(), adminId());
+    EXPECT_EQ(bannerText(app), QString()) << "no initial PIN is left";
+}
+
+TEST_F(SetupGuideTest, EveryStepButTheAdministratorPinCanBeSkipped) {
+    KestravaApp app;
+    app.resize(1280, 720);
+    app.show();
+    signInAsAdmin(app);
+    auto* guide = qobject_cast<SetupGuide*>(app.rootScreen());
+    ASSERT_NE(guide, nullptr);
+
+    type(*guide, "guideBusinessName", "Not kept");
+    click(*guide, "guideSkip");
+    EXPECT_EQ(store().getBusinessSettings(), BusinessSettings{});
+    type(*guide, "guideZarRate", "18.5");
+    click(*guide, "guideSkip");
+    EXPECT_DOUBLE_EQ(rate("ZAR"), 1.0);
+    ASSERT_EQ(guide->currentStep(), SetupGuide::AdminPin);
+    guide->skip();
+    EXPECT_EQ(guide->currentStep(), SetupGuide::AdminPin);
+
+    type(*guide, "guideAdminPin", "2580");
+    type(*guide, "guideAdminPinAgain", "2580");
+    click(*guide, "guideNext");
+    click(*guide, "guideSkip");
+    EXPECT_TRUE(store().verifyUserPin(cashierId(), kCashierPin));
+    ASSERT_NE(qobject_cast<AdminHomeScreen*>(app.rootScreen()), nullptr);
+    EXPECT_EQ(bannerText(app),
+              "The initial PIN of Cashier is still in use — change it in Settings");
+}
+
+TEST_F(SetupGuideTest, TheSeededCashierCanBeSwitchedOffInstead) {
+    SetupGuide guide(adminId());
+    QSignalSpy finished(&guide, &SetupGuide::finished);
+    settle();
+    guide.skip();
+    guide.skip();
+    type(guide, "guideAdminPin", "2580");
+    type(guide, "guideAdminPinAgain", "2580");
+    guide.next();
+    ASSERT_EQ(guide.currentStep(), SetupGuide::CashierPin);
+
+    // The administrator's new PIN is taken; the cashier's initial one is no PIN of its own.
+    for (const QString& pin : {QStringLiteral("2580"), kCashierPin}) {
+        type(guide, "guideCashierPin", pin);
+        guide.next();
+        EXPECT_EQ(guide.currentStep(), SetupGuide::CashierPin);
+        EXPECT_FALSE(errorUnder(guide, "guideCashierPin").isEmpty()) << pin.toStdString();
+    }
+    EXPECT_TRUE(store().verifyUserPin(cashierId(), kCashierPin));
+
+    auto* off = guide.findChild<QPushButton*>("guideDeactivateCashier");
+    EXPECT_EQ(off->text(), "Deactivate Cashier");
+    QTest::mouseClick(off, Qt::LeftButton);
+    EXPECT_FALSE(store().getAllCashiers().first().active);
+    EXPECT_EQ(finished.count(), 1);
+}
+
+struct AdminPinCase {
+    const char* name;
+    const char* pin;
+    const char* again;
+    const char* errorField;
+    const char* error;
+};
+void PrintTo(const AdminPinCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class GuideAdminPinTest : public SetupGuideTest,
+                          public ::testing::WithParamInterface<AdminPinCase> {};
+
+TEST_P(GuideAdminPinTest, IsRefusedAndTheStepStays) {
+    const AdminPinCase c = GetParam();
+    const auto former = store().createCashier("Former", "4321");
+    ASSERT_TRUE(former);
+    store().setCashierActive(*former->id, false);
+    SetupGuide guide(adminId());
+    settle();
+    guide.skip();
+    guide.skip();
+    type(guide, "guideAdminPin", QString::fromLatin1(c.pin));
+    type(guide, "guideAdminPinAgain", QString::fromLatin1(c.again));
+    guide.next();
+    EXPECT_EQ(guide.currentStep(), SetupGuide::AdminPin);
+    EXPECT_EQ(errorUnder(guide, c.errorField), c.error);
+    EXPECT_TRUE(store().verifyPin(kAdminPin)) << "nothing written";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    SetupGuide, GuideAdminPinTest,
+    ::testing::Values(
+        AdminPinCase{"ThreeDigits", "123", "123", "guideAdminPin", "Enter exactly 4 digits"},
+        AdminPinCase{"Letters", "12a4", "12a4", "guideAdminPin", "Enter exactly 4 digits"},
+        AdminPinCase{"TheInitialOneAgain", build::kDefaultAdminPin, build::kDefaultAdminPin,
+                     "guideAdminPin", "Choose a PIN other than the initial one"},
+        AdminPinCase{"TheTwoDiffer", "2580", "2590", "guideAdminPinAgain", "The two PINs differ"},
+        AdminPinCase{"ADeactivatedCashiers", "4321", "4321", "guideAdminPin",
+                     "That PIN is already in use by another account"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(SetupGuideTest, ARateTheRatesScreenWouldRefuseKeepsTheStepOpen) {
+    SetupGuide guide(adminId());
+    settle();
+    guide.skip();
+    for (const char* bad : {"0", "-3", "abc", "inf"}) {
+        type(guide, "guideZarRate", QString::fromLatin1(bad));
+        type(guide, "guideZigRate", "26.80");
+        guide.next();
+        EXPECT_EQ(guide.currentStep(), SetupGuide::Rates) << bad;
+        EXPECT_EQ(errorUnder(guide, "guideZarRate"), "Enter a rate greater than zero") << bad;
+    }
+    EXPECT_DOUBLE_EQ(rate("ZAR"), 1.0);
+    EXPECT_DOUBLE_EQ(rate("ZiG"), 1.0) << "neither rate is written while one is wrong";
+}
+
+TEST_F(SetupGuideTest, EnterGoesOnAndAltLeftGoesBack) {
+    KestravaApp app;
+    app.resize(1024, 600);
+    app.show();
+    QApplication::setActiveWindow(&app);
+    signInAsAdmin(app);
+    auto* guide = qobject_cast<SetupGuide*>(app.rootScreen());
+    ASSERT_NE(guide, nullptr);
+    ASSERT_EQ(app.focusWidget(), field(*guide, "guideBusinessName"));
+    QTest::keyClicks(app.focusWidget(), "Kiosk");
+    QTest::keyClick(app.focusWidget(), Qt::Key_Return);
+    settle();
+    EXPECT_EQ(guide->currentStep(), SetupGuide::Rates);
+    EXPECT_EQ(store().getBusinessSettings().businessName, "Kiosk");
+    EXPECT_EQ(app.focusWidget(), field(*guide, "guideZarRate"));
+    QTest::keyClick(app.focusWidget(), Qt::Key_Left, Qt::AltModifier);
+    settle();
+    EXPECT_EQ(guide->currentStep(), SetupGuide::ShopDetails);
+    EXPECT_EQ(field(*guide, "guideBusinessName")->text(), "Kiosk");
+}
+
+TEST_F(SetupGuideTest, AShopAlreadySetUpGoesStraightHome) {
+    markShopSetUp();
+    KestravaApp app;
+    signInAsAdmin(app);
+    EXPECT_NE(qobject_cast<AdminHomeScreen*>(app.rootScreen()), nullptr);
+}
+
+}  // namespace
+}  // namespace kestrava::test
