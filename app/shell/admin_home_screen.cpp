@@ -5,10 +5,13 @@
 #include "app/screens/admin_products_screen.h"
 #include "app/screens/admin_rates_screen.h"
 #include "app/screens/cashier_pos_screen.h"
+#include "app/shell/backup_banners.h"
 #include "app/shell/entry.h"
 #include "app/ui/snackbar.h"
 
 #include "app/ui/placeholder_screen.h"
+
+#include <QVBoxLayout>
 
 namespace kestrava {
 
@@ -43,6 +46,8 @@ Screen* makeAdminTab(int index, std::int64_t userId) {
 AdminHomeScreen::AdminHomeScreen(std::int64_t userId, const TabFactory& factory, QWidget* parent)
     : HomeScreen(userId, adminTabs(), factory, parent) {
     setObjectName("adminHome");
+    // Above the tabs: a failed backup in red, no backup on another disk in amber.
+    if (auto* col = qobject_cast<QVBoxLayout*>(layout())) col->insertWidget(0, new BackupBanners(this));
     // A damaged database found at start-up: the administrator hears it in red on the till.
     whenDatabaseChecked(this, [this](const QString& problem) {
         showSnack(this, problem, SnackKind::Error, kDatabaseProblemMs);
