@@ -143,6 +143,8 @@ void shootBackups(Shooter& shooter, KestravaApp& window, const ShotContext& cont
     platform().preferences->setValue(
         QStringLiteral("backup_other_disk_watched_since_ms_") + BackupService::identityTag(identity),
         QVariant::fromValue<qint64>(platform().clock->nowMs() - 8 * 86'400'000LL));
+    window.showHome(QStringLiteral("ADMIN"), context.adminId);
+    settle();
     if (auto* banners = window.rootScreen()->findChild<BackupBanners*>()) banners->refresh();
     shooter.shot(QStringLiteral("60_admin_home_backup_warnings"));
 }
