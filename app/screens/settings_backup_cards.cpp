@@ -27,6 +27,8 @@ namespace kestrava {
 
 namespace {
 
+constexpr int kFocusFramePx = 2;
+
 QString css(const QColor& c) {
     return c.name(QColor::HexRgb);
 }
@@ -65,6 +67,9 @@ QPushButton* button(const QString& text, const char* variant, QWidget* parent) {
     b->setObjectName(text);
     if (variant) b->setProperty("variant", variant);
     b->setCursor(Qt::PointingHandCursor);
+    // The focus frame is drawn inside the button: leave room for it, or a focused label is cut.
+    b->ensurePolished();
+    b->setMinimumWidth(b->sizeHint().width() + 2 * kFocusFramePx);
     return b;
 }
 

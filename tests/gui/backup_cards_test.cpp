@@ -12,6 +12,8 @@
 #include <QListView>
 #include <QPainter>
 #include <QPushButton>
+#include <QStyle>
+#include <QStyleOptionButton>
 #include <QApplication>
 #include <QTest>
 #include <QTimer>
@@ -82,6 +84,23 @@ TEST_F(BackupCardsTest, BackUpNowWritesACheckedBackupAndShowsItGreen) {
     EXPECT_TRUE(last->text().contains("Backup saved: " + files.first().fileName))
         << last->text().toStdString();
     EXPECT_TRUE(last->styleSheet().contains(AppTheme::success().name()));
+}
+
+TEST_F(BackupCardsTest, FocusedButtonsShowTheirWholeLabel) {
+    BackupCard card;
+    card.resize(1024, 400);
+    card.show();
+    test::settle();
+    for (const char* name : {"Back up now", "Restore from backup…", "Choose folder…"}) {
+        auto* b = card.findChild<QPushButton*>(QString::fromUtf8(name));
+        ASSERT_TRUE(b) << name;
+        QStyleOptionButton option;
+        option.initFrom(b);
+        option.text = b->text();
+        option.state |= QStyle::State_HasFocus;  // the focus frame is drawn inside the button
+        const QRect contents = b->style()->subElementRect(QStyle::SE_PushButtonContents, &option, b);
+        EXPECT_GE(contents.width(), b->fontMetrics().horizontalAdvance(b->text())) << name;
+    }
 }
 
 TEST_F(BackupCardsTest, AFailureIsShownRedBesideTheLastGoodBackup) {
