@@ -1,9 +1,11 @@
 // The safety net at shop scale: the journal check and a verified backup of a million lines,
 // a sale while a backup runs, and a day's cash-up. Run kestrava_bench --benchmark_filter=Safety.
 #include "app/db/database_helper.h"
+#include "app/db/database_files.h"
 #include "app/services/backup_service.h"
 #include "app/services/cashup_service.h"
 #include "app/services/journal_check.h"
+#include "bench/busy_till.h"
 
 #include <benchmark/benchmark.h>
 
@@ -118,5 +120,28 @@ void SafetyCashup3000Lines(benchmark::State& state) {
     }
 }
 BENCHMARK(SafetyCashup3000Lines)->Unit(benchmark::kMillisecond);
+
+// The damage check an import runs before it writes, on the busy till of the report benchmarks:
+// Arg 0 the quick check of the whole file, Arg 1 the full check of the tables an import writes
+// (sales, products, rates) and their indexes, which also finds an index that disagrees with its
+// table.
+void SafetyImportDamageCheck1M(benchmark::State& state) {
+    static QTemporaryDir dir;
+    static std::unique_ptr<DatabaseHelper> store = [] {
+        auto s = std::make_unique<DatabaseHelper>(dir.filePath("kestrava.db"));
+        bench::seedBusyTill(*s, QDateTime::currentMSecsSinceEpoch());
+        s->database().exec("PRAGMA wal_checkpoint(TRUNCATE)");
+        return s;
+    }();
+    for (auto _ : state) {
+        const auto problem =
+            state.range(0) == 0
+                ? store->checkIntegrity()
+                : checkTablesIntegrity(*store, {QStringLiteral("sales"), QStringLiteral("products"),
+                                               QStringLiteral("rates")});
+        if (problem) state.SkipWithError("damaged");
+    }
+}
+BENCHMARK(SafetyImportDamageCheck1M)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(2)->UseRealTime();
 
 }  // namespace

@@ -1,13 +1,17 @@
 // Backups and the sales journal check from the command line.
 #include "cli/cli.h"
+#include "app/db/database_files.h"
 
 #include "app/db/database_helper.h"
+#include "app/db/sqlite.h"
 #include "app/services/backup_service.h"
 #include "app/services/journal_check.h"
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QLocale>
+#include <QTemporaryDir>
 
 #include <cstdio>
 
@@ -47,11 +51,56 @@ bool openExisting(const Context& ctx, const char* command) {
     return true;
 }
 
+bool mustExist(const Context& ctx, const char* command) {
+    if (QFileInfo(ctx.dbPath).isFile()) return true;
+    err(QStringLiteral("%1: there is no database at %2")
+            .arg(QString::fromLatin1(command), ctx.dbPath));
+    return false;
+}
+
+// Checks the file read-only: nothing is written or created beside it, so a backup's checksum
+// stays. An older version is checked on an upgraded private copy.
 int runVerify(Context& ctx) {
     if (unexpected(ctx, "verify")) return 2;
-    if (!openExisting(ctx, "verify")) return 2;
+    if (!mustExist(ctx, "verify")) return 2;
+    QString path = ctx.dbPath;
+    QTemporaryDir scratch;
+    const db::FileHeader header = db::readFileHeader(path);
+    if (header.isDatabase && header.userVersion >= 1 && header.userVersion < kSchemaVersion) {
+        const QString copy = scratch.filePath(QStringLiteral("verify.db"));
+        const QString wal = path + QStringLiteral("-wal");
+        if (!scratch.isValid() || !QFile::copy(path, copy) ||
+            (QFile::exists(wal) && !QFile::copy(wal, copy + QStringLiteral("-wal")))) {
+            err(QStringLiteral("verify: cannot make a private copy of %1 to bring it up to date")
+                    .arg(path));
+            return 2;
+        }
+        sqlite3* handle = nullptr;
+        const int rc =
+            sqlite3_open_v2(copy.toUtf8().constData(), &handle, SQLITE_OPEN_READWRITE, nullptr);
+        db::Connection conn(handle);
+        if (rc != SQLITE_OK) conn.fail(rc);
+        bringUpToDate(conn, header.userVersion);
+        path = copy;
+    }
+    // The sale_uuid index keeps a sale from being stored twice: a damaged one is a broken
+    // journal in the making, which the chain alone does not show.
+    try {
+        db::Connection conn = db::openForReading(path);
+        auto s = conn.prepare("PRAGMA integrity_check(sales)");
+        QStringList problems;
+        while (s.step() && problems.size() < 5) problems << s.text(0);
+        if (problems != QStringList{QStringLiteral("ok")}) {
+            err(QString::fromStdString(db::damagedFileMessage(
+                ctx.dbPath.toStdString(), problems.join(QStringLiteral("; ")).toStdString())));
+            return 1;
+        }
+    } catch (const db::DbError& e) {
+        err(QString::fromUtf8(e.what()));
+        return 1;
+    }
     const JournalReport report =
-        checkSalesJournalFile(ctx.dbPath, terminalProgress("Checking the sales journal"));
+        checkSalesJournalFile(path, terminalProgress("Checking the sales journal"));
     out(report.text());
     return report.intact() ? 0 : 1;
 }
@@ -70,23 +119,40 @@ int runBackup(Context& ctx) {
     return 0;
 }
 
+// Never opens the current file through the store: restoring is how a damaged one is mended.
 int runRestore(Context& ctx) {
     const QString dir = ctx.takeOption("--dir").value_or(BackupService::folder());
+    const bool otherShop = ctx.takeFlag("--other-shop");
     if (ctx.args.size() != 1) {
-        err(QStringLiteral("usage: kestrava-cli [--db PATH] restore [--dir DIR] FILE"));
+        err(QStringLiteral("usage: kestrava-cli [--db PATH] restore [--dir DIR] [--other-shop] FILE"));
         return 2;
     }
     const QString file = ctx.args.first();
-    if (!openExisting(ctx, "restore")) return 2;
+    if (!mustExist(ctx, "restore")) return 2;
     const BackupResult r =
-        BackupService(ctx.dbPath)
-            .restore(DatabaseHelper::instance(), file, dir, terminalProgress("Restoring"));
+        BackupService(ctx.dbPath).restore(file, dir, otherShop, terminalProgress("Restoring"));
     if (!r.ok) {
         err(QStringLiteral("restore: %1").arg(r.message));
+        if (r.otherShop)
+            err(QStringLiteral("restore: to replace this database with it anyway, add --other-shop"));
         return 1;
     }
     out(r.message);
     return 0;
+}
+
+QString backupRow(const BackupFile& f) {
+    const QLocale c = QLocale::c();
+    QStringList marks;
+    if (f.beforeRestore) marks << QStringLiteral("replaced by a restore");
+    if (f.journalBrokenAt) marks << QStringLiteral("journal broken at line %1").arg(*f.journalBrokenAt);
+    if (!f.problem.isEmpty()) marks << f.problem;
+    return QStringLiteral("%1  %2  %3  %4%5")
+        .arg(f.takenAt.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")))
+        .arg(c.formattedDataSize(f.sizeBytes, 1, QLocale::DataSizeTraditionalFormat), 9)
+        .arg(f.sales ? QStringLiteral("%1 sales").arg(*f.sales) : QStringLiteral("unreadable"), 14)
+        .arg(QDir::toNativeSeparators(f.path))
+        .arg(marks.isEmpty() ? QString() : QStringLiteral("  (%1)").arg(marks.join(QStringLiteral("; "))));
 }
 
 int runBackups(Context& ctx) {
@@ -97,16 +163,22 @@ int runBackups(Context& ctx) {
         out(QStringLiteral("No backups in %1").arg(QDir::toNativeSeparators(dir)));
         return 0;
     }
-    const QLocale c = QLocale::c();
+    // This database's own first; other databases' (a second device syncing the same folder)
+    // apart, by shop.
+    const db::FileHeader header = db::readFileHeader(ctx.dbPath);
+    const std::int32_t own = header.isDatabase ? header.applicationId : 0;
+    QList<BackupFile> others;
     for (const BackupFile& f : files) {
-        out(QStringLiteral("%1  %2  %3  %4%5")
-                .arg(f.takenAt.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")))
-                .arg(c.formattedDataSize(f.sizeBytes, 1, QLocale::DataSizeTraditionalFormat), 9)
-                .arg(f.sales ? QStringLiteral("%1 sales").arg(*f.sales)
-                             : QStringLiteral("unreadable"),
-                     14)
-                .arg(QDir::toNativeSeparators(f.path))
-                .arg(f.beforeRestore ? QStringLiteral("  (replaced by a restore)") : QString()));
+        if (own && f.identity && f.identity != own)
+            others << f;
+        else
+            out(backupRow(f));
+    }
+    if (!others.isEmpty()) {
+        out(QString());
+        out(QStringLiteral("Backups of other databases (restoring one needs --other-shop):"));
+        for (const BackupFile& f : others)
+            out(QStringLiteral("%1  [%2]").arg(backupRow(f), f.shopName.isEmpty() ? QStringLiteral("shop unknown") : f.shopName));
     }
     return 0;
 }
@@ -117,7 +189,8 @@ const Registration verifyReg{
 const Registration backupReg{"backup", "backup [--dir DIR]        take a verified backup now",
                              &runBackup};
 const Registration restoreReg{
-    "restore", "restore [--dir DIR] FILE  replace the data with a good backup", &runRestore};
+    "restore", "restore [--dir DIR] [--other-shop] FILE  replace the data with a good backup",
+    &runRestore};
 const Registration backupsReg{"backups", "backups [--dir DIR]       list the backups", &runBackups};
 
 }  // namespace

@@ -1,4 +1,5 @@
 #include "cli/cli.h"
+#include "app/db/database_files.h"
 
 #include "app/db/database_helper.h"
 
@@ -6,8 +7,9 @@ namespace kestrava::cli {
 namespace {
 
 // Reads the whole file with SQLite's quick check; exit 0 when sound, 1 with what is wrong.
-int runCheck(Context&) {
-    if (const auto problem = DatabaseHelper::instance().checkIntegrity()) {
+int runCheck(Context& ctx) {
+    // Read-only: checking a file (a backup, say) leaves it as it was.
+    if (const auto problem = checkFileIntegrity(ctx.dbPath)) {
         err(*problem);
         return 1;
     }

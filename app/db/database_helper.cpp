@@ -1,5 +1,7 @@
 #include "app/db/database_helper.h"
 
+#include "app/db/database_files.h"
+
 #include "app/db/schema.h"
 #include "app/platform/platform.h"
 #include "app/utils/crypto.h"
@@ -9,7 +11,11 @@
 #include <QDateTime>
 #include <QFile>
 #include <QFileInfo>
+#include <QRandomGenerator>
 #include <QUuid>
+
+#include <map>
+#include <mutex>
 
 #ifdef Q_OS_UNIX
 #include <fcntl.h>
@@ -183,6 +189,48 @@ void createPrivately(const QString& path) {
 
 }  // namespace
 
+std::int32_t readIdentity(Connection& conn) {
+    auto s = conn.prepare("PRAGMA application_id");
+    return s.step() ? static_cast<std::int32_t>(s.int64(0)) : 0;
+}
+
+std::int32_t newIdentity() {
+    std::int32_t id = 0;
+    while (id == 0) id = static_cast<std::int32_t>(QRandomGenerator::system()->generate());
+    return id;
+}
+
+void bringUpToDate(Connection& conn, int version, const std::function<std::int64_t()>& clock) {
+    try {
+        if (version != kSchemaVersion) {
+            conn.exec("BEGIN EXCLUSIVE");
+            if (version == 0)
+                db::createSchema(conn, pinHash(build::kDefaultAdminPin),
+                                 pinHash(build::kDefaultCashierPin), clock ? clock : platformNow);
+            else if (version < kSchemaVersion)
+                db::upgradeSchema(conn, version);
+            if (version < kSchemaVersion) {
+                db::ensureSalesTimestampIndex(conn);
+            } else {
+                // A later version's file is only marked; the index is a nicety there.
+                try {
+                    db::ensureSalesTimestampIndex(conn);
+                } catch (const DbError& e) {
+                    if (e.isCorruption()) throw;
+                }
+            }
+            conn.exec("PRAGMA user_version = 9");
+            conn.exec("COMMIT");
+        } else if (!db::hasSalesTimestampIndex(conn)) {
+            db::ensureSalesTimestampIndex(conn);
+        }
+        if (!db::hasLedgerIndexes(conn)) db::ensureLedgerIndexes(conn);
+    } catch (const DbError&) {
+        sqlite3_exec(conn.handle(), "ROLLBACK", nullptr, nullptr, nullptr);
+        throw;
+    }
+}
+
 Connection& DatabaseHelper::database() {
     std::lock_guard lock(mutex_);
     if (conn_) return conn_;
@@ -216,35 +264,17 @@ Connection& DatabaseHelper::database() {
     }
 
     try {
-        if (version != kSchemaVersion) {
-            conn.exec("BEGIN EXCLUSIVE");
-            if (version == 0)
-                db::createSchema(conn, pinHash(build::kDefaultAdminPin),
-                                 pinHash(build::kDefaultCashierPin), clock_);
-            else if (version < kSchemaVersion)
-                db::upgradeSchema(conn, version);
-            if (version < kSchemaVersion) {
-                db::ensureSalesTimestampIndex(conn);
-            } else {
-                // A later version's file is only marked; the index is a nicety there.
-                try {
-                    db::ensureSalesTimestampIndex(conn);
-                } catch (const DbError& e) {
-                    if (e.isCorruption()) throw;
-                }
-            }
-            conn.exec("PRAGMA user_version = 9");
-            conn.exec("COMMIT");
-        } else if (!db::hasSalesTimestampIndex(conn)) {
-            db::ensureSalesTimestampIndex(conn);
+        bringUpToDate(conn, version, clock_);
+        if (readIdentity(conn) == 0) {
+            // Files from before identities, and new ones: one number for the life of the file,
+            // carried by its backups and by a restore of them.
+            conn.exec(("PRAGMA application_id = " + QByteArray::number(newIdentity())).constData());
         }
     } catch (const DbError& e) {
-        sqlite3_exec(handle, "ROLLBACK", nullptr, nullptr, nullptr);
         // conn closes the file on the way out; a damaged file's message already names it.
         if (e.isCorruption()) throw;
         failOpen(path_, e.code(), QString::fromUtf8(e.what()));
     }
-    if (!db::hasLedgerIndexes(conn)) db::ensureLedgerIndexes(conn);
 
     // Shops lose power: every commit reaches the disk before it returns.
     conn.exec("PRAGMA journal_mode = WAL");
@@ -252,40 +282,125 @@ Connection& DatabaseHelper::database() {
     // Reports read tens of thousands of lines; keep the hot pages in memory (64 MiB at most).
     conn.exec("PRAGMA cache_size = -65536");
     conn_ = std::move(conn);
+    rememberVersions(*this, conn_);
     return conn_;
 }
 
+namespace {
+std::optional<QString> quickCheck(Connection& conn) {
+    auto s = conn.prepare("PRAGMA quick_check(20)");
+    QStringList problems;
+    while (s.step()) problems << s.text(0);
+    if (problems == QStringList{QStringLiteral("ok")}) return std::nullopt;
+    return problems.join(QStringLiteral("; "));
+}
+}  // namespace
+
 std::optional<QString> DatabaseHelper::checkIntegrity() {
     database();  // the file exists, upgraded, before a second connection reads it
-    auto collect = [](Connection& conn) -> std::optional<QString> {
-        auto s = conn.prepare("PRAGMA quick_check(20)");
-        QStringList problems;
-        while (s.step()) problems << s.text(0);
-        if (problems == QStringList{QStringLiteral("ok")}) return std::nullopt;
-        return problems.join(QStringLiteral("; "));
+    if (path_ == QLatin1String(":memory:")) {
+        std::lock_guard lock(mutex_);
+        const auto problem = quickCheck(conn_);
+        if (!problem) return std::nullopt;
+        return QString::fromStdString(db::damagedFileMessage(path_.toStdString(), problem->toStdString()));
+    }
+    // A connection of its own, so the store stays usable while a large file is read.
+    return checkFileIntegrity(path_);
+}
+
+std::optional<QString> checkFileIntegrity(const QString& path) {
+    std::optional<QString> problem;
+    try {
+        Connection conn = db::openForReading(path);
+        problem = quickCheck(conn);
+    } catch (const DbError& e) {
+        if (e.isCorruption()) return QString::fromUtf8(e.what());
+        throw;
+    }
+    if (!problem) return std::nullopt;
+    return QString::fromStdString(db::damagedFileMessage(path.toStdString(), problem->toStdString()));
+}
+
+std::optional<QString> checkTablesIntegrity(DatabaseHelper& store, const QStringList& tables) {
+    const QString path = store.path();
+    auto run = [&tables](Connection& conn) -> std::optional<QString> {
+        for (const QString& table : tables) {
+            auto s = conn.prepare(
+                ("PRAGMA integrity_check(" + db::quotedName(table) + ")").constData());
+            QStringList problems;
+            while (s.step() && problems.size() < 20) problems << s.text(0);
+            if (problems != QStringList{QStringLiteral("ok")})
+                return problems.join(QStringLiteral("; "));
+        }
+        return std::nullopt;
     };
     std::optional<QString> problem;
     try {
-        if (path_ == QLatin1String(":memory:")) {
-            std::lock_guard lock(mutex_);
-            problem = collect(conn_);
+        if (path == QLatin1String(":memory:")) {
+            store.withExclusiveConnection([&](Connection& conn) { problem = run(conn); });
         } else {
-            // A connection of its own, so the store stays usable while a large file is read.
-            sqlite3* handle = nullptr;
-            const int rc = sqlite3_open_v2(path_.toUtf8().constData(), &handle,
-                                           SQLITE_OPEN_READONLY, nullptr);
-            Connection conn(handle);
-            if (rc != SQLITE_OK) conn.fail(rc);
-            sqlite3_extended_result_codes(handle, 1);
-            sqlite3_busy_timeout(handle, 5000);
-            problem = collect(conn);
+            store.database();  // the file exists, upgraded, before a second connection reads it
+            Connection conn = db::openForReading(path);
+            problem = run(conn);
         }
     } catch (const DbError& e) {
         if (e.isCorruption()) return QString::fromUtf8(e.what());
         throw;
     }
     if (!problem) return std::nullopt;
-    return QString::fromStdString(db::damagedFileMessage(path_.toStdString(), problem->toStdString()));
+    return QString::fromStdString(
+        db::damagedFileMessage(path.toStdString(), problem->toStdString()));
+}
+
+std::int32_t databaseIdentity(DatabaseHelper& store) {
+    std::int32_t id = 0;
+    store.withExclusiveConnection([&id](Connection& conn) { id = readIdentity(conn); });
+    return id;
+}
+
+namespace {
+struct SeenVersions {
+    std::int64_t data = -1;
+    std::int64_t schema = -1;
+};
+std::mutex& seenMutex() {
+    static std::mutex m;
+    return m;
+}
+std::map<const DatabaseHelper*, SeenVersions>& seen() {
+    static std::map<const DatabaseHelper*, SeenVersions> map;
+    return map;
+}
+SeenVersions readVersions(Connection& conn) {
+    auto read = [&conn](const char* sql) {
+        auto s = conn.prepare(sql);
+        return s.step() ? s.int64(0) : std::int64_t{-1};
+    };
+    return {read("PRAGMA data_version"), read("PRAGMA schema_version")};
+}
+}  // namespace
+
+void rememberVersions(const DatabaseHelper& store, Connection& conn) {
+    const SeenVersions now = readVersions(conn);
+    std::lock_guard lock(seenMutex());
+    seen()[&store] = now;
+}
+
+bool replacedSinceLastLook(DatabaseHelper& store) {
+    if (!store.isOpen()) return false;
+    SeenVersions now;
+    try {
+        store.withExclusiveConnection([&now](Connection& conn) { now = readVersions(conn); });
+    } catch (const std::exception&) {
+        return false;  // inside a transaction, or unreadable: the next look tries again
+    }
+    std::lock_guard lock(seenMutex());
+    SeenVersions& before = seen()[&store];
+    // data_version moves when another connection commits; a restore also rewrites the schema
+    // cookie, which ordinary writes leave alone.
+    const bool replaced = before.data >= 0 && now.data != before.data && now.schema != before.schema;
+    before = now;
+    return replaced;
 }
 
 // --- transactions ---

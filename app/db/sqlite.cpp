@@ -1,5 +1,10 @@
 #include "app/db/sqlite.h"
 
+#include "app/db/database_files.h"
+
+#include <QFile>
+#include <QUrl>
+
 #include <utility>
 
 namespace kestrava::db {
@@ -19,6 +24,47 @@ DbError errorFor(sqlite3* db, int code, const std::string& sqliteMessage) {
     if (!error.isCorruption() || !db) return error;
     const char* file = sqlite3_db_filename(db, "main");
     return DbError(code, damagedFileMessage(file && *file ? file : "(in memory)", sqliteMessage));
+}
+
+FileHeader readFileHeader(const QString& path) {
+    FileHeader h;
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly)) return h;
+    const QByteArray b = f.read(100);
+    if (b.size() < 100 || !b.startsWith(QByteArrayLiteral("SQLite format 3\0"))) return h;
+    auto be32 = [&b](int at) {
+        return static_cast<std::int32_t>((static_cast<std::uint32_t>(static_cast<unsigned char>(b[at])) << 24) |
+                                         (static_cast<std::uint32_t>(static_cast<unsigned char>(b[at + 1])) << 16) |
+                                         (static_cast<std::uint32_t>(static_cast<unsigned char>(b[at + 2])) << 8) |
+                                         static_cast<std::uint32_t>(static_cast<unsigned char>(b[at + 3])));
+    };
+    h.isDatabase = true;
+    h.wal = b[18] == 2 || b[19] == 2;
+    h.userVersion = be32(60);
+    h.applicationId = be32(68);
+    return h;
+}
+
+QByteArray quotedName(const QString& identifier) {
+    QString q = identifier;
+    q.replace('"', QStringLiteral("\"\""));
+    return ('"' + q + '"').toUtf8();
+}
+
+Connection openForReading(const QString& path) {
+    const FileHeader header = readFileHeader(path);
+    QByteArray uri = "file:" + QUrl::toPercentEncoding(path, "/") + "?mode=ro";
+    if (header.wal && !QFile::exists(path + QStringLiteral("-wal"))) uri += "&immutable=1";
+    sqlite3* handle = nullptr;
+    const int rc = sqlite3_open_v2(uri.constData(), &handle,
+                                   SQLITE_OPEN_READONLY | SQLITE_OPEN_URI, nullptr);
+    Connection conn(handle);
+    if (rc != SQLITE_OK)
+        throw DbError(rc, "Cannot open \"" + path.toStdString() + "\": " +
+                              (handle ? sqlite3_errmsg(handle) : sqlite3_errstr(rc)));
+    sqlite3_extended_result_codes(handle, 1);
+    sqlite3_busy_timeout(handle, 5000);
+    return conn;
 }
 
 Connection::~Connection() {

@@ -1,4 +1,5 @@
 #include "app/screens/settings_backup_cards.h"
+#include "app/db/database_files.h"
 
 #include "app/db/database_helper.h"
 #include "app/platform/platform.h"
@@ -11,14 +12,13 @@
 #include "app/ui/widgets.h"
 
 #include <QDateTime>
-#include <QDialogButtonBox>
+#include <QFileInfo>
 #include <QDir>
 #include <QFileDialog>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QListView>
 #include <QLocale>
-#include <QMessageBox>
 #include <QPushButton>
 #include <QStandardItemModel>
 #include <QVBoxLayout>
@@ -26,6 +26,8 @@
 namespace kestrava {
 
 namespace {
+
+constexpr int kFocusFramePx = 2;
 
 QString css(const QColor& c) {
     return c.name(QColor::HexRgb);
@@ -65,19 +67,34 @@ QPushButton* button(const QString& text, const char* variant, QWidget* parent) {
     b->setObjectName(text);
     if (variant) b->setProperty("variant", variant);
     b->setCursor(Qt::PointingHandCursor);
+    // The focus frame is drawn inside the button: leave room for it, or a focused label is cut.
+    b->ensurePolished();
+    b->setMinimumWidth(b->sizeHint().width() + 2 * kFocusFramePx);
     return b;
 }
 
 QString backupLine(const BackupFile& f) {
     const QString sales =
         f.sales ? QStringLiteral("%1 sales").arg(*f.sales) : QStringLiteral("cannot be read");
-    QString line =
-        QStringLiteral("%1   ·   %2   ·   %3")
-            .arg(f.takenAt.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")),
-                 QLocale::c().formattedDataSize(f.sizeBytes, 1, QLocale::DataSizeTraditionalFormat),
-                 sales);
-    if (f.beforeRestore) line += QStringLiteral("   ·   replaced by a restore");
-    return line;
+    return QStringLiteral("%1   ·   %2   ·   %3")
+        .arg(f.takenAt.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")),
+             QLocale::c().formattedDataSize(f.sizeBytes, 1, QLocale::DataSizeTraditionalFormat),
+             sales);
+}
+
+// What the second line of a backup's entry says, and in which colour; empty when nothing.
+std::pair<QString, QColor> backupMark(const BackupFile& f) {
+    if (!f.problem.isEmpty()) return {f.problem, AppTheme::error()};
+    if (f.journalBrokenAt)
+        return {QStringLiteral("Sales journal broken at line %1").arg(*f.journalBrokenAt),
+                AppTheme::amber()};
+    if (f.beforeRestore)
+        return {QStringLiteral("The data a restore replaced"), AppTheme::mutedText()};
+    return {};
+}
+
+bool isOtherShop(const BackupFile& f, std::int32_t own) {
+    return own != 0 && f.identity != 0 && f.identity != own;
 }
 
 }  // namespace
@@ -104,6 +121,11 @@ BackupCard::BackupCard(QWidget* parent) : QFrame(parent) {
     last_->setObjectName(QStringLiteral("backupLastResult"));
     last_->setWordWrap(true);
     col->addWidget(last_);
+    failed_ = new QLabel(this);
+    failed_->setObjectName(QStringLiteral("backupLastFailure"));
+    failed_->setWordWrap(true);
+    failed_->hide();
+    col->addWidget(failed_);
 
     auto* actions = new QHBoxLayout;
     auto* now = button(QStringLiteral("Back up now"), nullptr, this);
@@ -120,22 +142,11 @@ BackupCard::BackupCard(QWidget* parent) : QFrame(parent) {
         return dir;
     };
     pickBackup_ = [](QWidget* p, const QList<BackupFile>& backups) -> std::optional<QString> {
-        RestoreBackupDialog dialog(backups, p);
+        RestoreBackupDialog dialog(backups, databaseIdentity(DatabaseHelper::instance()), p);
         if (dialog.exec() != QDialog::Accepted) return std::nullopt;
         return dialog.chosen();
     };
-    confirm_ = [](QWidget* p, const QString& fileName) {
-        QMessageBox box(
-            QMessageBox::Warning, QStringLiteral("Restore from backup?"),
-            QStringLiteral("All current data will be replaced by %1. The current data is "
-                           "saved as a backup first, and everyone is signed out.")
-                .arg(fileName),
-            QMessageBox::Cancel, p);
-        auto* go = box.addButton(QStringLiteral("Restore"), QMessageBox::DestructiveRole);
-        box.setDefaultButton(QMessageBox::Cancel);
-        box.exec();
-        return box.clickedButton() == go;
-    };
+    confirm_ = confirmRestore;
 
     connect(choose, &QPushButton::clicked, this, guarded(this, [this] { chooseFolder(); }));
     connect(now, &QPushButton::clicked, this, guarded(this, [this] { backUpNow(); }));
@@ -143,17 +154,24 @@ BackupCard::BackupCard(QWidget* parent) : QFrame(parent) {
     refresh();
 }
 
+// The last good backup and the last failure apart: a failure must not hide when the data was
+// last saved.
 void BackupCard::refresh() {
     folder_->setText(QDir::toNativeSeparators(BackupService::folder()));
-    const auto last = BackupService::lastBackup();
-    if (!last) {
+    const LastBackup last = BackupService::lastBackup(databaseIdentity(DatabaseHelper::instance()));
+    if (last.goodAtMs) {
+        showResult(last_, true,
+                   QStringLiteral("Last good backup %1: %2").arg(when(*last.goodAtMs), last.goodMessage));
+    } else {
         last_->setText(QStringLiteral("No backup yet."));
         last_->setStyleSheet(
             QStringLiteral("color: %1; font-size: 13px;").arg(css(AppTheme::mutedText())));
-        return;
     }
-    showResult(last_, last->ok,
-               QStringLiteral("Last backup %1: %2").arg(when(last->atMs), last->message));
+    if (last.failedAtMs)
+        showResult(failed_, false,
+                   QStringLiteral("Last attempt %1 failed: %2")
+                       .arg(when(*last.failedAtMs), last.failedMessage));
+    failed_->setVisible(last.failedAtMs.has_value());
 }
 
 void BackupCard::chooseFolder() {
@@ -178,6 +196,8 @@ void BackupCard::backUpNow() {
 
 void BackupCard::restoreFromBackup() {
     const QString folder = BackupService::folder();
+    DatabaseHelper* store = &DatabaseHelper::instance();
+    const std::int32_t own = databaseIdentity(*store);
     QList<BackupFile> backups;
     runBusyWork(this, QStringLiteral("Reading backups…"),
                 [folder, &backups] { backups = BackupService::list(folder, true); });
@@ -187,19 +207,26 @@ void BackupCard::restoreFromBackup() {
         return;
     }
     const auto file = pickBackup_(this, backups);
-    if (!file || !confirm_(this, QFileInfo(*file).fileName())) return;
+    if (!file) return;
+    QString otherShop;
+    for (const BackupFile& f : backups)
+        if (f.path == *file && isOtherShop(f, own))
+            otherShop = f.shopName.isEmpty() ? QStringLiteral("a shop") : f.shopName;
+    if (!confirm_(this, QFileInfo(*file).fileName(), otherShop)) return;
 
-    DatabaseHelper* store = &DatabaseHelper::instance();
     const QString dbPath = store->path();
+    const bool allowOther = !otherShop.isEmpty();
     BackupResult result;
     runBusyWork(this, QStringLiteral("Restoring…"),
-                [store, dbPath, file = *file, folder, &result](const BusyProgress& p) {
-                    result = BackupService(dbPath).restore(*store, file, folder, p);
+                [dbPath, file = *file, folder, allowOther, &result](const BusyProgress& p) {
+                    result = BackupService(dbPath).restore(file, folder, allowOther, p);
                 });
     if (!result.ok) {
         showSnack(this, result.message, SnackKind::Error, kSnackImportFailureMs);
         return;
     }
+    // This window's own change: its watcher need not report it again.
+    replacedSinceLastLook(*store);
     // Every screen holds copies of the old data, and the accounts may differ: start again
     // from the sign-in screen over the restored data.
     QWidget* window = this->window();
@@ -207,10 +234,42 @@ void BackupCard::restoreFromBackup() {
     signOut(this);
 }
 
-RestoreBackupDialog::RestoreBackupDialog(const QList<BackupFile>& backups, QWidget* parent)
+bool confirmRestore(QWidget* parent, const QString& fileName, const QString& otherShop) {
+    QDialog box(parent);
+    box.setWindowTitle(QStringLiteral("Restore from backup?"));
+    auto* col = new QVBoxLayout(&box);
+    col->setContentsMargins(20, 18, 20, 16);
+    col->setSpacing(14);
+    QString text = QStringLiteral("All current data will be replaced by %1. The current data is "
+                                  "saved as a backup first, and everyone is signed out.")
+                       .arg(fileName);
+    if (!otherShop.isEmpty())
+        text = QStringLiteral("%1 is a backup of another shop's database (%2), not of this one. ")
+                   .arg(fileName, otherShop) +
+               text;
+    auto* message = makeLabel(text, nullptr, &box);
+    message->setObjectName(QStringLiteral("confirmText"));
+    message->setWordWrap(true);
+    message->setMinimumWidth(380);
+    col->addWidget(message);
+    auto* row = new QHBoxLayout;
+    row->addStretch();
+    auto* cancel = button(QStringLiteral("Cancel"), "outlined", &box);
+    auto* go = button(QStringLiteral("Restore"), nullptr, &box);
+    row->addWidget(cancel);
+    row->addWidget(go);
+    col->addLayout(row);
+    cancel->setDefault(true);
+    QObject::connect(cancel, &QPushButton::clicked, &box, guarded(&box, [&box] { box.reject(); }));
+    QObject::connect(go, &QPushButton::clicked, &box, guarded(&box, [&box] { box.accept(); }));
+    return box.exec() == QDialog::Accepted;
+}
+
+RestoreBackupDialog::RestoreBackupDialog(const QList<BackupFile>& backups, std::int32_t own,
+                                         QWidget* parent)
     : QDialog(parent) {
     setWindowTitle(QStringLiteral("Restore from backup"));
-    setMinimumWidth(520);
+    setMinimumWidth(560);
     auto* col = new QVBoxLayout(this);
     col->addWidget(makeLabel(
         QStringLiteral("Choose the backup to restore. It is checked before anything changes."),
@@ -218,32 +277,67 @@ RestoreBackupDialog::RestoreBackupDialog(const QList<BackupFile>& backups, QWidg
     list_ = new QListView(this);
     list_->setObjectName(QStringLiteral("backupList"));
     list_->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    // Whole entries: a cut mark ("replaced by a re…") says nothing.
+    list_->setWordWrap(true);
+    list_->setTextElideMode(Qt::ElideNone);
+    list_->setSpacing(2);
     model_ = new QStandardItemModel(this);
-    for (const BackupFile& f : backups) {
-        auto* item = new QStandardItem(backupLine(f));
+    auto add = [this](const BackupFile& f, bool other) {
+        QString text = backupLine(f);
+        if (other)
+            text += QStringLiteral("\n") +
+                    (f.shopName.isEmpty() ? QStringLiteral("Shop unknown") : f.shopName);
+        const auto [mark, colour] = backupMark(f);
+        if (!mark.isEmpty()) text += QStringLiteral("\n") + mark;
+        auto* item = new QStandardItem(text);
         item->setData(f.path, Qt::UserRole);
         item->setToolTip(QDir::toNativeSeparators(f.path));
+        if (!mark.isEmpty()) item->setForeground(colour);
+        // A file that cannot be used cannot be chosen.
+        if (!f.problem.isEmpty()) item->setFlags(Qt::NoItemFlags);
         model_->appendRow(item);
+    };
+    QList<BackupFile> others;
+    for (const BackupFile& f : backups) {
+        if (isOtherShop(f, own))
+            others << f;
+        else
+            add(f, false);
+    }
+    if (!others.isEmpty()) {
+        auto* heading = new QStandardItem(QStringLiteral("OTHER SHOPS' BACKUPS"));
+        heading->setFlags(Qt::NoItemFlags);
+        heading->setForeground(AppTheme::mutedText());
+        model_->appendRow(heading);
+        for (const BackupFile& f : others) add(f, true);
     }
     list_->setModel(model_);
-    if (model_->rowCount() > 0) list_->setCurrentIndex(model_->index(0, 0));
+    for (int row = 0; row < model_->rowCount(); ++row) {
+        if (model_->item(row)->isEnabled()) {
+            list_->setCurrentIndex(model_->index(row, 0));
+            break;
+        }
+    }
     col->addWidget(list_, 1);
     error_ = makeLabel(QString(), "error", this);
     error_->hide();
     col->addWidget(error_);
-    auto* buttons = new QDialogButtonBox(this);
-    buttons->addButton(QDialogButtonBox::Cancel);
-    auto* restore = buttons->addButton(QStringLiteral("Restore"), QDialogButtonBox::AcceptRole);
-    restore->setObjectName(QStringLiteral("Restore"));
-    col->addWidget(buttons);
-    connect(buttons, &QDialogButtonBox::accepted, this, guarded(this, [this] { accept(); }));
-    connect(buttons, &QDialogButtonBox::rejected, this, guarded(this, [this] { reject(); }));
+    // Cancel, then the action, as in every other dialog.
+    auto* row = new QHBoxLayout;
+    row->addStretch();
+    auto* cancel = button(QStringLiteral("Cancel"), "outlined", this);
+    auto* restore = button(QStringLiteral("Restore"), nullptr, this);
+    row->addWidget(cancel);
+    row->addWidget(restore);
+    col->addLayout(row);
+    connect(restore, &QPushButton::clicked, this, guarded(this, [this] { accept(); }));
+    connect(cancel, &QPushButton::clicked, this, guarded(this, [this] { reject(); }));
     connect(list_, &QListView::activated, this, guarded(this, [this] { accept(); }));
 }
 
 void RestoreBackupDialog::accept() {
     const QModelIndex current = list_->currentIndex();
-    if (!current.isValid()) {
+    if (!current.isValid() || !(current.flags() & Qt::ItemIsEnabled)) {
         error_->setText(QStringLiteral("Choose a backup"));
         error_->show();
         return;

@@ -4,6 +4,7 @@
 #include <QFrame>
 #include <QString>
 
+#include <cstdint>
 #include <functional>
 #include <optional>
 
@@ -15,6 +16,10 @@ class QStandardItemModel;
 namespace kestrava {
 
 struct BackupFile;
+
+// Asks whether to replace all current data with `fileName` (Cancel, then Restore); a backup of
+// another shop's database (`otherShop` names it) is said plainly.
+bool confirmRestore(QWidget* parent, const QString& fileName, const QString& otherShop);
 
 // The settings card "BACKUPS": where backups go, "Back up now", the last result and
 // "Restore from backup…". Works on the store's own file; needs nothing but a parent.
@@ -31,8 +36,10 @@ class BackupCard : public QFrame {
     using BackupPicker =
         std::function<std::optional<QString>(QWidget* parent, const QList<BackupFile>& backups)>;
     void setBackupPicker(BackupPicker picker) { pickBackup_ = std::move(picker); }
-    // Asks before the data is replaced; a question box unless replaced (tests).
-    using Confirm = std::function<bool(QWidget* parent, const QString& fileName)>;
+    // Asks before the data is replaced; a question dialog unless replaced (tests). `otherShop`
+    // names the shop when the backup is another database's.
+    using Confirm = std::function<bool(QWidget* parent, const QString& fileName,
+                                       const QString& otherShop)>;
     void setConfirm(Confirm confirm) { confirm_ = std::move(confirm); }
 
     void refresh();
@@ -44,16 +51,20 @@ class BackupCard : public QFrame {
 
     QLabel* folder_;
     QLabel* last_;
+    QLabel* failed_;
     FolderPicker pickFolder_;
     BackupPicker pickBackup_;
     Confirm confirm_;
 };
 
-// The list of backups to restore from: date, size and number of sales of each.
+// The list of backups to restore from: date, size and number of sales of each, what is wrong
+// with those that cannot be used (they cannot be chosen), and other databases' backups apart
+// with their shop's name. `ownIdentity` 0: every backup counts as this database's.
 class RestoreBackupDialog : public QDialog {
     Q_OBJECT
   public:
-    RestoreBackupDialog(const QList<BackupFile>& backups, QWidget* parent = nullptr);
+    RestoreBackupDialog(const QList<BackupFile>& backups, std::int32_t ownIdentity = 0,
+                        QWidget* parent = nullptr);
     // The chosen file; none when cancelled.
     std::optional<QString> chosen() const { return chosen_; }
     QListView* list() const { return list_; }

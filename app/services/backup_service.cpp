@@ -1,8 +1,9 @@
 #include "app/services/backup_service.h"
 
+#include "app/db/database_files.h"
 #include "app/db/database_helper.h"
-#include "app/db/sqlite.h"
 #include "app/platform/platform.h"
+#include "app/services/backup_internal.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -10,85 +11,147 @@
 #include <QFileInfo>
 #include <QRegularExpression>
 #include <QSet>
+#include <QStorageInfo>
 
 #include <algorithm>
+#include <cerrno>
 #include <chrono>
-#include <mutex>
 #include <thread>
 
 #ifndef Q_OS_WIN
 #include <fcntl.h>
+#include <signal.h>
+#include <sys/stat.h>
 #include <unistd.h>
 #endif
 
 namespace kestrava {
 
-namespace {
+using namespace backup_detail;
 
-// One backup or restore at a time in this process: the automatic ones, "Back up now" and a
-// restore all go through here.
-std::mutex& backupMutex() {
-    static std::mutex m;
-    return m;
-}
+namespace {
 
 const QRegularExpression& backupName() {
     static const QRegularExpression re(QStringLiteral(
-        R"(^kestrava-backup-(\d{4}-\d{2}-\d{2}-\d{6})(?:-(\d+))?(-before-restore)?\.db$)"));
+        R"(^kestrava-backup-(?:([0-9a-f]{8})-)?(\d{4}-\d{2}-\d{2}-\d{6})(?:-(\d+))?)"
+        R"((-before-restore)?(-damaged)?(?:-journal-broken-at-(\d+))?\.db$)"));
     return re;
 }
 
 constexpr const char* kPartialPrefix = ".kestrava-backup-";
 constexpr const char* kPartialSuffix = ".partial";
-// Tables every database of this program has.
-const char* const kRequiredTables[] = {
-    "products", "business_settings", "sales",          "rates",     "expenses",
-    "users",    "customers",         "credit_entries", "suppliers", "supplier_entries"};
+
+// Preference keys, one set per database (its identity appended).
+constexpr const char* kGoodAtKey = "backup_good_at_ms_";
+constexpr const char* kGoodMessageKey = "backup_good_message_";
+constexpr const char* kFailedAtKey = "backup_failed_at_ms_";
+constexpr const char* kFailedMessageKey = "backup_failed_message_";
+constexpr const char* kOffDiskAtKey = "backup_other_disk_at_ms_";
+constexpr const char* kWatchedSinceKey = "backup_other_disk_watched_since_ms_";
+
+QString key(const char* name, std::int32_t identity) {
+    return QString::fromLatin1(name) + BackupService::identityTag(identity);
+}
+
+bool newerFirst(const BackupFile& a, const BackupFile& b) {
+    if (a.takenAt != b.takenAt) return a.takenAt > b.takenAt;
+    return a.sequence > b.sequence;
+}
+
+BackupResult failed(std::int64_t at, const QString& message) {
+    BackupResult r;
+    r.atMs = at;
+    r.message = message;
+    return r;
+}
+
+// Whether `folder` is on another device than the file at `dbPath`: a backup there survives the
+// database's disk.
+bool onOtherDisk(const QString& folder, const QString& dbPath) {
+#ifndef Q_OS_WIN
+    struct stat a {};
+    struct stat b {};
+    if (::stat(QFile::encodeName(folder).constData(), &a) != 0) return false;
+    if (::stat(QFile::encodeName(QFileInfo(dbPath).absolutePath()).constData(), &b) != 0)
+        return false;
+    return a.st_dev != b.st_dev;
+#else
+    return QStorageInfo(folder).rootPath() !=
+           QStorageInfo(QFileInfo(dbPath).absolutePath()).rootPath();
+#endif
+}
+
+// A file named after a process id whose process is gone.
+bool ownerGone([[maybe_unused]] const QString& name, [[maybe_unused]] const QFileInfo& info,
+               [[maybe_unused]] std::int64_t now) {
+#ifndef Q_OS_WIN
+    static const QRegularExpression pid(QStringLiteral(R"(-(\d+)\.(?:partial|tmp))"));
+    const auto m = pid.match(name);
+    if (m.hasMatch()) {
+        const auto id = static_cast<pid_t>(m.captured(1).toLongLong());
+        if (id > 0 && id != ::getpid()) return ::kill(id, 0) != 0 && errno == ESRCH;
+        if (id == ::getpid()) return false;
+    }
+#endif
+    return info.lastModified().toMSecsSinceEpoch() < now - 3'600'000;
+}
+
+// Hidden work files of killed backups or restores, with their journals.
+void removeLeftoversIn(const QDir& dir, const QStringList& patterns, std::int64_t now) {
+    for (const QString& name : dir.entryList(patterns, QDir::Files | QDir::Hidden)) {
+        const QFileInfo info(dir.filePath(name));
+        QString base = name;
+        for (const char* extra : {"-journal", "-wal", "-shm"})
+            if (base.endsWith(QLatin1String(extra))) base.chop(int(qstrlen(extra)));
+        if (ownerGone(base, info, now)) QFile::remove(info.filePath());
+    }
+}
+
+}  // namespace
+
+// --- shared helpers ---
+
+namespace backup_detail {
+
+std::mutex& backupMutex() {
+    static std::mutex m;
+    return m;
+}
 
 std::int64_t nowMs() {
     if (const auto& clock = platform().clock) return clock->nowMs();
     return QDateTime::currentMSecsSinceEpoch();
 }
 
-db::Connection openDb(const QString& path, int flags) {
+db::Connection openWritable(const QString& path) {
     sqlite3* handle = nullptr;
-    const int rc = sqlite3_open_v2(path.toUtf8().constData(), &handle, flags, nullptr);
+    const int rc =
+        sqlite3_open_v2(path.toUtf8().constData(), &handle, SQLITE_OPEN_READWRITE, nullptr);
     db::Connection conn(handle);
     if (rc != SQLITE_OK)
-        throw db::DbError(
-            rc,
-            QString::fromUtf8(handle ? sqlite3_errmsg(handle) : sqlite3_errstr(rc)).toStdString());
+        throw db::DbError(rc, "Cannot open \"" + path.toStdString() + "\": " +
+                                  (handle ? sqlite3_errmsg(handle) : sqlite3_errstr(rc)));
     sqlite3_extended_result_codes(handle, 1);
     sqlite3_busy_timeout(handle, 5000);
     return conn;
 }
 
-QByteArray quoted(const QString& identifier) {
-    QString q = identifier;
-    q.replace('"', QStringLiteral("\"\""));
-    return ('"' + q + '"').toUtf8();
-}
-
-// Rows of every table, read in the connection's current transaction.
-QMap<QString, std::int64_t> tableCounts(db::Connection& conn) {
-    QStringList tables;
-    {
-        auto s = conn.prepare(
-            "SELECT name FROM sqlite_master WHERE type = 'table' AND name NOT LIKE 'sqlite_%'");
-        while (s.step()) tables << s.text(0);
-    }
-    QMap<QString, std::int64_t> counts;
-    for (const QString& t : tables) {
-        auto s = conn.prepare(("SELECT count(*) FROM " + quoted(t)).constData());
-        s.step();
-        counts.insert(t, s.int64(0));
-    }
-    return counts;
+db::Connection openLiveForReading(const QString& path) {
+    sqlite3* handle = nullptr;
+    const int rc =
+        sqlite3_open_v2(path.toUtf8().constData(), &handle, SQLITE_OPEN_READONLY, nullptr);
+    db::Connection conn(handle);
+    if (rc != SQLITE_OK)
+        throw db::DbError(rc, "Cannot open \"" + path.toStdString() + "\": " +
+                                  (handle ? sqlite3_errmsg(handle) : sqlite3_errstr(rc)));
+    sqlite3_extended_result_codes(handle, 1);
+    sqlite3_busy_timeout(handle, 5000);
+    return conn;
 }
 
 void syncFolder([[maybe_unused]] const QString& folder) {
 #ifndef Q_OS_WIN
-    // The rename is only durable once the folder's entry is on disk.
+    // A rename is only durable once the folder's entry is on disk.
     const int fd = ::open(QFile::encodeName(folder).constData(), O_RDONLY);
     if (fd >= 0) {
         ::fsync(fd);
@@ -103,196 +166,83 @@ void removeCopy(const QString& path) {
         QFile::remove(path + QString::fromLatin1(extra));
 }
 
-// Partial copies left by a backup that was killed; another process may still be writing a
-// recent one, so only old ones go.
-void removeStalePartials(const QDir& dir, std::int64_t now) {
-    const QStringList partials =
-        dir.entryList({QString::fromLatin1(kPartialPrefix) + '*'}, QDir::Files | QDir::Hidden);
-    for (const QString& name : partials) {
-        const QFileInfo info(dir.filePath(name));
-        if (info.lastModified().toMSecsSinceEpoch() < now - 3'600'000)
-            QFile::remove(info.filePath());
+bool copyFileDurably(const QString& from, const QString& to, QString* error) {
+    QFile in(from);
+    if (!in.open(QIODevice::ReadOnly)) {
+        if (error) *error = in.errorString();
+        return false;
     }
+    QFile out(to);
+    if (!out.open(QIODevice::WriteOnly | QIODevice::NewOnly)) {
+        if (error) *error = out.errorString();
+        return false;
+    }
+    out.setPermissions(QFile::ReadOwner | QFile::WriteOwner);
+    auto fail = [&](const QString& why) {
+        if (error) *error = why;
+        out.close();
+        QFile::remove(to);
+        return false;
+    };
+    QByteArray buffer;
+    while (!in.atEnd()) {
+        buffer = in.read(1 << 20);
+        if (buffer.isEmpty() && in.error() != QFileDevice::NoError) return fail(in.errorString());
+        if (out.write(buffer) != buffer.size()) return fail(out.errorString());
+    }
+    if (!out.flush()) return fail(out.errorString());
+#ifndef Q_OS_WIN
+    if (::fsync(out.handle()) != 0) return fail(QString::fromLocal8Bit(strerror(errno)));
+#endif
+    out.close();
+    if (out.error() != QFileDevice::NoError) return fail(out.errorString());
+    return true;
 }
 
-bool newerFirst(const BackupFile& a, const BackupFile& b) {
-    if (a.takenAt != b.takenAt) return a.takenAt > b.takenAt;
-    return a.sequence > b.sequence;
+QString freeBackupPath(const QString& folder, std::int32_t identity, std::int64_t atMs,
+                       const QString& suffix) {
+    const QDir dir(folder);
+    const QString stamp =
+        QDateTime::fromMSecsSinceEpoch(atMs).toString(QStringLiteral("yyyy-MM-dd-HHmmss"));
+    // Within one second, numbers only go up: the newest backup must also sort newest.
+    int sequence = 0;
+    for (const BackupFile& f : BackupService::list(folder))
+        if (f.identity == identity &&
+            f.takenAt.toString(QStringLiteral("yyyy-MM-dd-HHmmss")) == stamp)
+            sequence = std::max(sequence, f.sequence);
+    const QString prefix = QStringLiteral("kestrava-backup-") +
+                           (identity ? BackupService::identityTag(identity) + '-' : QString()) +
+                           stamp;
+    QString path;
+    do {
+        ++sequence;
+        path = dir.filePath(sequence == 1 ? prefix + suffix
+                                          : QStringLiteral("%1-%2%3").arg(prefix).arg(sequence).arg(suffix));
+    } while (QFileInfo::exists(path) || QFileInfo::exists(path + QStringLiteral("-wal")));
+    return path;
 }
 
-void recordLast(const BackupResult& r) {
+void recordResult(std::int32_t identity, const BackupResult& r, bool offDisk) {
     const auto& prefs = platform().preferences;
     if (!prefs) return;
-    prefs->setValue(BackupService::kLastAtKey, QVariant::fromValue<qint64>(r.atMs));
-    prefs->setValue(BackupService::kLastOkKey, r.ok);
-    prefs->setValue(BackupService::kLastMessageKey, r.message);
-}
-
-BackupResult failed(std::int64_t at, const QString& message) {
-    BackupResult r;
-    r.atMs = at;
-    r.message = message;
-    return r;
-}
-
-// A progress callback for one stretch [from, from + span) of the thousand.
-JournalProgress stretch(const BackupProgress& progress, std::int64_t from, std::int64_t span) {
-    if (!progress) return {};
-    return [progress, from, span](std::int64_t done, std::int64_t total) {
-        progress(from + (total > 0 ? done * span / total : 0), 1000);
-    };
-}
-
-// The checks of a backup; `full` adds integrity and the journal (a copy of the current data
-// taken before a restore is kept even when those fail: it is what the shop had).
-BackupCheck checkCopy(const QString& path, const std::optional<QMap<QString, std::int64_t>>& counts,
-                      bool full, const BackupProgress& progress, std::int64_t from,
-                      std::int64_t span) {
-    BackupCheck c;
-    if (!QFileInfo(path).isFile()) {
-        c.reason = QStringLiteral("the file does not exist");
-        return c;
-    }
-    try {
-        db::Connection conn = openDb(path, SQLITE_OPEN_READONLY);
-        try {
-            conn.exec("SELECT count(*) FROM sqlite_master");
-        } catch (const db::DbError& e) {
-            c.reason = QStringLiteral("it is not a database (%1)").arg(QString::fromUtf8(e.what()));
-            return c;
-        }
-        {
-            auto v = conn.prepare("PRAGMA user_version");
-            v.step();
-            if (v.int64(0) != kSchemaVersion) {
-                c.reason =
-                    QStringLiteral("it is not a Kestrava database of this version (version %1)")
-                        .arg(v.int64(0));
-                return c;
-            }
-        }
-        for (const char* table : kRequiredTables) {
-            auto t = conn.prepare("SELECT 1 FROM sqlite_master WHERE type = 'table' AND name = ?");
-            t.bind(1, table);
-            if (!t.step()) {
-                c.reason = QStringLiteral("it is not a Kestrava database (it has no %1 table)")
-                               .arg(QString::fromLatin1(table));
-                return c;
-            }
-        }
-        conn.exec("BEGIN");
-        if (full) {
-            auto ic = conn.prepare("PRAGMA integrity_check(1)");
-            const QString verdict = ic.step() ? ic.text(0) : QString();
-            if (verdict != QLatin1String("ok")) {
-                c.reason = QStringLiteral("its integrity check failed (%1)").arg(verdict);
-                return c;
-            }
-            if (progress) progress(from + span / 5, 1000);
-        }
-        if (counts) {
-            const auto copied = tableCounts(conn);
-            for (auto it = counts->begin(); it != counts->end(); ++it) {
-                if (copied.value(it.key(), -1) != it.value()) {
-                    c.reason = QStringLiteral("it does not hold all the data (%1: %2 of %3 rows)")
-                                   .arg(it.key())
-                                   .arg(copied.value(it.key(), 0))
-                                   .arg(it.value());
-                    return c;
-                }
-            }
-        }
-        {
-            auto s = conn.prepare("SELECT count(*) FROM sales");
-            s.step();
-            c.sales = s.int64(0);
-        }
-        conn.exec("COMMIT");
-        if (full) {
-            c.journal = checkSalesJournal(conn.handle(),
-                                          stretch(progress, from + span / 5, span - span / 5));
-            if (!c.journal->intact()) {
-                c.reason =
-                    QStringLiteral("its sales journal is broken: %1").arg(c.journal->summary());
-                return c;
-            }
-        }
-        c.ok = true;
-    } catch (const std::exception& e) {
-        c.reason = QStringLiteral("it cannot be read (%1)").arg(QString::fromUtf8(e.what()));
-    }
-    return c;
-}
-
-// Puts a file being written on the disk a few megabytes at a time. Left to the end, a copy of
-// hundreds of megabytes is flushed in one go, and a sale committed meanwhile waits behind all
-// of it (its own flush of the journal cannot finish before the copy's data is out).
-class WritePacer {
-  public:
-    explicit WritePacer(const QString& path) {
-#ifndef Q_OS_WIN
-        if (!path.isEmpty()) fd_ = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC);
-#else
-        (void)path;
-#endif
-    }
-    ~WritePacer() {
-#ifndef Q_OS_WIN
-        if (fd_ >= 0) ::close(fd_);
-#endif
-    }
-    WritePacer(const WritePacer&) = delete;
-    WritePacer& operator=(const WritePacer&) = delete;
-
-    void copied(int pages) {
-        pages_ += pages;
-        if (pages_ < kPagesPerFlush) return;
-        pages_ = 0;
-#ifndef Q_OS_WIN
-        if (fd_ >= 0) ::fdatasync(fd_);
-#endif
-    }
-
-  private:
-    static constexpr int kPagesPerFlush = 1024;  // 4 MiB of 4 KiB pages
-    int fd_ = -1;
-    int pages_ = 0;
-};
-
-// Copies the database file at `source` into the database open on `dest`, consistently:
-// the source is read in one transaction, so lines committed meanwhile are simply not in it.
-// With `destPath`, the copy is put on the disk as it goes (see WritePacer).
-void copyDatabase(sqlite3* dest, sqlite3* source, const BackupProgress& progress,
-                  std::int64_t span, const QString& destPath = {}) {
-    sqlite3_backup* b = sqlite3_backup_init(dest, "main", source, "main");
-    if (!b) throw db::DbError(sqlite3_errcode(dest), sqlite3_errmsg(dest));
-    WritePacer pacer(destPath);
-    constexpr int kStepPages = 256;
-    int rc = SQLITE_OK;
-    int waits = 0;
-    do {
-        rc = sqlite3_backup_step(b, kStepPages);
-        if (rc == SQLITE_OK) pacer.copied(kStepPages);
-        if (progress) {
-            const int total = sqlite3_backup_pagecount(b);
-            if (total > 0) progress((total - sqlite3_backup_remaining(b)) * span / total, 1000);
-        }
-        if (rc == SQLITE_BUSY || rc == SQLITE_LOCKED) {
-            if (++waits > 250) break;
-            std::this_thread::sleep_for(std::chrono::milliseconds(20));
-        }
-    } while (rc == SQLITE_OK || rc == SQLITE_BUSY || rc == SQLITE_LOCKED);
-    sqlite3_backup_finish(b);
-    if (rc != SQLITE_DONE) {
-        const int code = sqlite3_errcode(dest) != SQLITE_OK ? sqlite3_errcode(dest) : rc;
-        throw db::DbError(
-            code, sqlite3_errcode(dest) != SQLITE_OK ? sqlite3_errmsg(dest) : sqlite3_errstr(rc));
+    if (r.ok) {
+        prefs->setValue(key(kGoodAtKey, identity), QVariant::fromValue<qint64>(r.atMs));
+        prefs->setValue(key(kGoodMessageKey, identity), r.message);
+        if (offDisk)
+            prefs->setValue(key(kOffDiskAtKey, identity), QVariant::fromValue<qint64>(r.atMs));
+    } else {
+        prefs->setValue(key(kFailedAtKey, identity), QVariant::fromValue<qint64>(r.atMs));
+        prefs->setValue(key(kFailedMessageKey, identity), r.message);
     }
 }
 
-}  // namespace
+}  // namespace backup_detail
 
 // --- folder and last result ---
+
+QString BackupService::identityTag(std::int32_t identity) {
+    return QStringLiteral("%1").arg(static_cast<std::uint32_t>(identity), 8, 16, QLatin1Char('0'));
+}
 
 QString BackupService::defaultFolder() {
     const QString docs = platform().folders ? platform().folders->documentsDir() : QDir::homePath();
@@ -309,22 +259,53 @@ void BackupService::setFolder(const QString& path) {
     if (const auto& prefs = platform().preferences) prefs->setValue(kFolderKey, path);
 }
 
-std::optional<LastBackup> BackupService::lastBackup() {
+LastBackup BackupService::lastBackup(std::int32_t identity) {
+    LastBackup last;
     const auto& prefs = platform().preferences;
-    if (!prefs) return std::nullopt;
-    const QVariant at = prefs->value(kLastAtKey);
-    if (!at.isValid()) return std::nullopt;
-    return LastBackup{at.toLongLong(), prefs->value(kLastOkKey).toBool(),
-                      prefs->value(kLastMessageKey).toString()};
+    if (!prefs) return last;
+    const QVariant good = prefs->value(key(kGoodAtKey, identity));
+    if (good.isValid()) {
+        last.goodAtMs = good.toLongLong();
+        last.goodMessage = prefs->value(key(kGoodMessageKey, identity)).toString();
+    }
+    const QVariant bad = prefs->value(key(kFailedAtKey, identity));
+    if (bad.isValid() && bad.toLongLong() > last.goodAtMs.value_or(-1)) {
+        last.failedAtMs = bad.toLongLong();
+        last.failedMessage = prefs->value(key(kFailedMessageKey, identity)).toString();
+    }
+    return last;
 }
 
-bool BackupService::autoBackupDue(BackupTrigger trigger, std::int64_t now) {
-    const auto last = lastBackup();
-    if (!last) return true;
+std::optional<QString> BackupService::offDiskWarning(std::int32_t identity, std::int64_t now) {
+    const auto& prefs = platform().preferences;
+    if (!prefs) return std::nullopt;
+    const QString since = key(kWatchedSinceKey, identity);
+    if (!prefs->value(since).isValid())
+        prefs->setValue(since, QVariant::fromValue<qint64>(now));
+    const std::int64_t from = std::max(prefs->value(since).toLongLong(),
+                                       prefs->value(key(kOffDiskAtKey, identity)).toLongLong());
+    if (now - from < kOffDiskWarnMs) return std::nullopt;
+    return QStringLiteral(
+        "No backup has been saved on another disk for 7 days. If this computer's disk fails "
+        "or the computer is stolen, the backups go with it: choose a folder on a USB drive or "
+        "another disk in Settings, BACKUPS.");
+}
+
+bool BackupService::autoBackupDue(BackupTrigger trigger, std::int64_t now, std::int32_t identity) {
+    const std::int64_t last = lastBackup(identity).lastAttemptMs();
+    if (last == 0) return true;
     if (trigger == BackupTrigger::Start)
-        return QDateTime::fromMSecsSinceEpoch(last->atMs).date() !=
+        return QDateTime::fromMSecsSinceEpoch(last).date() !=
                QDateTime::fromMSecsSinceEpoch(now).date();
-    return now - last->atMs >= 3'600'000;
+    return now - last >= 3'600'000;
+}
+
+void BackupService::clearLeftovers(const QString& folder) const {
+    const std::int64_t now = nowMs();
+    if (!folder.isEmpty() && QDir(folder).exists())
+        removeLeftoversIn(QDir(folder), {QString::fromLatin1(kPartialPrefix) + '*'}, now);
+    removeLeftoversIn(QFileInfo(dbPath_).absoluteDir(), {QStringLiteral(".kestrava-restore-*")},
+                      now);
 }
 
 // --- taking a backup ---
@@ -333,13 +314,13 @@ BackupService::BackupService(QString databasePath) : dbPath_(std::move(databaseP
 
 BackupResult BackupService::backup(const QString& folder, const BackupProgress& progress) {
     std::lock_guard lock(backupMutex());
-    BackupResult r = copyAndCheck(folder, false, progress);
-    recordLast(r);
+    const std::int32_t identity = db::readFileHeader(dbPath_).applicationId;
+    BackupResult r = copyAndCheck(folder, progress);
+    recordResult(identity, r, r.ok && onOtherDisk(folder, dbPath_));
     return r;
 }
 
-BackupResult BackupService::copyAndCheck(const QString& folder, bool beforeRestore,
-                                         const BackupProgress& progress) {
+BackupResult BackupService::copyAndCheck(const QString& folder, const BackupProgress& progress) {
     const std::int64_t at = nowMs();
     if (folder.trimmed().isEmpty()) return failed(at, QStringLiteral("No backup folder is set."));
     QDir dir(folder);
@@ -357,27 +338,11 @@ BackupResult BackupService::copyAndCheck(const QString& folder, bool beforeResto
         return failed(
             at,
             QStringLiteral("There is no database at %1.").arg(QDir::toNativeSeparators(dbPath_)));
-    removeStalePartials(dir, at);
+    removeLeftoversIn(dir, {QString::fromLatin1(kPartialPrefix) + '*'}, at);
 
+    const std::int32_t identity = db::readFileHeader(dbPath_).applicationId;
     const QString stamp =
         QDateTime::fromMSecsSinceEpoch(at).toString(QStringLiteral("yyyy-MM-dd-HHmmss"));
-    const QString suffix =
-        beforeRestore ? QStringLiteral("-before-restore.db") : QStringLiteral(".db");
-    // Within one second, numbers only go up: the newest backup must also sort newest.
-    int sequence = 0;
-    for (const BackupFile& f : list(folder))
-        if (f.takenAt.toString(QStringLiteral("yyyy-MM-dd-HHmmss")) == stamp)
-            sequence = std::max(sequence, f.sequence);
-    QString finalPath;
-    do {
-        ++sequence;
-        finalPath = sequence == 1
-                        ? dir.filePath(QStringLiteral("kestrava-backup-") + stamp + suffix)
-                        : dir.filePath(QStringLiteral("kestrava-backup-%1-%2%3")
-                                           .arg(stamp)
-                                           .arg(sequence)
-                                           .arg(suffix));
-    } while (QFileInfo::exists(finalPath));
     const QString partial = dir.filePath(QString::fromLatin1(kPartialPrefix) + stamp + '-' +
                                          QString::number(QCoreApplication::applicationPid()) +
                                          QString::fromLatin1(kPartialSuffix));
@@ -392,62 +357,71 @@ BackupResult BackupService::copyAndCheck(const QString& folder, bool beforeResto
 
     BackupResult r;
     r.atMs = at;
+    BackupCheck check;
     try {
         QMap<QString, std::int64_t> counts;
         {
-            db::Connection source = openDb(dbPath_, SQLITE_OPEN_READONLY);
-            db::Connection dest = openDb(partial, SQLITE_OPEN_READWRITE);
+            db::Connection source = openLiveForReading(dbPath_);
+            db::Connection dest = openWritable(partial);
             // One read transaction over the counts and the copy: both see the same snapshot.
             source.exec("BEGIN");
             counts = tableCounts(source);
             copyDatabase(dest.handle(), source.handle(), progress, 400, partial);
             source.exec("COMMIT");
-            // The live file is in WAL mode; a backup is one self-contained file.
+            // The live file is in WAL mode; a backup is one self-contained file, which a check
+            // opened read-only leaves as it is.
             dest.exec("PRAGMA journal_mode = DELETE");
         }
-        const BackupCheck check = checkCopy(partial, counts, !beforeRestore, progress, 400, 600);
-        if (!check.ok) {
-            removeCopy(partial);
-            return failed(at, QStringLiteral("The backup failed its check and was removed: %1. "
-                                             "Earlier backups are untouched.")
-                                  .arg(check.reason));
+        {
+            db::Connection copy = db::openForReading(partial);
+            check = checkOpen(copy, counts, true, progress, 400, 600);
         }
-        if (!QFile::rename(partial, finalPath)) {
-            removeCopy(partial);
-            return failed(
-                at, QStringLiteral("Cannot name the backup %1 in %2.")
-                        .arg(QFileInfo(finalPath).fileName(), QDir::toNativeSeparators(folder)));
-        }
-        syncFolder(folder);
-        r.ok = true;
-        r.path = finalPath;
-        r.sales = check.sales;
     } catch (const std::exception& e) {
         removeCopy(partial);
         return failed(at, QStringLiteral("The backup could not be written to %1: %2")
                               .arg(QDir::toNativeSeparators(folder), QString::fromUtf8(e.what())));
     }
-
-    if (!beforeRestore) {
-        for (const QString& victim : rotationVictims(list(folder)))
-            if (QFileInfo(victim) != QFileInfo(r.path) && QFile::remove(victim)) ++r.rotatedAway;
+    // A copy whose only fault is the journal still holds customers, credit, expenses and
+    // every intact sale: it is kept, named with the broken line.
+    const bool keepMarked = !check.ok && check.onlyJournalBroken();
+    if (!check.ok && !keepMarked) {
+        removeCopy(partial);
+        return failed(at, QStringLiteral("The backup failed its check and was removed (%1). "
+                                         "Earlier backups are untouched.")
+                              .arg(check.detail));
     }
-    r.message = QStringLiteral("Backup saved: %1 (%2 sales)")
-                    .arg(QFileInfo(r.path).fileName())
-                    .arg(r.sales);
+    const QString suffix =
+        keepMarked ? QStringLiteral("-journal-broken-at-%1.db").arg(check.journal->firstBreak->position)
+                   : QStringLiteral(".db");
+    const QString finalPath = freeBackupPath(folder, identity, at, suffix);
+    if (!QFile::rename(partial, finalPath)) {
+        removeCopy(partial);
+        return failed(at, QStringLiteral("Cannot name the backup %1 in %2.")
+                              .arg(QFileInfo(finalPath).fileName(), QDir::toNativeSeparators(folder)));
+    }
+    syncFolder(folder);
+    r.path = finalPath;
+    r.sales = check.sales;
+    r.ok = !keepMarked;
+
+    for (const QString& victim : rotationVictims(list(folder), identity, at))
+        if (QFileInfo(victim) != QFileInfo(r.path) && QFile::remove(victim)) ++r.rotatedAway;
+    r.message = keepMarked
+                    ? QStringLiteral("The sales journal is broken at line %1, so the backup was "
+                                     "kept marked as %2. Check the journal in Settings, SALES "
+                                     "JOURNAL.")
+                          .arg(check.journal->firstBreak->position)
+                          .arg(QFileInfo(r.path).fileName())
+                    : QStringLiteral("Backup saved: %1 (%2 sales)")
+                          .arg(QFileInfo(r.path).fileName())
+                          .arg(r.sales);
     if (progress) progress(1000, 1000);
     return r;
 }
 
-BackupCheck BackupService::checkFile(const QString& path,
-                                     const std::optional<QMap<QString, std::int64_t>>& counts,
-                                     const BackupProgress& progress) {
-    return checkCopy(path, counts, true, progress, 0, 1000);
-}
-
 // --- listing and rotation ---
 
-QList<BackupFile> BackupService::list(const QString& folder, bool countSales) {
+QList<BackupFile> BackupService::list(const QString& folder, bool inspect) {
     QList<BackupFile> files;
     const QDir dir(folder);
     if (!dir.exists()) return files;
@@ -458,19 +432,19 @@ QList<BackupFile> BackupService::list(const QString& folder, bool countSales) {
         BackupFile f;
         f.path = info.filePath();
         f.fileName = info.fileName();
-        f.takenAt = QDateTime::fromString(m.captured(1), QStringLiteral("yyyy-MM-dd-HHmmss"));
+        f.takenAt = QDateTime::fromString(m.captured(2), QStringLiteral("yyyy-MM-dd-HHmmss"));
         if (!f.takenAt.isValid()) continue;
-        f.sequence = m.captured(2).isEmpty() ? 1 : m.captured(2).toInt();
-        f.beforeRestore = !m.captured(3).isEmpty();
+        if (!m.captured(1).isEmpty())
+            f.identity = static_cast<std::int32_t>(m.captured(1).toUInt(nullptr, 16));
+        f.sequence = m.captured(3).isEmpty() ? 1 : m.captured(3).toInt();
+        f.beforeRestore = !m.captured(4).isEmpty();
+        f.damagedCopy = !m.captured(5).isEmpty();
+        if (!m.captured(6).isEmpty()) f.journalBrokenAt = m.captured(6).toLongLong();
         f.sizeBytes = info.size();
-        if (countSales) {
-            try {
-                db::Connection conn = openDb(f.path, SQLITE_OPEN_READONLY);
-                auto s = conn.prepare("SELECT count(*) FROM sales");
-                if (s.step()) f.sales = s.int64(0);
-            } catch (const std::exception&) {
-                // Listed without a count: the check says why when it is chosen.
-            }
+        if (inspect) {
+            inspectBackup(f);
+            if (f.problem.isEmpty() && f.damagedCopy)
+                f.problem = QStringLiteral("Damaged when it was saved");
         }
         files.append(f);
     }
@@ -478,20 +452,29 @@ QList<BackupFile> BackupService::list(const QString& folder, bool countSales) {
     return files;
 }
 
-QStringList BackupService::rotationVictims(const QList<BackupFile>& backups) {
+QStringList BackupService::rotationVictims(const QList<BackupFile>& backups,
+                                           std::int32_t identity, std::int64_t now) {
     QList<BackupFile> regular;
     for (const BackupFile& b : backups)
-        if (!b.beforeRestore) regular.append(b);
+        if (identity != 0 && b.identity == identity && !b.beforeRestore && !b.damagedCopy)
+            regular.append(b);
     std::sort(regular.begin(), regular.end(), newerFirst);
     QSet<QDate> days;
     QSet<int> weeks;
     QStringList victims;
+    bool goodKept = false;
     for (qsizetype i = 0; i < regular.size(); ++i) {
         const QDate day = regular[i].takenAt.date();
         int weekYear = 0;
         const int week = day.weekNumber(&weekYear);
         const int weekKey = weekYear * 100 + week;
-        bool keep = i == 0;  // the newest good backup is never rotated away
+        // Every backup of the last day stays: a mistake found an hour later needs the one
+        // taken just before it, however close the next one came.
+        bool keep = i == 0 || now - regular[i].takenAt.toMSecsSinceEpoch() < kAllKeptMs;
+        if (!regular[i].journalBrokenAt && !goodKept) {
+            goodKept = true;  // the newest good backup is never rotated away
+            keep = true;
+        }
         if (!days.contains(day) && days.size() < kDailyKept) {
             days.insert(day);
             keep = true;
@@ -503,43 +486,6 @@ QStringList BackupService::rotationVictims(const QList<BackupFile>& backups) {
         if (!keep) victims << regular[i].path;
     }
     return victims;
-}
-
-// --- restore ---
-
-BackupResult BackupService::restore(DatabaseHelper& store, const QString& file,
-                                    const QString& folder, const BackupProgress& progress) {
-    std::lock_guard lock(backupMutex());
-    const std::int64_t at = nowMs();
-    const BackupCheck check = checkCopy(file, std::nullopt, true, progress, 0, 500);
-    if (!check.ok)
-        return failed(at, QStringLiteral("%1 is not a good backup: %2. Nothing was changed.")
-                              .arg(QFileInfo(file).fileName(), check.reason));
-
-    const BackupResult safety = copyAndCheck(folder, true, {});
-    if (!safety.ok)
-        return failed(at,
-                      QStringLiteral("The current data could not be saved first, so nothing was "
-                                     "restored. %1")
-                          .arg(safety.message));
-    if (progress) progress(800, 1000);
-
-    store.withExclusiveConnection([&](db::Connection& live) {
-        db::Connection source = openDb(file, SQLITE_OPEN_READONLY);
-        // One write transaction on the live file: all of the backup or none of it.
-        copyDatabase(live.handle(), source.handle(), {}, 0);
-    });
-    if (progress) progress(1000, 1000);
-    BackupResult r;
-    r.ok = true;
-    r.atMs = at;
-    r.path = file;
-    r.sales = check.sales;
-    r.message = QStringLiteral("Restored %1 (%2 sales). The data it replaced was kept as %3.")
-                    .arg(QFileInfo(file).fileName())
-                    .arg(check.sales)
-                    .arg(QFileInfo(safety.path).fileName());
-    return r;
 }
 
 }  // namespace kestrava

@@ -1,6 +1,7 @@
 #include "app/services/journal_check.h"
 
 #include "app/db/schema.h"
+#include "app/db/database_files.h"
 #include "app/db/sqlite.h"
 #include "app/utils/json_text.h"
 
@@ -319,17 +320,9 @@ JournalReport checkSalesJournal(sqlite3* db, const JournalProgress& progress) {
 }
 
 JournalReport checkSalesJournalFile(const QString& path, const JournalProgress& progress) {
-    sqlite3* handle = nullptr;
-    const int rc =
-        sqlite3_open_v2(path.toUtf8().constData(), &handle, SQLITE_OPEN_READONLY, nullptr);
-    db::Connection conn(handle);
-    if (rc != SQLITE_OK)
-        throw db::DbError(rc, QStringLiteral("Cannot open \"%1\": %2")
-                                  .arg(path, QString::fromUtf8(handle ? sqlite3_errmsg(handle)
-                                                                      : sqlite3_errstr(rc)))
-                                  .toStdString());
-    sqlite3_busy_timeout(handle, 5000);
-    return checkSalesJournal(handle, progress);
+    // Read-only, creating nothing beside the file: checking a backup leaves it byte for byte.
+    db::Connection conn = db::openForReading(path);
+    return checkSalesJournal(conn.handle(), progress);
 }
 
 }  // namespace kestrava

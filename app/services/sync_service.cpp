@@ -1,4 +1,5 @@
 #include "app/services/sync_service.h"
+#include "app/db/database_files.h"
 
 #include "app/db/database_helper.h"
 #include "app/platform/preferences.h"
@@ -338,7 +339,12 @@ SalesImportResult SyncService::addSales(std::vector<std::optional<SaleRecord>>& 
     return result;
 }
 
-std::optional<QString> SyncService::damagedStore() { return store().checkIntegrity(); }
+// The full check of the tables an import writes and their indexes: a quick check passes a
+// damaged sale_uuid index, which then lets a sale already present in a second time.
+std::optional<QString> SyncService::damagedStore() {
+    return checkTablesIntegrity(store(), 
+        {QStringLiteral("sales"), QStringLiteral("products"), QStringLiteral("rates")});
+}
 
 SalesImportResult SyncService::importSalesFromFile() {
     if (!ensureKey()) return SalesImportResult::empty();

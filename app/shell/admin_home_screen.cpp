@@ -5,6 +5,7 @@
 #include "app/screens/admin_products_screen.h"
 #include "app/screens/admin_rates_screen.h"
 #include "app/screens/cashier_pos_screen.h"
+#include "app/shell/backup_banners.h"
 #include "app/shell/entry.h"
 #include "app/shell/initial_pin_banner.h"
 #include "app/ui/snackbar.h"
@@ -46,8 +47,12 @@ Screen* makeAdminTab(int index, std::int64_t userId) {
 AdminHomeScreen::AdminHomeScreen(std::int64_t userId, const TabFactory& factory, QWidget* parent)
     : HomeScreen(userId, adminTabs(), factory, parent) {
     setObjectName("adminHome");
-    if (auto* column = qobject_cast<QVBoxLayout*>(layout()))
+    // Above the tabs: an initial PIN still in use, then backup trouble (a failure in red, no
+    // backup on another disk in amber).
+    if (auto* column = qobject_cast<QVBoxLayout*>(layout())) {
+        column->insertWidget(0, new BackupBanners(this));
         column->insertWidget(0, new InitialPinBanner(userId, this));
+    }
     // A damaged database found at start-up: the administrator hears it in red on the till.
     whenDatabaseChecked(this, [this](const QString& problem) {
         showSnack(this, problem, SnackKind::Error, kDatabaseProblemMs);

@@ -1,9 +1,13 @@
 #include "app/shell/entry.h"
+#include "app/db/database_files.h"
 
 #include "app/db/database_helper.h"
 #include "app/shell/app_theme.h"
 #include "app/shell/auto_backup.h"
 #include "app/shell/kestrava_app.h"
+#include "app/shell/startup_restore.h"
+#include "app/ui/guard.h"
+#include "app/ui/snackbar.h"
 
 #include <sqlite3.h>
 
@@ -49,7 +53,7 @@ void fatal(const QString& text) {
 void startDatabaseCheck() {
     if (databaseCheck()) return;
     // Its own read-only connection: the till stays usable while a large file is read.
-    databaseCheck() = QtConcurrent::run([]() -> std::optional<QString> {
+    databaseCheck() = QtConcurrent::run(safetyThread(), []() -> std::optional<QString> {
         try {
             return DatabaseHelper::instance().checkIntegrity();
         } catch (const std::exception&) {
@@ -78,12 +82,22 @@ int runKestrava(QApplication& app, const QString& dbPath, const QStringList& arg
         return 1;
     }
     DatabaseHelper::configureInstance(dbPath);
+    QString restored;
     try {
         DatabaseHelper::instance().database();
     } catch (const std::exception& e) {
-        fatal(QStringLiteral("The database could not be opened:\n%1\n\n%2")
-                  .arg(dbPath, QString::fromUtf8(e.what())));
-        return 1;
+        // Before anything else: the way back is a backup, and the damaged file is kept.
+        StartupRestoreDialog offer(dbPath, QString::fromUtf8(e.what()));
+        if (offer.exec() != QDialog::Accepted) return 1;
+        restored = offer.message();
+        DatabaseHelper::configureInstance(dbPath);
+        try {
+            DatabaseHelper::instance().database();
+        } catch (const std::exception& again) {
+            fatal(QStringLiteral("The database could not be opened:\n%1\n\n%2")
+                      .arg(dbPath, QString::fromUtf8(again.what())));
+            return 1;
+        }
     }
     startDatabaseCheck();
 
@@ -95,6 +109,18 @@ int runKestrava(QApplication& app, const QString& dbPath, const QStringList& arg
     // Lay out and draw the first frame before the window appears, so it never shows empty.
     window.grab();
     window.show();
+    if (!restored.isEmpty()) showSnack(&window, restored, SnackKind::Success, kSnackImportFailureMs);
+    // Damage found by the check after start: the same offer, over whatever is shown.
+    whenDatabaseChecked(&window, [&window, dbPath](const QString& problem) {
+        runGuarded(&window, [&] {
+            StartupRestoreDialog offer(dbPath, problem, &window);
+            if (offer.exec() != QDialog::Accepted) return;
+            replacedSinceLastLook(DatabaseHelper::instance());
+            window.signOut();
+            showSnack(&window, offer.message(), SnackKind::Success, kSnackImportFailureMs);
+        });
+    });
+    watchForRestores(window);
     setAutoBackupsEnabled(true);
     startAutoBackup(BackupTrigger::Start);
     const int rc = app.exec();

@@ -136,5 +136,78 @@ TEST_F(BackupCli, AKilledBackupLeavesNoHalfFileAndTouchesNothingElse) {
     EXPECT_EQ(verify.exitCode, 0) << verify.out.toStdString();
 }
 
+TEST_F(BackupCli, CheckingCommandsLeaveABackupByteForByte) {
+    addLines(12);
+    ASSERT_TRUE(QDir().mkpath(folder()));
+    const CliRun backup = runCli({"--db", dbPath(), "backup", "--dir", folder()}, home());
+    ASSERT_EQ(backup.exitCode, 0) << backup.err.toStdString();
+    const QString file = backup.out.split('\n').value(1).trimmed();
+    const QByteArray before = fileHash(file);
+    const QStringList files = QDir(folder()).entryList(QDir::Files | QDir::Hidden);
+    for (const QStringList& args : {QStringList{"--db", file, "verify"},
+                                    QStringList{"--db", file, "check"},
+                                    QStringList{"--db", file, "backups", "--dir", folder()}}) {
+        const CliRun r = runCli(args, home());
+        EXPECT_EQ(r.exitCode, 0) << args.join(' ').toStdString() << ": " << r.err.toStdString();
+        EXPECT_EQ(fileHash(file), before) << args.join(' ').toStdString();
+        EXPECT_EQ(QDir(folder()).entryList(QDir::Files | QDir::Hidden), files)
+            << args.join(' ').toStdString() << " created files beside it";
+    }
+}
+
+TEST_F(BackupCli, AnotherShopsBackupIsListedApartAndNeedsOtherShop) {
+    addLines(4);
+    ASSERT_TRUE(QDir().mkpath(folder()));
+    const QString ownerPath = dir_.filePath("owner.db");
+    {
+        DatabaseHelper owner(ownerPath);
+        BusinessSettings books;
+        books.businessName = "Owner's Books";
+        owner.saveBusinessSettings(books);
+    }
+    const CliRun theirs = runCli({"--db", ownerPath, "backup", "--dir", folder()}, home());
+    ASSERT_EQ(theirs.exitCode, 0) << theirs.err.toStdString();
+    const QString file = theirs.out.split('\n').value(1).trimmed();
+    QThread::msleep(1100);
+    ASSERT_EQ(runCli({"--db", dbPath(), "backup", "--dir", folder()}, home()).exitCode, 0);
+
+    const CliRun listed = runCli({"--db", dbPath(), "backups", "--dir", folder()}, home());
+    const QStringList parts = listed.out.split("Backups of other databases");
+    ASSERT_EQ(parts.size(), 2) << listed.out.toStdString();
+    EXPECT_TRUE(parts[0].contains("4 sales"));
+    EXPECT_TRUE(parts[1].contains("Owner's Books")) << listed.out.toStdString();
+
+    store_.reset();
+    const CliRun refused = runCli({"--db", dbPath(), "restore", "--dir", folder(), file}, home());
+    EXPECT_EQ(refused.exitCode, 1);
+    EXPECT_TRUE(refused.err.contains("--other-shop")) << refused.err.toStdString();
+    EXPECT_EQ(DatabaseHelper(dbPath()).getSalesBetween(0, 1'000'000).size(), 4);
+    const CliRun taken =
+        runCli({"--db", dbPath(), "restore", "--dir", folder(), "--other-shop", file}, home());
+    EXPECT_EQ(taken.exitCode, 0) << taken.err.toStdString();
+    EXPECT_EQ(DatabaseHelper(dbPath()).getSalesBetween(0, 1'000'000).size(), 0);
+}
+
+TEST_F(BackupCli, RestoreMendsADatabaseThatCannotBeOpened) {
+    addLines(12);
+    ASSERT_TRUE(QDir().mkpath(folder()));
+    const CliRun backup = runCli({"--db", dbPath(), "backup", "--dir", folder()}, home());
+    ASSERT_EQ(backup.exitCode, 0) << backup.err.toStdString();
+    const QString file = backup.out.split('\n').value(1).trimmed();
+    store_.reset();
+    {
+        QFile f(dbPath());
+        ASSERT_TRUE(f.open(QIODevice::ReadWrite));
+        f.write(QByteArray(100, '\0'));  // the header is gone
+    }
+    ASSERT_NE(runCli({"--db", dbPath(), "check"}, home()).exitCode, 0);
+    QThread::msleep(1100);
+    const CliRun restore = runCli({"--db", dbPath(), "restore", "--dir", folder(), file}, home());
+    ASSERT_EQ(restore.exitCode, 0) << restore.err.toStdString();
+    EXPECT_TRUE(restore.out.contains("damaged")) << restore.out.toStdString();
+    EXPECT_EQ(DatabaseHelper(dbPath()).getSalesBetween(0, 1'000'000).size(), 12);
+    EXPECT_EQ(runCli({"--db", dbPath(), "verify"}, home()).exitCode, 0);
+}
+
 }  // namespace
 }  // namespace kestrava

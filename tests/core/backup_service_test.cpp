@@ -1,4 +1,5 @@
-#include "journal_fixture.h"
+#include "backup_fixture.h"
+#include "app/db/database_files.h"
 
 #include "app/platform/platform.h"
 #include "app/services/backup_service.h"
@@ -13,44 +14,7 @@
 namespace kestrava {
 namespace {
 
-using testing::SalesStoreTest;
-
-class BackupTest : public SalesStoreTest {
-  protected:
-    void SetUp() override {
-        SalesStoreTest::SetUp();
-        saved_ = platform();
-        Platform p;
-        p.clock = clock_;
-        p.folders = std::make_shared<FixedFolders>(dir_.filePath("home"));
-        p.preferences = std::make_shared<MemoryStore>();
-        setPlatform(p);
-        clock_->set(QDateTime(QDate(2026, 3, 10), QTime(18, 30)).toMSecsSinceEpoch());
-        for (int i = 0; i < 20; ++i) store().insertSale(line(bread_, 1 + i % 3, 1.25, 1000 + i));
-    }
-    void TearDown() override { setPlatform(saved_); }
-
-    // Many lines in one commit (a commit per line waits for the disk each time).
-    void addLines(int n) {
-        auto tx = store().transaction();
-        for (int i = 0; i < n; ++i) store().insertSale(line(milk_, 1, 1.5, 5000 + i));
-        tx.commit();
-    }
-
-    QString folder() const { return dir_.filePath("backups"); }
-    BackupService service() { return BackupService(dbPath()); }
-    QStringList backupNames() {
-        QStringList names;
-        for (const BackupFile& f : BackupService::list(folder())) names << f.fileName;
-        return names;
-    }
-    QStringList allFiles() {
-        return QDir(folder()).entryList(QDir::Files | QDir::Hidden, QDir::Name);
-    }
-
-    std::shared_ptr<FakeClock> clock_ = std::make_shared<FakeClock>();
-    Platform saved_;
-};
+using testing::BackupTest;
 
 TEST_F(BackupTest, ABackupIsAVerifiedCopyNamedWithDateAndTime) {
     ASSERT_TRUE(QDir().mkpath(folder()));
@@ -58,21 +22,20 @@ TEST_F(BackupTest, ABackupIsAVerifiedCopyNamedWithDateAndTime) {
     const BackupResult r =
         service().backup(folder(), [&](std::int64_t done, std::int64_t) { lastDone = done; });
     ASSERT_TRUE(r.ok) << r.message.toStdString();
-    EXPECT_EQ(QFileInfo(r.path).fileName(), "kestrava-backup-2026-03-10-183000.db");
+    EXPECT_EQ(QFileInfo(r.path).fileName(), "kestrava-backup-" + tag() + "-2026-03-10-183000.db");
     EXPECT_EQ(r.sales, 20);
     EXPECT_EQ(lastDone, 1000);
-    EXPECT_EQ(allFiles(), QStringList{"kestrava-backup-2026-03-10-183000.db"})
-        << "no temporary file is left";
+    EXPECT_EQ(allFiles(), QStringList{QFileInfo(r.path).fileName()}) << "no temporary file is left";
     EXPECT_TRUE(BackupService::checkFile(r.path).ok);
-    const auto last = BackupService::lastBackup();
-    ASSERT_TRUE(last);
-    EXPECT_TRUE(last->ok);
-    EXPECT_EQ(last->atMs, clock_->nowMs());
+    const LastBackup last = BackupService::lastBackup(databaseIdentity(store()));
+    EXPECT_EQ(last.goodAtMs, clock_->nowMs());
+    EXPECT_FALSE(last.failedAtMs);
 
     // A second one in the same second gets a name of its own.
     const BackupResult again = service().backup(folder());
     ASSERT_TRUE(again.ok);
-    EXPECT_EQ(QFileInfo(again.path).fileName(), "kestrava-backup-2026-03-10-183000-2.db");
+    EXPECT_EQ(QFileInfo(again.path).fileName(),
+              "kestrava-backup-" + tag() + "-2026-03-10-183000-2.db");
 }
 
 TEST_F(BackupTest, TheDefaultFolderIsMadeInDocuments) {
@@ -105,8 +68,9 @@ TEST_F(BackupTest, ABackupTakenWhileSalesAreWrittenIsConsistent) {
     till.join();
     ASSERT_TRUE(r.ok) << r.message.toStdString();
     EXPECT_GT(written.load(), 5);
-    EXPECT_EQ(backupNames(), QStringList{QFileInfo(r.path).fileName()})
-        << backupNames().join(" ").toStdString() << " vs " << r.path.toStdString();
+    // All three stay: they were taken within the last day.
+    ASSERT_EQ(backupNames().size(), 3) << backupNames().join(" ").toStdString();
+    EXPECT_EQ(backupNames().first(), QFileInfo(r.path).fileName());
     const BackupCheck check = BackupService::checkFile(r.path);
     EXPECT_TRUE(check.ok) << check.reason.toStdString();
     EXPECT_GE(check.sales, 30020);
@@ -128,7 +92,7 @@ TEST_F(BackupTest, ACorruptedBackupIsRefusedByTheCheckAndByRestore) {
     EXPECT_FALSE(check.reason.isEmpty());
 
     const std::int64_t before = scalar("SELECT count(*) FROM sales");
-    const BackupResult restored = service().restore(store(), r.path, folder());
+    const BackupResult restored = service().restore(r.path, folder());
     EXPECT_FALSE(restored.ok);
     EXPECT_TRUE(restored.message.contains("Nothing was changed")) << restored.message.toStdString();
     EXPECT_EQ(scalar("SELECT count(*) FROM sales"), before);
@@ -142,9 +106,9 @@ TEST_F(BackupTest, FilesThatAreNotBackupsAreRefusedWithTheirReason) {
     ASSERT_TRUE(f.open(QIODevice::WriteOnly));
     f.write(QByteArray(8192, 'x'));
     f.close();
-    EXPECT_TRUE(BackupService::checkFile(notes).reason.contains("not a database"));
-    EXPECT_TRUE(
-        BackupService::checkFile(dir_.filePath("missing.db")).reason.contains("does not exist"));
+    EXPECT_EQ(BackupService::checkFile(notes).reason, "This file is not a Kestrava backup.");
+    EXPECT_EQ(BackupService::checkFile(dir_.filePath("missing.db")).reason,
+              "The file is no longer there.");
 
     const QString other = dir_.filePath("other.db");
     {
@@ -153,20 +117,34 @@ TEST_F(BackupTest, FilesThatAreNotBackupsAreRefusedWithTheirReason) {
         db::Connection c(raw);
         c.exec("CREATE TABLE things (id INTEGER); PRAGMA user_version = 9;");
     }
-    EXPECT_TRUE(BackupService::checkFile(other).reason.contains("no products table"))
-        << BackupService::checkFile(other).reason.toStdString();
+    const BackupCheck foreign = BackupService::checkFile(other);
+    EXPECT_TRUE(foreign.reason.contains("does not hold the tables")) << foreign.reason.toStdString();
+    EXPECT_TRUE(foreign.detail.contains("it has no business_settings table"))
+        << foreign.detail.toStdString();
 }
 
-TEST_F(BackupTest, ABackupWithABrokenJournalFailsAndLeavesNothing) {
+TEST_F(BackupTest, ABackupWithABrokenJournalIsKeptMarkedAndReportedAsFailed) {
     ASSERT_TRUE(QDir().mkpath(folder()));
     tamper("UPDATE sales SET qty = 99 WHERE rowid = 5");
     const BackupResult r = service().backup(folder());
     EXPECT_FALSE(r.ok);
-    EXPECT_TRUE(r.message.contains("sales journal is broken")) << r.message.toStdString();
-    EXPECT_TRUE(allFiles().isEmpty());
-    const auto last = BackupService::lastBackup();
-    ASSERT_TRUE(last);
-    EXPECT_FALSE(last->ok);
+    EXPECT_TRUE(r.message.contains("broken at line 5")) << r.message.toStdString();
+    // Customers, credit and every intact sale stay protected.
+    EXPECT_EQ(allFiles(), QStringList{"kestrava-backup-" + tag() +
+                                      "-2026-03-10-183000-journal-broken-at-5.db"});
+    const QList<BackupFile> listed = BackupService::list(folder(), true);
+    ASSERT_EQ(listed.size(), 1);
+    EXPECT_EQ(listed[0].journalBrokenAt, 5);
+    EXPECT_EQ(listed[0].sales, 20);
+    const LastBackup last = BackupService::lastBackup(databaseIdentity(store()));
+    EXPECT_FALSE(last.goodAtMs);
+    ASSERT_TRUE(last.failedAtMs);
+    EXPECT_TRUE(last.failedMessage.contains("broken at line 5"));
+
+    // Such a copy can be restored: it is the shop's data, journal fault and all.
+    const BackupResult restored = service().restore(r.path, folder());
+    EXPECT_TRUE(restored.ok) << restored.message.toStdString();
+    EXPECT_TRUE(restored.message.contains("broken at line 5")) << restored.message.toStdString();
 }
 
 struct FolderFault {
@@ -210,10 +188,14 @@ INSTANTIATE_TEST_SUITE_P(Backup, BackupFolderFaults,
                                            FolderFault{"ReadOnly", false}),
                          [](const auto& info) { return std::string(info.param.name); });
 
-BackupFile fileAt(const QDateTime& at, bool beforeRestore = false) {
+constexpr std::int32_t kShop = 0x1234abcd;
+
+BackupFile fileAt(const QDateTime& at, bool beforeRestore = false, std::int32_t identity = kShop) {
     BackupFile f;
     f.takenAt = at;
-    f.fileName = "kestrava-backup-" + at.toString("yyyy-MM-dd-HHmmss") + ".db";
+    f.identity = identity;
+    f.fileName = "kestrava-backup-" + BackupService::identityTag(identity) + "-" +
+                 at.toString("yyyy-MM-dd-HHmmss") + ".db";
     f.path = "/b/" + f.fileName;
     f.beforeRestore = beforeRestore;
     return f;
@@ -227,7 +209,9 @@ TEST(BackupRotation, KeepsSevenDaysAndEightWeeksAndTheNewest) {
         for (int hour : {19, 9}) files.append(fileAt(QDateTime(last.addDays(-d), QTime(hour, 0))));
     files.append(fileAt(QDateTime(last.addDays(-200), QTime(9, 0)), true));
 
-    const QStringList victims = BackupService::rotationVictims(files);
+    // A day later, so that the last 24 hours hold only the newest.
+    const std::int64_t now = QDateTime(last.addDays(1), QTime(18, 0)).toMSecsSinceEpoch();
+    const QStringList victims = BackupService::rotationVictims(files, kShop, now);
     QStringList kept;
     for (const BackupFile& f : files)
         if (!victims.contains(f.path)) kept << f.takenAt.toString("yyyy-MM-dd HH");
@@ -239,16 +223,43 @@ TEST(BackupRotation, KeepsSevenDaysAndEightWeeksAndTheNewest) {
                                  "2026-01-25 19", "2025-08-22 09"}));
 }
 
-TEST(BackupRotation, NeverRemovesTheOnlyOrNewestBackup) {
+TEST(BackupRotation, KeepsEveryBackupOfTheLast24Hours) {
+    // 10:00 before a mistake, 10:05 at sign-out, then more the next morning.
+    const QDateTime morning(QDate(2026, 3, 10), QTime(10, 0));
+    const QList<BackupFile> files = {fileAt(morning.addSecs(23 * 3600)),
+                                     fileAt(morning.addSecs(5 * 60)), fileAt(morning),
+                                     fileAt(morning.addSecs(-3600))};
+    // The 10:00 one stays beside the 10:05 one; the 09:00 one is a minute past 24 hours.
+    const std::int64_t soon = morning.addSecs(23 * 3600 + 60).toMSecsSinceEpoch();
+    EXPECT_EQ(BackupService::rotationVictims(files, kShop, soon), QStringList{files[3].path});
+    // Once past 24 hours, one a day remains: the 10:05 one of that day.
+    const std::int64_t later = morning.addSecs(26 * 3600).toMSecsSinceEpoch();
+    EXPECT_EQ(BackupService::rotationVictims(files, kShop, later),
+              QStringList({files[2].path, files[3].path}));
+}
+
+TEST(BackupRotation, NeverRemovesTheOnlyOrNewestBackupNorAnotherDatabases) {
     const QDateTime at(QDate(2026, 3, 10), QTime(9, 0));
-    EXPECT_TRUE(BackupService::rotationVictims({fileAt(at)}).isEmpty());
+    const std::int64_t nextDay = at.addDays(2).toMSecsSinceEpoch();
+    EXPECT_TRUE(BackupService::rotationVictims({fileAt(at)}, kShop, nextDay).isEmpty());
     const QList<BackupFile> sameDay = {fileAt(at.addSecs(60)), fileAt(at)};
-    EXPECT_EQ(BackupService::rotationVictims(sameDay), QStringList{sameDay[1].path});
+    EXPECT_EQ(BackupService::rotationVictims(sameDay, kShop, nextDay), QStringList{sameDay[1].path});
     // Within one second the later backup carries the higher number.
     BackupFile second = fileAt(at);
     second.sequence = 2;
     second.path = "/b/second";
-    EXPECT_EQ(BackupService::rotationVictims({fileAt(at), second}), QStringList{fileAt(at).path});
+    EXPECT_EQ(BackupService::rotationVictims({fileAt(at), second}, kShop, nextDay),
+              QStringList{fileAt(at).path});
+    // The owner's computer syncing the same folder: its backups are not this till's to thin.
+    const QList<BackupFile> mixed = {fileAt(at.addSecs(60)), fileAt(at, false, 0x0badf00d),
+                                     fileAt(at.addSecs(-60), false, 0x0badf00d), fileAt(at)};
+    EXPECT_EQ(BackupService::rotationVictims(mixed, kShop, nextDay), QStringList{mixed[3].path});
+    // The newest good backup stays even behind newer ones whose journal is broken.
+    BackupFile broken = fileAt(at.addSecs(120));
+    broken.journalBrokenAt = 3;
+    EXPECT_EQ(BackupService::rotationVictims({broken, fileAt(at.addSecs(60)), fileAt(at)}, kShop,
+                                             nextDay),
+              QStringList{fileAt(at).path});
 }
 
 TEST_F(BackupTest, RotationRunsAfterAGoodBackup) {
@@ -259,8 +270,8 @@ TEST_F(BackupTest, RotationRunsAfterAGoodBackup) {
     }
     // 10 days: the last 7 plus 1 March (the week of 23 February) stay.
     EXPECT_EQ(backupNames().size(), 8);
-    EXPECT_EQ(backupNames().first(), "kestrava-backup-2026-03-10-090000.db");
-    EXPECT_FALSE(backupNames().contains("kestrava-backup-2026-03-02-090000.db"));
+    EXPECT_EQ(backupNames().first(), "kestrava-backup-" + tag() + "-2026-03-10-090000.db");
+    EXPECT_FALSE(backupNames().contains("kestrava-backup-" + tag() + "-2026-03-02-090000.db"));
 }
 
 TEST_F(BackupTest, RestoreReplacesTheDataAndKeepsWhatItReplaced) {
@@ -271,7 +282,7 @@ TEST_F(BackupTest, RestoreReplacesTheDataAndKeepsWhatItReplaced) {
     for (int i = 0; i < 5; ++i) store().insertSale(line(milk_, 1, 1.5, 9000 + i));
     ASSERT_EQ(scalar("SELECT count(*) FROM sales"), 25);
 
-    const BackupResult r = service().restore(store(), good.path, folder());
+    const BackupResult r = service().restore(good.path, folder());
     ASSERT_TRUE(r.ok) << r.message.toStdString();
     EXPECT_EQ(scalar("SELECT count(*) FROM sales"), 20) << "the open store sees the restored data";
     EXPECT_TRUE(checkSalesJournalFile(dbPath()).intact());
@@ -286,21 +297,22 @@ TEST_F(BackupTest, RestoreReplacesTheDataAndKeepsWhatItReplaced) {
     store().insertSale(line(bread_, 1, 1.25, 20'000));
     EXPECT_TRUE(checkSalesJournalFile(dbPath()).intact());
     // Going back to what was replaced works the same way.
-    EXPECT_TRUE(service().restore(store(), files[0].path, folder()).ok);
+    EXPECT_TRUE(service().restore(files[0].path, folder()).ok);
     EXPECT_EQ(scalar("SELECT count(*) FROM sales"), 25);
 }
 
 TEST_F(BackupTest, AutomaticBackupsAreDueOncePerDayAtStartAndHourlyAtClose) {
     const std::int64_t now = clock_->nowMs();
-    EXPECT_TRUE(BackupService::autoBackupDue(BackupTrigger::Start, now));
-    EXPECT_TRUE(BackupService::autoBackupDue(BackupTrigger::Close, now));
-    ASSERT_TRUE(service().backup(folder()).ok || true);
-    platform().preferences->setValue(BackupService::kLastAtKey, QVariant::fromValue<qint64>(now));
-    EXPECT_FALSE(BackupService::autoBackupDue(BackupTrigger::Start, now + 3'600'000));
-    EXPECT_FALSE(BackupService::autoBackupDue(BackupTrigger::Close, now + 3'599'000));
-    EXPECT_TRUE(BackupService::autoBackupDue(BackupTrigger::Close, now + 3'600'000));
+    const std::int32_t id = databaseIdentity(store());
+    EXPECT_TRUE(BackupService::autoBackupDue(BackupTrigger::Start, now, id));
+    EXPECT_TRUE(BackupService::autoBackupDue(BackupTrigger::Close, now, id));
+    ASSERT_TRUE(QDir().mkpath(folder()));
+    ASSERT_TRUE(service().backup(folder()).ok);
+    EXPECT_FALSE(BackupService::autoBackupDue(BackupTrigger::Start, now + 3'600'000, id));
+    EXPECT_FALSE(BackupService::autoBackupDue(BackupTrigger::Close, now + 3'599'000, id));
+    EXPECT_TRUE(BackupService::autoBackupDue(BackupTrigger::Close, now + 3'600'000, id));
     EXPECT_TRUE(
-        BackupService::autoBackupDue(BackupTrigger::Start, now + 6 * 3'600'000));  // past midnight
+        BackupService::autoBackupDue(BackupTrigger::Start, now + 6 * 3'600'000, id));  // past midnight
 }
 
 }  // namespace

@@ -12,7 +12,11 @@
 #include <QListView>
 #include <QPainter>
 #include <QPushButton>
+#include <QStyle>
+#include <QStyleOptionButton>
+#include <QApplication>
 #include <QTest>
+#include <QTimer>
 
 namespace kestrava {
 namespace {
@@ -82,19 +86,53 @@ TEST_F(BackupCardsTest, BackUpNowWritesACheckedBackupAndShowsItGreen) {
     EXPECT_TRUE(last->styleSheet().contains(AppTheme::success().name()));
 }
 
-TEST_F(BackupCardsTest, AMissingChosenFolderIsShownRedWithTheReason) {
+TEST_F(BackupCardsTest, FocusedButtonsShowTheirWholeLabel) {
+    BackupCard card;
+    card.resize(1024, 400);
+    card.show();
+    test::settle();
+    for (const char* name : {"Back up now", "Restore from backup…", "Choose folder…"}) {
+        auto* b = card.findChild<QPushButton*>(QString::fromUtf8(name));
+        ASSERT_TRUE(b) << name;
+        QStyleOptionButton option;
+        option.initFrom(b);
+        option.text = b->text();
+        option.state |= QStyle::State_HasFocus;  // the focus frame is drawn inside the button
+        const QRect contents = b->style()->subElementRect(QStyle::SE_PushButtonContents, &option, b);
+        EXPECT_GE(contents.width(), b->fontMetrics().horizontalAdvance(b->text())) << name;
+    }
+}
+
+TEST_F(BackupCardsTest, AFailureIsShownRedBesideTheLastGoodBackup) {
     BackupCard card;
     card.show();
+    click(&card, "Back up now");
+    const QString good = card.findChild<QLabel*>("backupLastResult")->text();
+    ASSERT_TRUE(good.contains("Backup saved")) << good.toStdString();
+
     const QString gone = dir.filePath("usb/Backups");
     card.setFolderPicker([&](QWidget*, const QString&) { return std::optional<QString>(gone); });
     click(&card, "Choose folder…");
     EXPECT_EQ(card.findChild<QLabel*>("backupFolder")->text(), QDir::toNativeSeparators(gone));
+    static_cast<FakeClock*>(platform().clock.get())->advance(60'000);
     click(&card, "Back up now");
     auto* last = card.findChild<QLabel*>("backupLastResult");
-    EXPECT_TRUE(last->text().contains("does not exist")) << last->text().toStdString();
-    EXPECT_TRUE(last->styleSheet().contains(AppTheme::error().name()));
+    auto* failed = card.findChild<QLabel*>("backupLastFailure");
+    EXPECT_EQ(last->text(), good) << "when the data was last saved stays in view";
+    EXPECT_TRUE(last->styleSheet().contains(AppTheme::success().name()));
+    EXPECT_TRUE(failed->isVisible());
+    EXPECT_TRUE(failed->text().contains("failed: The backup folder")) << failed->text().toStdString();
+    EXPECT_TRUE(failed->styleSheet().contains(AppTheme::error().name()));
     EXPECT_TRUE(currentSnackText(&card).contains("does not exist"));
     EXPECT_FALSE(QFileInfo::exists(dir.filePath("usb")));
+
+    // The next good backup clears the failure.
+    card.setFolderPicker(
+        [&](QWidget*, const QString&) { return std::optional<QString>(defaultFolder()); });
+    click(&card, "Choose folder…");
+    static_cast<FakeClock*>(platform().clock.get())->advance(60'000);
+    click(&card, "Back up now");
+    EXPECT_FALSE(failed->isVisible());
 }
 
 TEST_F(BackupCardsTest, RestoreOffersTheBackupsAndReplacesTheData) {
@@ -113,7 +151,7 @@ TEST_F(BackupCardsTest, RestoreOffersTheBackupsAndReplacesTheData) {
         return std::optional<QString>(backups.first().path);
     });
     bool declined = true;
-    card.setConfirm([&](QWidget*, const QString&) { return !declined; });
+    card.setConfirm([&](QWidget*, const QString&, const QString&) { return !declined; });
     click(&card, "Restore from backup…");
     EXPECT_EQ(store().getSalesBetween(0, std::numeric_limits<std::int64_t>::max()).size(), 7)
         << "declining changes nothing";
@@ -143,6 +181,110 @@ TEST_F(BackupCardsTest, TheRestoreListNeedsAChoiceAndShowsEachBackup) {
     dialog.list()->setCurrentIndex(dialog.list()->model()->index(0, 0));
     dialog.findChild<QPushButton*>("Restore")->click();
     EXPECT_EQ(dialog.chosen(), f.path);
+}
+
+TEST_F(BackupCardsTest, TheRestoreListMarksBadFilesAndKeepsOtherShopsApart) {
+    const std::int32_t own = 0x11111111;
+    auto backup = [](const char* name, std::int32_t identity, int minute) {
+        BackupFile f;
+        f.path = QStringLiteral("/b/%1.db").arg(name);
+        f.fileName = QStringLiteral("%1.db").arg(name);
+        f.takenAt = QDateTime(QDate(2023, 11, 14), QTime(9, minute));
+        f.sizeBytes = 1024 * 1024;
+        f.sales = 10;
+        f.identity = identity;
+        return f;
+    };
+    BackupFile damaged = backup("damaged", own, 30);
+    damaged.problem = "Damaged, cannot be used";
+    damaged.sales.reset();
+    BackupFile broken = backup("broken", own, 20);
+    broken.journalBrokenAt = 4;
+    BackupFile replaced = backup("replaced", own, 10);
+    replaced.beforeRestore = true;
+    BackupFile theirs = backup("theirs", 0x22222222, 40);
+    theirs.shopName = "Owner's Books";
+    RestoreBackupDialog dialog({theirs, damaged, broken, replaced}, own);
+    dialog.resize(dialog.minimumSizeHint());
+    dialog.show();
+    test::settle();
+    const auto* model = dialog.list()->model();
+    ASSERT_EQ(model->rowCount(), 5);
+    auto row = [&](int r) { return model->index(r, 0); };
+    EXPECT_TRUE(row(0).data().toString().endsWith("Damaged, cannot be used"));
+    EXPECT_FALSE(row(0).flags() & Qt::ItemIsEnabled) << "an unusable file cannot be chosen";
+    EXPECT_TRUE(row(1).data().toString().endsWith("Sales journal broken at line 4"));
+    EXPECT_TRUE(row(1).flags() & Qt::ItemIsEnabled);
+    EXPECT_TRUE(row(2).data().toString().endsWith("The data a restore replaced"));
+    EXPECT_EQ(row(3).data().toString(), "OTHER SHOPS' BACKUPS");
+    EXPECT_TRUE(row(4).data().toString().contains("Owner's Books"));
+    EXPECT_EQ(dialog.list()->currentIndex(), row(1)) << "the newest usable one is offered first";
+    // Whole entries: the mark is on a line of its own, not cut off.
+    const int line = dialog.list()->fontMetrics().height();
+    EXPECT_GE(dialog.list()->visualRect(row(2)).height(), 2 * line);
+    const QString longest = row(2).data().toString().section('\n', 0, 0);
+    EXPECT_GE(dialog.list()->visualRect(row(2)).width(),
+              dialog.list()->fontMetrics().horizontalAdvance(longest));
+
+    // Cancel, then the action.
+    auto* cancel = dialog.findChild<QPushButton*>("Cancel");
+    auto* restore = dialog.findChild<QPushButton*>("Restore");
+    ASSERT_TRUE(cancel && restore);
+    EXPECT_LT(cancel->mapTo(&dialog, QPoint()).x(), restore->mapTo(&dialog, QPoint()).x());
+    dialog.list()->setCurrentIndex(row(0));
+    EXPECT_NE(dialog.list()->currentIndex(), row(0));
+    dialog.list()->setCurrentIndex(row(4));
+    restore->click();
+    EXPECT_EQ(dialog.chosen(), theirs.path);
+
+    // Only unusable files: nothing can be restored.
+    RestoreBackupDialog onlyBad({damaged}, own);
+    onlyBad.findChild<QPushButton*>("Restore")->click();
+    EXPECT_FALSE(onlyBad.chosen());
+}
+
+TEST_F(BackupCardsTest, RestoringAnotherShopsBackupAsksNamingTheShop) {
+    const QString ownerPath = dir.filePath("owner.db");
+    {
+        DatabaseHelper owner(ownerPath);
+        BusinessSettings books;
+        books.businessName = "Owner's Books";
+        owner.saveBusinessSettings(books);
+    }
+    const BackupResult theirs = BackupService(ownerPath).backup(defaultFolder());
+    ASSERT_TRUE(theirs.ok) << theirs.message.toStdString();
+    BackupCard card;
+    card.show();
+    card.setBackupPicker(
+        [&](QWidget*, const QList<BackupFile>&) { return std::optional<QString>(theirs.path); });
+    QString askedAbout;
+    card.setConfirm([&](QWidget*, const QString&, const QString& otherShop) {
+        askedAbout = otherShop;
+        return true;
+    });
+    click(&card, "Restore from backup…");
+    EXPECT_EQ(askedAbout, "Owner's Books");
+    EXPECT_TRUE(store().getSalesBetween(0, std::numeric_limits<std::int64_t>::max()).isEmpty());
+}
+
+TEST_F(BackupCardsTest, TheRestoreQuestionIsCancelThenRestore) {
+    bool answered = false;
+    QTimer::singleShot(0, [&] {
+        auto* box = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+        ASSERT_TRUE(box);
+        auto* cancel = box->findChild<QPushButton*>("Cancel");
+        auto* restore = box->findChild<QPushButton*>("Restore");
+        ASSERT_TRUE(cancel && restore);
+        EXPECT_LT(cancel->mapTo(box, QPoint()).x(), restore->mapTo(box, QPoint()).x());
+        EXPECT_TRUE(box->findChild<QLabel*>("confirmText")->text().contains("Owner's Books"));
+        answered = true;
+        restore->click();
+    });
+    QTimer::singleShot(5000, [] {
+        if (auto* w = qobject_cast<QDialog*>(QApplication::activeModalWidget())) w->reject();
+    });
+    EXPECT_TRUE(confirmRestore(nullptr, "b.db", "Owner's Books"));
+    EXPECT_TRUE(answered);
 }
 
 TEST_F(BackupCardsTest, JournalCardChecksAndKeepsTheResult) {

@@ -1,14 +1,21 @@
 // The owner's safety net: the BACKUPS and SALES JOURNAL cards, the restore list and the cash-up.
 #include "tools/screenshots/shooter.h"
+#include "app/db/database_files.h"
 
 #include "app/db/database_helper.h"
 #include "app/screens/cashup_screen.h"
 #include "app/screens/settings_backup_cards.h"
+#include "app/platform/platform.h"
 #include "app/services/backup_service.h"
+#include "app/shell/backup_banners.h"
+#include "app/shell/kestrava_app.h"
+#include "app/shell/startup_restore.h"
 #include "app/ui/navigation.h"
 #include "app/ui/screen.h"
 #include "app/ui/widgets.h"
 
+#include <QDir>
+#include <QFile>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QScrollArea>
@@ -45,6 +52,32 @@ class CardsPage : public Screen {
     JournalCard* journal;
 };
 
+// A backup whose pages are gone, and one of the owner's computer syncing the same folder.
+void addBadAndForeignBackups(const ShotContext& context) {
+    const QString folder = BackupService::folder();
+    const QList<BackupFile> mine = BackupService::list(folder);
+    if (!mine.isEmpty()) {
+        const QString bad = QDir(folder).filePath(
+            QStringLiteral("kestrava-backup-%1-2026-01-05-090000.db")
+                .arg(BackupService::identityTag(databaseIdentity(DatabaseHelper::instance()))));
+        if (QFile::copy(mine.first().path, bad)) {
+            QFile f(bad);
+            if (f.open(QIODevice::ReadWrite)) {
+                f.seek(4096);
+                f.write(QByteArray(static_cast<int>(f.size() - 4096), '\0'));
+            }
+        }
+    }
+    const QString owner = QDir(context.scratch).filePath(QStringLiteral("owner.db"));
+    {
+        DatabaseHelper books(owner);
+        BusinessSettings settings;
+        settings.businessName = QStringLiteral("Moyo Wholesale (owner)");
+        books.saveBusinessSettings(settings);
+    }
+    BackupService(owner).backup(folder);
+}
+
 void click(QWidget* w, const QString& name) {
     if (auto* b = w->findChild<QPushButton*>(name)) b->click();
     settle(100);
@@ -58,9 +91,20 @@ void shootBackups(Shooter& shooter, KestravaApp& window, const ShotContext& cont
     click(page->backups, QStringLiteral("Back up now"));
     click(page->journal, QStringLiteral("Check now"));
     shooter.shot(QStringLiteral("55_backup_journal_cards"));
+    addBadAndForeignBackups(context);
     shooter.shotModal(QStringLiteral("57_restore_from_backup"), [&] {
-        RestoreBackupDialog dialog(BackupService::list(BackupService::folder(), true), &window);
+        RestoreBackupDialog dialog(BackupService::list(BackupService::folder(), true),
+                                   databaseIdentity(DatabaseHelper::instance()), &window);
         dialog.exec();
+    });
+    shooter.shotModal(QStringLiteral("57b_startup_restore_offer"), [&] {
+        StartupRestoreDialog offer(
+            DatabaseHelper::instance().path(),
+            QStringLiteral("The database file \"%1\" is damaged (database disk image is "
+                           "malformed). Restore it from a backup copy.")
+                .arg(DatabaseHelper::instance().path()),
+            &window);
+        offer.exec();
     });
     window.popScreen();
     settle();
@@ -93,6 +137,16 @@ void shootBackups(Shooter& shooter, KestravaApp& window, const ShotContext& cont
     BackupService::setFolder(goodFolder);
     window.popScreen();
     settle();
+
+    // The administrator's home after that failure, a week on without a backup on another disk.
+    const std::int32_t identity = databaseIdentity(DatabaseHelper::instance());
+    platform().preferences->setValue(
+        QStringLiteral("backup_other_disk_watched_since_ms_") + BackupService::identityTag(identity),
+        QVariant::fromValue<qint64>(platform().clock->nowMs() - 8 * 86'400'000LL));
+    window.showHome(QStringLiteral("ADMIN"), context.adminId);
+    settle();
+    if (auto* banners = window.rootScreen()->findChild<BackupBanners*>()) banners->refresh();
+    shooter.shot(QStringLiteral("60_admin_home_backup_warnings"));
 }
 
 }  // namespace shots

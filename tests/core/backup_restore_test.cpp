@@ -1,0 +1,506 @@
+// Restoring: damaged current data, writes from other programs, what is checked, older and
+// foreign files, other shops' backups, and checks that leave files as they were.
+#include "app/db/database_files.h"
+#include "backup_fixture.h"
+
+#include <QCryptographicHash>
+#include <QStorageInfo>
+#include <QTemporaryDir>
+
+#include <atomic>
+#include <set>
+#include <thread>
+
+#ifndef Q_OS_WIN
+#include <signal.h>
+#include <sys/resource.h>
+#include <unistd.h>
+#endif
+
+namespace kestrava {
+namespace {
+
+using testing::BackupTest;
+using testing::identityOf;
+
+std::int64_t countIn(const QString& path, const char* sql = "SELECT count(*) FROM sales") {
+    sqlite3* raw = nullptr;
+    if (sqlite3_open_v2(path.toUtf8().constData(), &raw, SQLITE_OPEN_READONLY, nullptr) !=
+        SQLITE_OK) {
+        sqlite3_close(raw);
+        return -1;
+    }
+    db::Connection c(raw);
+    try {
+        auto s = c.prepare(sql);
+        return s.step() ? s.int64(0) : -1;
+    } catch (const db::DbError&) {
+        return -1;
+    }
+}
+
+QByteArray fileHash(const QString& path) {
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly)) return {};
+    return QCryptographicHash::hash(f.readAll(), QCryptographicHash::Sha256);
+}
+
+void overwrite(const QString& path, qint64 at, const QByteArray& bytes) {
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::ReadWrite));
+    ASSERT_TRUE(f.seek(at));
+    ASSERT_EQ(f.write(bytes), bytes.size());
+}
+
+// --- a damaged current file ---
+
+struct Damage {
+    const char* name;
+    qint64 at;  // bytes from the start; negative: from the middle of the file
+    int length;
+};
+
+void PrintTo(const Damage& d, std::ostream* os) {
+    *os << d.name;
+}
+
+class RestoreOverDamage : public BackupTest, public ::testing::WithParamInterface<Damage> {};
+
+TEST_P(RestoreOverDamage, MendsTheDatabaseAndKeepsTheDamagedFileAside) {
+    ASSERT_TRUE(QDir().mkpath(folder()));
+    addLines(3000);
+    const BackupResult good = service().backup(folder());
+    ASSERT_TRUE(good.ok) << good.message.toStdString();
+    const std::int32_t identity = databaseIdentity(store());
+    addLines(10);
+    store().database().exec("PRAGMA wal_checkpoint(TRUNCATE)");
+    store_.reset();  // the program could not have opened it
+
+    const qint64 size = QFileInfo(dbPath()).size();
+    const qint64 at = GetParam().at >= 0 ? GetParam().at : (size / 4096 / 2) * 4096;
+    overwrite(dbPath(), at, QByteArray(GetParam().length, '\x5a'));
+    {
+        DatabaseHelper damaged(dbPath());
+        const bool opens = [&] {
+            try {
+                damaged.database();
+                return !damaged.checkIntegrity().has_value();
+            } catch (const db::DbError&) {
+                return false;
+            }
+        }();
+        ASSERT_FALSE(opens) << "the damage is seen";
+    }
+
+    const BackupResult r = service().restore(good.path, folder());
+    ASSERT_TRUE(r.ok) << r.message.toStdString();
+    EXPECT_TRUE(r.message.contains("was damaged")) << r.message.toStdString();
+
+    DatabaseHelper reopened(dbPath());
+    EXPECT_EQ(reopened.getSalesBetween(0, 1'000'000).size(), 3020);
+    EXPECT_FALSE(reopened.checkIntegrity());
+    EXPECT_EQ(databaseIdentity(reopened), identity);
+    const QList<BackupFile> files = BackupService::list(folder());
+    ASSERT_EQ(files.size(), 2);
+    EXPECT_TRUE(files[0].beforeRestore && files[0].damagedCopy) << files[0].fileName.toStdString();
+    EXPECT_EQ(files[0].sizeBytes, size) << "the damaged file is kept as it was";
+}
+
+INSTANTIATE_TEST_SUITE_P(Backup, RestoreOverDamage,
+                         ::testing::Values(Damage{"Header", 0, 100}, Damage{"FirstPage", 100, 3900},
+                                           Damage{"TablePage", -1, 4096}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(BackupTest, TheDataReplacedIsOneCheckedFileWithTheSalesStillInTheWal) {
+    ASSERT_TRUE(QDir().mkpath(folder()));
+    const BackupResult good = service().backup(folder());
+    ASSERT_TRUE(good.ok);
+    clock_->advance(60'000);
+    for (int i = 0; i < 5; ++i) store().insertSale(line(milk_, 1, 1.5, 9000 + i));
+    ASSERT_GT(QFileInfo(dbPath() + "-wal").size(), 0) << "the new lines are in the -wal only";
+
+    const BackupResult r = service().restore(good.path, folder());
+    ASSERT_TRUE(r.ok) << r.message.toStdString();
+    const BackupFile aside = BackupService::list(folder()).first();
+    ASSERT_TRUE(aside.beforeRestore);
+    EXPECT_FALSE(aside.damagedCopy);
+    EXPECT_EQ(countIn(aside.path), 25);
+    EXPECT_FALSE(QFileInfo::exists(aside.path + "-wal"));
+    EXPECT_FALSE(db::readFileHeader(aside.path).wal) << "kept in rollback-journal mode";
+    EXPECT_TRUE(BackupService::checkFile(aside.path).ok);
+}
+
+// --- writes meanwhile, and what is checked ---
+
+TEST_F(BackupTest, WritesFromAnotherProgramDuringARestoreEndInOneOfTheTwoFiles) {
+    ASSERT_TRUE(QDir().mkpath(folder()));
+    addLines(20000);  // a restore that takes a moment
+    const BackupResult good = service().backup(folder());
+    ASSERT_TRUE(good.ok);
+    clock_->advance(60'000);
+
+    std::atomic<bool> stop = false;
+    std::atomic<int> committed = 0;
+    std::vector<QString> written;
+    std::thread till([&] {
+        DatabaseHelper other(dbPath());
+        for (int i = 0; !stop; ++i) {
+            SaleRecord r = line(bread_, 1, 1.25, 200'000 + i);
+            r.saleUuid = QStringLiteral("till-%1").arg(i);
+            try {
+                other.insertSale(r);
+                written.push_back(*r.saleUuid);
+                ++committed;
+            } catch (const db::DbError&) {
+                // busy: not stored, not counted
+            }
+        }
+    });
+    while (committed < 20) std::this_thread::yield();
+    const BackupResult r = service().restore(good.path, folder());
+    const int before = committed;
+    while (committed < before + 20) std::this_thread::yield();
+    stop = true;
+    till.join();
+    ASSERT_TRUE(r.ok) << r.message.toStdString();
+
+    const QString aside = BackupService::list(folder()).first().path;
+    std::set<QString> kept;
+    for (const QString& path : {aside, dbPath()}) {
+        sqlite3* raw = nullptr;
+        ASSERT_EQ(sqlite3_open_v2(path.toUtf8().constData(), &raw, SQLITE_OPEN_READONLY, nullptr),
+                  SQLITE_OK);
+        db::Connection c(raw);
+        auto s = c.prepare("SELECT sale_uuid FROM sales WHERE sale_uuid LIKE 'till-%'");
+        while (s.step()) kept.insert(s.text(0));
+    }
+    int lost = 0;
+    for (const QString& uuid : written) lost += kept.count(uuid) ? 0 : 1;
+    EXPECT_EQ(lost, 0) << "of " << written.size() << " lines written";
+}
+
+TEST_F(BackupTest, WhatIsRestoredIsTheCopyThatWasChecked) {
+    ASSERT_TRUE(QDir().mkpath(folder()));
+    const BackupResult good = service().backup(folder());
+    ASSERT_TRUE(good.ok);
+    const QString chosen = dir_.filePath("chosen.db");
+    ASSERT_TRUE(QFile::copy(good.path, chosen));
+    clock_->advance(60'000);
+    addLines(5);
+    // A syncing folder replaces the chosen file once it has been read.
+    bool replaced = false;
+    const BackupResult r =
+        service().restore(chosen, folder(), false, [&](std::int64_t done, std::int64_t) {
+            if (done < 100 || replaced) return;
+            replaced = true;
+            QFile::remove(chosen);
+            QFile f(chosen);
+            ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+            f.write(QByteArray(8192, 'x'));
+        });
+    ASSERT_TRUE(replaced);
+    ASSERT_TRUE(r.ok) << r.message.toStdString();
+    EXPECT_EQ(scalar("SELECT count(*) FROM sales"), 20);
+    EXPECT_FALSE(store().checkIntegrity());
+}
+
+TEST_F(BackupTest, ARestoreWhoseCopyAsideFailsChangesNothing) {
+    ASSERT_TRUE(QDir().mkpath(folder()));
+    const BackupResult good = service().backup(folder());
+    ASSERT_TRUE(good.ok);
+    addLines(5000);  // the current data is now much larger than the backup
+    const QByteArray before = fileHash(dbPath());
+
+    const BackupResult missing = service().restore(good.path, dir_.filePath("usb/Backups"));
+    EXPECT_FALSE(missing.ok);
+    EXPECT_TRUE(missing.message.contains("Nothing was changed")) << missing.message.toStdString();
+
+#ifndef Q_OS_WIN
+    // A disk that fills up while the current data is copied aside, under the restore's lock:
+    // files may not grow beyond the backup's size, which the private copy needs and the copy
+    // aside exceeds.
+    struct sigaction ignore {};
+    struct sigaction saved {};
+    ignore.sa_handler = SIG_IGN;
+    ASSERT_EQ(::sigaction(SIGXFSZ, &ignore, &saved), 0);
+    rlimit limit{};
+    ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &limit), 0);
+    const rlimit old = limit;
+    limit.rlim_cur = static_cast<rlim_t>(QFileInfo(good.path).size() + 65536);
+    ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &limit), 0);
+    const BackupResult r = service().restore(good.path, folder());
+    ::setrlimit(RLIMIT_FSIZE, &old);
+    ::sigaction(SIGXFSZ, &saved, nullptr);
+    EXPECT_FALSE(r.ok);
+    EXPECT_TRUE(r.message.contains("nothing was restored")) << r.message.toStdString();
+    EXPECT_EQ(BackupService::list(folder()).size(), 1) << "no half copy is left";
+#endif
+    EXPECT_EQ(scalar("SELECT count(*) FROM sales"), 5020);
+    EXPECT_EQ(fileHash(dbPath()), before);
+}
+
+// --- older, newer and foreign files ---
+
+// A version-1 file as the first tills wrote it, with three sales.
+void writeVersion1File(const QString& path) {
+    sqlite3* raw = nullptr;
+    ASSERT_EQ(sqlite3_open(path.toUtf8().constData(), &raw), SQLITE_OK);
+    db::Connection c(raw);
+    c.exec(
+        "CREATE TABLE users (id INTEGER PRIMARY KEY AUTOINCREMENT, pin_hash TEXT NOT NULL, "
+        "role TEXT NOT NULL);"
+        "CREATE TABLE products (id INTEGER PRIMARY KEY AUTOINCREMENT, name TEXT NOT NULL, "
+        "cost_price_usd REAL NOT NULL, retail_price_usd REAL NOT NULL, qty_stock INTEGER NOT "
+        "NULL);"
+        "CREATE TABLE rates (currency TEXT PRIMARY KEY, rate REAL NOT NULL, set_at INTEGER NOT "
+        "NULL);"
+        "CREATE TABLE sales (id INTEGER PRIMARY KEY AUTOINCREMENT, product_id INTEGER NOT NULL, "
+        "qty INTEGER NOT NULL, currency_used TEXT NOT NULL, rate_at_sale REAL NOT NULL, "
+        "total_usd_equiv REAL NOT NULL, ecocash_code TEXT NOT NULL, timestamp INTEGER NOT NULL, "
+        "cashier_id INTEGER NOT NULL, synced INTEGER);"
+        "INSERT INTO products VALUES (7, 'Bread', 0.8, 1.25, 10);"
+        "INSERT INTO sales (product_id, qty, currency_used, rate_at_sale, total_usd_equiv, "
+        "ecocash_code, timestamp, cashier_id, synced) VALUES "
+        "(7, 1, 'USD', 1.0, 1.25, 'CASH', 2000, 2, 1), (7, 2, 'USD', 1.0, 2.5, 'CASH', 3000, 2, 0),"
+        "(7, 3, 'USD', 1.0, 3.75, 'CASH', 4000, 2, 0);"
+        "PRAGMA user_version = 1;");
+}
+
+struct Shape {
+    const char* name;
+    const char* change;  // SQL run on a good backup; empty: a version-1 file instead
+    bool restores;
+    const char* says;
+};
+
+void PrintTo(const Shape& s, std::ostream* os) {
+    *os << s.name;
+}
+
+class RestoreShapes : public BackupTest, public ::testing::WithParamInterface<Shape> {};
+
+TEST_P(RestoreShapes, AreCheckedAgainstTheirVersion) {
+    ASSERT_TRUE(QDir().mkpath(folder()));
+    const QString offered = dir_.filePath("offered.db");
+    if (*GetParam().change) {
+        const BackupResult good = service().backup(folder());
+        ASSERT_TRUE(good.ok);
+        ASSERT_TRUE(QFile::copy(good.path, offered));
+        sqlite3* raw = nullptr;
+        ASSERT_EQ(sqlite3_open(offered.toUtf8().constData(), &raw), SQLITE_OK);
+        db::Connection c(raw);
+        c.exec(GetParam().change);
+    } else {
+        ASSERT_NO_FATAL_FAILURE(writeVersion1File(offered));
+    }
+    const QByteArray offeredBefore = fileHash(offered);
+    clock_->advance(60'000);
+    const BackupResult r = service().restore(offered, folder());
+    EXPECT_EQ(r.ok, GetParam().restores) << r.message.toStdString();
+    EXPECT_TRUE(r.message.contains(GetParam().says)) << r.message.toStdString();
+    EXPECT_EQ(fileHash(offered), offeredBefore) << "the offered file is only read";
+    if (!GetParam().restores) {
+        EXPECT_EQ(scalar("SELECT count(*) FROM sales"), 20);
+        return;
+    }
+    // Brought up to date as an open does: the store's statements find their columns.
+    EXPECT_EQ(store().getSalesBetween(0, 10'000).size(), 3);
+    EXPECT_EQ(store().getProducts().size(), 1);
+    EXPECT_TRUE(checkSalesJournalFile(dbPath()).intact());
+    EXPECT_EQ(scalar("PRAGMA user_version"), kSchemaVersion);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Backup, RestoreShapes,
+    ::testing::Values(Shape{"RenamedProductsColumn",
+                            "ALTER TABLE products RENAME COLUMN name TO title", false,
+                            "does not hold the tables"},
+                      Shape{"MissingLedgerTable", "DROP TABLE supplier_entries", false,
+                            "does not hold the tables"},
+                      Shape{"NewerVersion", "PRAGMA user_version = 10", false,
+                            "made by a newer version of Kestrava"},
+                      Shape{"Version1", "", true, "Restored offered.db (3 sales)"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// --- two databases, one folder ---
+
+TEST_F(BackupTest, AnotherDatabasesBackupsAreItsOwn) {
+    ASSERT_TRUE(QDir().mkpath(folder()));
+    // The owner's computer, syncing the same folder.
+    const QString ownerPath = dir_.filePath("owner.db");
+    {
+        DatabaseHelper owner(ownerPath);
+        BusinessSettings books;
+        books.businessName = "Owner's Books";
+        owner.saveBusinessSettings(books);
+        ASSERT_NE(databaseIdentity(owner), databaseIdentity(store()));
+    }
+    clock_->set(QDateTime(QDate(2026, 2, 1), QTime(9, 0)).toMSecsSinceEpoch());
+    const BackupResult owners = BackupService(ownerPath).backup(folder());
+    ASSERT_TRUE(owners.ok) << owners.message.toStdString();
+    const LastBackup ownersLast = BackupService::lastBackup(identityOf(ownerPath));
+    for (int day = 1; day <= 20; ++day) {
+        clock_->set(QDateTime(QDate(2026, 3, day), QTime(9, 0)).toMSecsSinceEpoch());
+        ASSERT_TRUE(service().backup(folder()).ok);
+    }
+    EXPECT_TRUE(QFileInfo::exists(owners.path)) << "rotation leaves the other database's alone";
+    EXPECT_NE(BackupService::lastBackup(databaseIdentity(store())).goodAtMs, ownersLast.goodAtMs);
+    EXPECT_EQ(BackupService::lastBackup(identityOf(ownerPath)).goodAtMs, ownersLast.goodAtMs)
+        << "a backup of one database never moves another's time";
+
+    BackupFile listed;
+    for (const BackupFile& f : BackupService::list(folder(), true))
+        if (f.path == owners.path) listed = f;
+    EXPECT_EQ(listed.shopName, "Owner's Books");
+    EXPECT_EQ(listed.sales, 0);
+    EXPECT_NE(listed.identity, databaseIdentity(store()));
+
+    const BackupResult refused = service().restore(owners.path, folder());
+    EXPECT_FALSE(refused.ok);
+    EXPECT_TRUE(refused.otherShop);
+    EXPECT_EQ(scalar("SELECT count(*) FROM sales"), 20);
+    const BackupResult taken = service().restore(owners.path, folder(), true);
+    ASSERT_TRUE(taken.ok) << taken.message.toStdString();
+    EXPECT_EQ(scalar("SELECT count(*) FROM sales"), 0);
+}
+
+TEST_F(BackupTest, AFileKeepsItsIdentityAndAnOlderFileGetsOneOnFirstOpen) {
+    const std::int32_t id = databaseIdentity(store());
+    EXPECT_NE(id, 0);
+    EXPECT_EQ(db::readFileHeader(dbPath()).applicationId, id);
+    EXPECT_EQ(identityOf(dbPath()), id);
+
+    tamper("PRAGMA application_id = 0");  // as a file of the version before identities
+    store_.reset();
+    const std::int32_t given = identityOf(dbPath());
+    EXPECT_NE(given, 0);
+    EXPECT_EQ(identityOf(dbPath()), given);
+
+    // A backup from before identities continues the current file's when restored.
+    ASSERT_TRUE(QDir().mkpath(folder()));
+    const BackupResult old = service().backup(folder());
+    ASSERT_TRUE(old.ok);
+    const QString oldName = dir_.filePath("kestrava-backup-2026-03-01-090000.db");
+    ASSERT_TRUE(QFile::copy(old.path, oldName));
+    {
+        sqlite3* raw = nullptr;
+        ASSERT_EQ(sqlite3_open(oldName.toUtf8().constData(), &raw), SQLITE_OK);
+        db::Connection c(raw);
+        c.exec("PRAGMA application_id = 0");
+    }
+    clock_->advance(60'000);
+    ASSERT_TRUE(service().restore(oldName, folder()).ok);
+    EXPECT_EQ(identityOf(dbPath()), given);
+}
+
+// --- checks read only ---
+
+TEST_F(BackupTest, ChecksAndListsLeaveABackupByteForByte) {
+    ASSERT_TRUE(QDir().mkpath(folder()));
+    const BackupResult good = service().backup(folder());
+    ASSERT_TRUE(good.ok);
+    EXPECT_FALSE(db::readFileHeader(good.path).wal) << "backups are in rollback-journal mode";
+    const QByteArray before = fileHash(good.path);
+    const QStringList files = allFiles();
+    EXPECT_TRUE(BackupService::checkFile(good.path).ok);
+    EXPECT_TRUE(checkSalesJournalFile(good.path).intact());
+    EXPECT_FALSE(checkFileIntegrity(good.path));
+    EXPECT_EQ(BackupService::list(folder(), true).first().sales, 20);
+    EXPECT_EQ(fileHash(good.path), before);
+    EXPECT_EQ(allFiles(), files) << "nothing is created beside it";
+
+    // A copy of the live file in WAL mode, taken with the program closed.
+    store().database().exec("PRAGMA wal_checkpoint(TRUNCATE)");
+    const QString walCopy = dir_.filePath("copy/kestrava.db");
+    ASSERT_TRUE(QDir().mkpath(dir_.filePath("copy")));
+    ASSERT_TRUE(QFile::copy(dbPath(), walCopy));
+    ASSERT_TRUE(db::readFileHeader(walCopy).wal);
+    EXPECT_TRUE(checkSalesJournalFile(walCopy).intact());
+    EXPECT_FALSE(checkFileIntegrity(walCopy));
+    EXPECT_EQ(QDir(dir_.filePath("copy")).entryList(QDir::Files | QDir::Hidden),
+              QStringList{"kestrava.db"});
+}
+
+// --- index damage ---
+
+TEST_F(BackupTest, DamageToTheSaleUuidIndexIsFoundBeforeAnImportWrites) {
+    for (int i = 0; i < 200; ++i) {
+        SaleRecord r = line(milk_, 1, 1.5, 50'000 + i);
+        r.saleUuid = QStringLiteral("uuid-%1-abcdefghijklmnopqrstuvwxyz").arg(i, 4, 10, QChar('0'));
+        store().insertSale(r);
+    }
+    store().database().exec("PRAGMA wal_checkpoint(TRUNCATE)");
+    QByteArray all;
+    {
+        QFile f(dbPath());
+        ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+        all = f.readAll();
+    }
+    // One byte of the key in one of its two places (the table's row or the index's entry): the
+    // two then disagree, which the quick check does not look at.
+    const QByteArray key = "uuid-0150-abcdefghijklmnopqrstuvwxyz";
+    bool foundByFullOnly = false;
+    for (qint64 at = all.indexOf(key); at >= 0 && !foundByFullOnly; at = all.indexOf(key, at + 1)) {
+        overwrite(dbPath(), at + 5, "9");
+        DatabaseHelper fresh(dbPath());
+        const bool quickPasses = !fresh.checkIntegrity().has_value();
+        const auto full = checkTablesIntegrity(fresh, {"sales"});
+        if (quickPasses && full) {
+            foundByFullOnly = true;
+            EXPECT_TRUE(full->contains("Restore it from a backup")) << full->toStdString();
+        }
+        overwrite(dbPath(), at + 5, "0");
+    }
+    EXPECT_TRUE(foundByFullOnly)
+        << "a changed index key passes the quick check but not the full one";
+}
+
+// --- leftovers and the other disk ---
+
+TEST_F(BackupTest, LeftoversOfKilledBackupsAndRestoresAreCleared) {
+    ASSERT_TRUE(QDir().mkpath(folder()));
+#ifdef Q_OS_WIN
+    GTEST_SKIP() << "process ids are checked on Unix";
+#else
+    // A process id that no process has (beyond the kernel's limit), and a running one.
+    const QString dead = "99999999";
+    const QString alive = QString::number(::getppid());
+#endif
+    const QStringList made = {
+        folder() + "/.kestrava-backup-2026-03-10-090000-" + dead + ".partial",
+        folder() + "/.kestrava-backup-2026-03-10-090000-" + dead + ".partial-journal",
+        dir_.filePath(".kestrava-restore-" + dead + ".tmp"),
+        folder() + "/.kestrava-backup-2026-03-10-100000-" + alive + ".partial"};
+    for (const QString& path : made) {
+        QFile f(path);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("x");
+    }
+    service().clearLeftovers(folder());
+    EXPECT_FALSE(QFileInfo::exists(made[0]));
+    EXPECT_FALSE(QFileInfo::exists(made[1]));
+    EXPECT_FALSE(QFileInfo::exists(made[2]));
+    EXPECT_TRUE(QFileInfo::exists(made[3])) << "another running program's backup is left to it";
+}
+
+TEST_F(BackupTest, NoBackupOnAnotherDiskForSevenDaysIsSaid) {
+    const std::int32_t id = databaseIdentity(store());
+    const std::int64_t start = clock_->nowMs();
+    EXPECT_FALSE(BackupService::offDiskWarning(id, start));
+    ASSERT_TRUE(service().backup(BackupService::folder()).ok);  // same disk as the data
+    EXPECT_FALSE(BackupService::offDiskWarning(id, start + 6 * 86'400'000LL));
+    const auto warning = BackupService::offDiskWarning(id, start + 7 * 86'400'000LL);
+    ASSERT_TRUE(warning);
+    EXPECT_TRUE(warning->contains("BACKUPS"));
+
+    const QString other = "/dev/shm";
+    QTemporaryDir usb(other + "/kestrava-usb-XXXXXX");
+    if (!usb.isValid() || QStorageInfo(usb.path()).device() == QStorageInfo(dbPath()).device())
+        GTEST_SKIP() << "no second file system to back up to";
+    clock_->set(start + 7 * 86'400'000LL);
+    ASSERT_TRUE(service().backup(usb.path()).ok);
+    EXPECT_FALSE(BackupService::offDiskWarning(id, start + 8 * 86'400'000LL));
+}
+
+}  // namespace
+}  // namespace kestrava
