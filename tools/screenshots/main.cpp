@@ -303,5 +303,6 @@ int main(int argc, char** argv) {
     shootCashierSale(shooter, window);
     const ShotContext context{adminId, cashierId, data.path()};
     shootPosSizes(shooter, window, context);
+    shootOwnerSizes(shooter, window, context);
     return shooter.allOk() ? 0 : 1;
 }

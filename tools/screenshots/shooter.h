@@ -146,5 +146,6 @@ void shootCatalogue(Shooter& shooter, KestravaApp& window, const ShotContext& ct
 void shootReports(Shooter& shooter, KestravaApp& window, const ShotContext& ctx);
 void shootPosSizes(Shooter& shooter, KestravaApp& window, const ShotContext& context);
 void shootLedger(Shooter& shooter, KestravaApp& window, const ShotContext& context);
+void shootOwnerSizes(Shooter& shooter, KestravaApp& window, const ShotContext& context);
 
 }  // namespace shots
