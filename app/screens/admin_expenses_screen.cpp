@@ -194,31 +194,32 @@ AdminExpensesScreen::AdminExpensesScreen(QWidget* parent) : Screen(parent) {
     auto* v = new QVBoxLayout(page);
     v->setContentsMargins(16, 14, 16, 0);
     v->setSpacing(12);
-    card_ = new LedgerCard(QStringLiteral("THIS MONTH"), page);
-    card_->setLine(QStringLiteral("total recorded expenses"), pos::kMutedText);
-    v->addWidget(card_);
-    listStack_ = new QStackedWidget(page);
-    list_ = new LedgerListView(listStack_);
+    list_ = new LedgerListView(page);
     list_->setObjectName(QStringLiteral("expenseList"));
     list_->reserveBottom(84);
-    listStack_->addWidget(list_);
-    auto* emptyBox = new QWidget(listStack_);
-    auto* emptyLayout = new QVBoxLayout(emptyBox);
-    emptyLayout->setContentsMargins(0, 0, 0, 0);
-    auto* empty =
-        new QLabel(QStringLiteral("No expenses recorded yet \u2014 tap + to add one"), emptyBox);
-    empty->setObjectName(QStringLiteral("emptyText"));
-    empty->setAlignment(Qt::AlignCenter);
-    empty->setMinimumHeight(90);
-    empty->setStyleSheet(
+    // The month's card is the list's first row and scrolls away with it on a short screen.
+    auto* head = new QWidget;
+    head->setObjectName(QStringLiteral("expensesHead"));
+    auto* h = new QVBoxLayout(head);
+    h->setContentsMargins(0, 0, 0, 6);
+    h->setSpacing(12);
+    card_ = new LedgerCard(QStringLiteral("THIS MONTH"), head);
+    card_->setLine(QStringLiteral("total recorded expenses"), pos::kMutedText);
+    h->addWidget(card_);
+    emptyBox_ =
+        new QLabel(QStringLiteral("No expenses recorded yet \u2014 tap + to add one"), head);
+    emptyBox_->setObjectName(QStringLiteral("emptyText"));
+    emptyBox_->setAlignment(Qt::AlignCenter);
+    emptyBox_->setMinimumHeight(90);
+    emptyBox_->setStyleSheet(
         QStringLiteral("color: %1; font-size: 15px; background: %2; border: 1px dashed %3;"
                        " border-radius: 14px;")
             .arg(pos::cssColour(pos::kMutedText), pos::cssColour(pos::kCard),
                  pos::cssColour(pos::kBorder)));
-    emptyLayout->addWidget(empty);
-    emptyLayout->addStretch();
-    listStack_->addWidget(emptyBox);
-    v->addWidget(listStack_, 1);
+    emptyBox_->hide();
+    h->addWidget(emptyBox_);
+    list_->setHeader(head);
+    v->addWidget(list_, 1);
     body_->addWidget(page);
 
     auto* fab = new FloatingButton(ledgerIcon(LedgerIconKind::Plus, pos::kBackground),
@@ -290,7 +291,7 @@ void AdminExpensesScreen::refresh() {
         rows.push_back(std::move(row));
     }
     list_->rows()->setRows(std::move(rows));
-    listStack_->setCurrentIndex(expenses_.isEmpty() ? 1 : 0);
+    emptyBox_->setVisible(expenses_.isEmpty());
     body_->setCurrentIndex(1);
 }
 

@@ -91,7 +91,7 @@ class AdminExpensesScreen : public Screen {
 
     QStackedWidget* body_;
     LedgerCard* card_;
-    QStackedWidget* listStack_;
+    QLabel* emptyBox_;
     LedgerListView* list_;
 };
 

@@ -1,6 +1,7 @@
 #include "app/screens/admin_products_screen.h"
 
 #include "app/db/database_helper.h"
+#include "app/screens/list_header.h"
 #include "app/screens/pos_style.h"
 #include "app/screens/product_dialogs.h"
 #include "app/screens/product_list.h"
@@ -105,10 +106,17 @@ AdminProductsScreen::AdminProductsScreen(QWidget* parent) : Screen(parent) {
     auto* page = new QWidget(body_);
     auto* col = new QVBoxLayout(page);
     col->setContentsMargins(20, 14, 20, 0);
-    col->setSpacing(10);
+    col->setSpacing(0);
+    // The overview, the heading and the search are the list's first row: on a short screen
+    // they scroll away with it and leave the room to the products.
+    auto* head = new QWidget;
+    head->setObjectName(QStringLiteral("productsHead"));
+    auto* headCol = new QVBoxLayout(head);
+    headCol->setContentsMargins(0, 0, 0, 4);
+    headCol->setSpacing(10);
 
     // Stock overview.
-    auto* card = new QFrame(page);
+    auto* card = new QFrame(head);
     card->setObjectName(QStringLiteral("stockOverview"));
     card->setStyleSheet(
         QStringLiteral(
@@ -138,21 +146,20 @@ AdminProductsScreen::AdminProductsScreen(QWidget* parent) : Screen(parent) {
     units_->setStyleSheet(QStringLiteral("font-weight: 700;"));
     unitsRow->addWidget(units_);
     cardCol->addLayout(unitsRow);
-    col->addWidget(card);
+    headCol->addWidget(card);
 
     auto* headingRow = new QHBoxLayout;
-    auto* heading = new QLabel(QStringLiteral("Products"), page);
+    auto* heading = new QLabel(QStringLiteral("Products"), head);
     heading->setStyleSheet(QStringLiteral("font-size: 17px; font-weight: 700; margin-top: 4px;"));
     headingRow->addWidget(heading);
     headingRow->addStretch();
-    search_ = makeSearchField(QStringLiteral("productSearch"), QStringLiteral("products"), page);
+    search_ = makeSearchField(QStringLiteral("productSearch"), QStringLiteral("products"), head);
     search_->setMinimumHeight(36);
     search_->setMaximumWidth(360);
     headingRow->addWidget(search_, 1);
-    col->addLayout(headingRow);
+    headCol->addLayout(headingRow);
 
-    listStack_ = new QStackedWidget(page);
-    emptyText_ = new QLabel(listStack_);
+    emptyText_ = new QLabel(head);
     emptyText_->setObjectName(QStringLiteral("productsEmpty"));
     emptyText_->setAlignment(Qt::AlignCenter);
     emptyText_->setWordWrap(true);
@@ -162,15 +169,11 @@ AdminProductsScreen::AdminProductsScreen(QWidget* parent) : Screen(parent) {
             "border-radius: 12px; padding: 28px; }")
             .arg(pos::cssColour(pos::kMutedText), pos::cssColour(pos::kCardRaised),
                  pos::cssColour(pos::kBorder)));
-    auto* emptyPage = new QWidget(listStack_);
-    auto* emptyCol = new QVBoxLayout(emptyPage);
-    emptyCol->setContentsMargins(0, 0, 0, 0);
-    emptyCol->addWidget(emptyText_);
-    emptyCol->addStretch();
-    listStack_->addWidget(emptyPage);
+    emptyText_->hide();
+    headCol->addWidget(emptyText_);
 
     model_ = new CatalogueModel(this);
-    auto* view = new ProductListView(listStack_);
+    auto* view = new ProductListView(page);
     view->setBottomStrip(kAddButtonStrip);
     list_ = view;
     list_->setObjectName(QStringLiteral("productList"));
@@ -178,8 +181,8 @@ AdminProductsScreen::AdminProductsScreen(QWidget* parent) : Screen(parent) {
     list_->setMouseTracking(true);
     list_->setContentsMargins(0, 0, 0, 0);
     list_->viewport()->setAttribute(Qt::WA_Hover);
-    listStack_->addWidget(list_);
-    col->addWidget(listStack_, 1);
+    header_ = new ScrollingHeader(list_, head);
+    col->addWidget(list_, 1);
     body_->addWidget(page);
 
     connect(search_, &QLineEdit::textChanged, this, guarded(this, [this] {
@@ -188,15 +191,16 @@ AdminProductsScreen::AdminProductsScreen(QWidget* parent) : Screen(parent) {
             }));
     connect(list_, &QListView::clicked, this, [this](const QModelIndex& index) {
         runGuarded(this, [&] {
-            if (index.isValid()) editProduct(model_->productAt(index.row()));
+            const int row = header_->sourceRow(index);
+            if (row >= 0) editProduct(model_->productAt(row));
         });
     });
     for (int key : {Qt::Key_Return, Qt::Key_Enter}) {
         auto* s = new QShortcut(QKeySequence(key), list_);
         s->setContext(Qt::WidgetShortcut);
         connect(s, &QShortcut::activated, this, guarded(this, [this] {
-                    const QModelIndex index = list_->currentIndex();
-                    if (index.isValid()) editProduct(model_->productAt(index.row()));
+                    const int row = header_->sourceRow(list_->currentIndex());
+                    if (row >= 0) editProduct(model_->productAt(row));
                 }));
     }
 
@@ -218,6 +222,10 @@ AdminProductsScreen::AdminProductsScreen(QWidget* parent) : Screen(parent) {
     QTimer::singleShot(0, this, [this] {
         if (loading_) runGuarded(this, [this] { loadData(); });
     });
+}
+
+QModelIndex AdminProductsScreen::listIndex(int row) const {
+    return header_->viewIndex(row);
 }
 
 const QList<Product>& AdminProductsScreen::products() const {
@@ -242,9 +250,9 @@ void AdminProductsScreen::refresh() {
         emptyText_->setText(model_->products().isEmpty()
                                 ? QStringLiteral("No products yet \u2014 tap + to add stock")
                                 : QStringLiteral("No products match your search"));
-        listStack_->setCurrentIndex(0);
+        emptyText_->show();
     } else {
-        listStack_->setCurrentIndex(1);
+        emptyText_->hide();
     }
 }
 

@@ -5,6 +5,7 @@
 #include "app/utils/product_form.h"
 
 #include <QList>
+#include <QModelIndex>
 
 class QLabel;
 class QLineEdit;
@@ -15,6 +16,7 @@ class QStackedWidget;
 namespace kestrava {
 
 class CatalogueModel;
+class ScrollingHeader;
 
 // The administrator's "Products" tab: the stock's worth at cost and at retail, and every product,
 // searchable, with its low-stock and expiry marks. Products are added with "+" and edited or
@@ -29,6 +31,10 @@ class AdminProductsScreen : public Screen {
     const QList<Product>& products() const;
     StockValuation valuation() const { return StockValuation::fromProducts(products()); }
     QListView* listView() const { return list_; }
+    // The rows as filtered by the search (the list shows them under its header row).
+    CatalogueModel* catalogue() const { return model_; }
+    // Where the product in row `row` of catalogue() is shown in the list.
+    QModelIndex listIndex(int row) const;
     QLineEdit* searchField() const { return search_; }
 
     // The actions behind "+" and a row.
@@ -49,7 +55,7 @@ class AdminProductsScreen : public Screen {
     QLabel* atRetail_ = nullptr;
     QLabel* units_ = nullptr;
     QLineEdit* search_ = nullptr;
-    QStackedWidget* listStack_ = nullptr;
+    ScrollingHeader* header_ = nullptr;
     QLabel* emptyText_ = nullptr;
     QListView* list_ = nullptr;
     QPushButton* addButton_ = nullptr;

@@ -394,10 +394,14 @@ void AdminSettingsScreen::showLogo() {
     } else {
         const QPixmap scaled = QPixmap::fromImage(image).scaled(240, 120, Qt::KeepAspectRatio,
                                                                 Qt::SmoothTransformation);
+        // Undo what a message left behind, so the picture takes its own size at once.
+        logo_->clear();
+        logo_->setWordWrap(false);
         logo_->setStyleSheet(QString());
         logo_->setPixmap(rounded(scaled, 12));
     }
     logo_->show();
+    logo_->updateGeometry();
 }
 
 void AdminSettingsScreen::showPaperWidth() {
@@ -410,7 +414,7 @@ void AdminSettingsScreen::showPaperWidth() {
 void AdminSettingsScreen::changeOwnPin() {
     QPointer<AdminSettingsScreen> self(this);
     const QString title = QStringLiteral("Change my PIN");
-    const auto pin = askNewPin(this, title, {true, {}});
+    const auto pin = askNewPin(this, title, {true, {}, {}});
     if (!self || !pin) return;
     AdminPinResult result = AdminPinResult::InUse;
     if (!storeStep(QStringLiteral("Could not change the PIN"), [&] {
@@ -476,26 +480,22 @@ void AdminSettingsScreen::toggleCashierActive(const AppUser& cashier) {
                    [&] { clash = store.sharesPinWithActiveAccount(id); }))
         return;
     if (clash) {
+        // The dialog stays open until a free PIN is saved with the reactivation, or Cancel.
         QPointer<AdminSettingsScreen> self(this);
         const QString title = QStringLiteral("Change ") + cashier.name + QStringLiteral("'s PIN");
-        const auto pin = askNewPin(
-            this, title,
-            {false, QStringLiteral("Another active account now uses ") + cashier.name +
-                        QStringLiteral("'s PIN. Choose a new PIN to reactivate this cashier.")});
-        if (!self || !pin) return;
-        bool saved = false;
-        if (!storeStep(QStringLiteral("Could not reactivate the cashier"), [&] {
+        NewPinOptions options{
+            false,
+            QStringLiteral("Another active account now uses ") + cashier.name +
+                QStringLiteral("'s PIN. Choose a new PIN to reactivate this cashier."),
+            [&store, id](const QString& pin) {
                 auto tx = store.transaction();
-                saved = store.updatePinHash(id, *pin);
-                if (!saved) return;
+                if (!store.updatePinHash(id, pin)) return false;
                 store.setCashierActive(id, true);
                 tx.commit();
-            }))
-            return;
-        if (!saved) {
-            showSnack(this, QString::fromLatin1(kPinInUse), SnackKind::Error);
-            return;
-        }
+                return true;
+            }};
+        const auto pin = askNewPin(this, title, options);
+        if (!self || !pin) return;
     } else if (!storeStep(QStringLiteral("Could not reactivate the cashier"),
                           [&] { store.setCashierActive(id, true); })) {
         return;

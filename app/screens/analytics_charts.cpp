@@ -53,6 +53,18 @@ QChartView* viewFor(QChart* chart, int height, QWidget* parent) {
 
 }  // namespace
 
+QStringList uniqueBarLabels(const QStringList& names) {
+    // The category axis keeps one category per distinct text, so two names cut to the same
+    // eight characters would share one bar. Zero-width spaces keep the texts apart unseen.
+    QStringList labels;
+    for (const QString& n : names) {
+        QString label = barLabel(n);
+        while (labels.contains(label)) label += QChar(0x200B);
+        labels << label;
+    }
+    return labels;
+}
+
 double axisTop(const QList<double>& values) {
     double top = 0;
     for (double v : values) top = std::max(top, v);
@@ -101,9 +113,7 @@ QChartView* makeBarChart(const QStringList& names, const QList<double>& values, 
     series->setBarWidth(0.45);
     chart->addSeries(series);
     auto* x = new QBarCategoryAxis;
-    QStringList labels;
-    for (const QString& n : names) labels << barLabel(n);
-    x->append(labels);
+    x->append(uniqueBarLabels(names));
     x->setGridLineVisible(false);
     x->setLineVisible(false);
     x->setLabelsColor(AppTheme::mutedText());

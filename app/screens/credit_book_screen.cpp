@@ -68,20 +68,34 @@ CreditBookScreen::CreditBookScreen(bool isAdmin, std::int64_t userId, QWidget* p
     auto* page = new QWidget(body_);
     auto* v = new QVBoxLayout(page);
     v->setContentsMargins(16, 14, 16, 0);
-    v->setSpacing(12);
-    banner_ = new SingleDeviceBanner(page);
-    v->addWidget(banner_);
-    card_ = new LedgerCard(QStringLiteral("OWED TO YOU"), page);
-    v->addWidget(card_);
-    searchField_ = makeSearchField(QStringLiteral("search"), QStringLiteral("customers"), page);
-    v->addWidget(searchField_);
-    const LedgerListStack customers = makeLedgerListStack(
-        page, QStringLiteral("customerList"), QStringLiteral("emptyText"), QString());
-    listStack_ = customers.stack;
-    list_ = customers.list;
-    emptyLabel_ = customers.empty;
+    v->setSpacing(0);
+    list_ = new LedgerListView(page);
+    list_->setObjectName(QStringLiteral("customerList"));
     list_->reserveBottom(84);
-    v->addWidget(listStack_, 1);
+    // The banner, the summary and the search are the list's first row: on a short screen
+    // they scroll away and leave the room to the customers.
+    auto* head = new QWidget;
+    head->setObjectName(QStringLiteral("creditBookHead"));
+    auto* h = new QVBoxLayout(head);
+    h->setContentsMargins(0, 0, 0, 6);
+    h->setSpacing(12);
+    banner_ = new SingleDeviceBanner(head);
+    h->addWidget(banner_);
+    card_ = new LedgerCard(QStringLiteral("OWED TO YOU"), head);
+    h->addWidget(card_);
+    searchField_ = makeSearchField(QStringLiteral("search"), QStringLiteral("customers"), head);
+    h->addWidget(searchField_);
+    emptyLabel_ = new QLabel(head);
+    emptyLabel_->setObjectName(QStringLiteral("emptyText"));
+    emptyLabel_->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
+    emptyLabel_->setContentsMargins(0, 12, 0, 0);
+    emptyLabel_->setWordWrap(true);
+    emptyLabel_->setStyleSheet(
+        QStringLiteral("color: %1; font-size: 15px;").arg(pos::cssColour(pos::kMutedText)));
+    emptyLabel_->hide();
+    h->addWidget(emptyLabel_);
+    list_->setHeader(head);
+    v->addWidget(list_, 1);
     body_->addWidget(page);
 
     auto* fab = new FloatingButton(ledgerIcon(LedgerIconKind::PersonAdd, pos::kBackground),
@@ -171,13 +185,13 @@ void CreditBookScreen::refilter() {
         list_->rows()->showOnly(std::move(hits));
     }
     if (list_->rows()->rowCount() > 0) {
-        listStack_->setCurrentWidget(list_);
+        emptyLabel_->hide();
     } else {
         emptyLabel_->setText(
             summaries_.isEmpty()
                 ? QStringLiteral("No customers yet \u2014 tap the button to add one")
                 : QStringLiteral("No match"));
-        listStack_->setCurrentWidget(emptyLabel_);
+        emptyLabel_->show();
     }
 }
 

@@ -52,7 +52,6 @@ class CreditBookScreen : public Screen {
     SingleDeviceBanner* banner_;
     LedgerCard* card_;
     QLineEdit* searchField_;
-    QStackedWidget* listStack_;
     LedgerListView* list_;
     QLabel* emptyLabel_;
 };

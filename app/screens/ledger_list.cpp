@@ -1,12 +1,15 @@
 #include "app/screens/ledger_list.h"
 
 #include "app/screens/ledger_widgets.h"
+#include "app/screens/list_header.h"
 #include "app/screens/pos_style.h"
 
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QScrollBar>
+
+#include <algorithm>
 
 namespace kestrava {
 
@@ -35,6 +38,8 @@ LedgerRowModel::LedgerRowModel(QObject* parent) : QAbstractListModel(parent) {}
 void LedgerRowModel::setRows(QVector<LedgerRow> rows) {
     beginResetModel();
     rows_ = std::move(rows);
+    anyDeletable_ = std::any_of(rows_.cbegin(), rows_.cend(),
+                                [](const LedgerRow& r) { return r.deletable; });
     visible_.resize(rows_.size());
     for (int i = 0; i < rows_.size(); ++i) visible_[i] = i;
     endResetModel();
@@ -81,14 +86,16 @@ QRect LedgerRowDelegate::binRect(const QRect& rowRect) {
     return QRect(card.right() - 8 - kBin, card.center().y() - kBin / 2, kBin, kBin);
 }
 
-QSize LedgerRowDelegate::sizeHint(const QStyleOptionViewItem&, const QModelIndex& index) const {
+QSize LedgerRowDelegate::sizeHint(const QStyleOptionViewItem&, const QModelIndex& viewIndex) const {
+    const QModelIndex index = throughHeader(viewIndex);
     const auto* model = qobject_cast<const LedgerRowModel*>(index.model());
     // Rows take the list's width; a width of their own would add a horizontal scroll bar.
     return QSize(0, model ? rowHeight(model->rowAt(index.row())) : 62);
 }
 
 void LedgerRowDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option,
-                              const QModelIndex& index) const {
+                              const QModelIndex& viewIndex) const {
+    const QModelIndex index = throughHeader(viewIndex);
     const auto* model = qobject_cast<const LedgerRowModel*>(index.model());
     if (!model) return;
     const LedgerRow& row = model->rowAt(index.row());
@@ -108,10 +115,11 @@ void LedgerRowDelegate::paint(QPainter* painter, const QStyleOptionViewItem& opt
 
     QRectF inner = card.adjusted(kPadH, kPadV, -kPadH, -kPadV);
     double right = inner.right();
-    if (row.deletable) {
+    if (row.deletable || model->anyDeletable()) {
         const QRect bin = binRect(option.rect);
-        painter->drawPixmap(bin.adjusted(7, 7, -7, -7),
-                            ledgerIcon(LedgerIconKind::Bin, pos::kMutedText).pixmap(20, 20));
+        if (row.deletable)
+            painter->drawPixmap(bin.adjusted(7, 7, -7, -7),
+                                ledgerIcon(LedgerIconKind::Bin, pos::kMutedText).pixmap(20, 20));
         right = bin.left() - 6;
     }
     const QFont amountFont = sized(option.font, 16, true);
@@ -166,6 +174,19 @@ LedgerListView::LedgerListView(QWidget* parent)
     connect(model_, &QAbstractItemModel::modelReset, this, [this] { refit(); });
 }
 
+void LedgerListView::setHeader(QWidget* header) {
+    header_ = new ScrollingHeader(this, header);
+}
+
+QModelIndex LedgerListView::viewIndex(int row) const {
+    return header_ ? header_->viewIndex(row) : model_->index(row, 0);
+}
+
+int LedgerListView::rowOf(const QModelIndex& index) const {
+    if (!index.isValid()) return -1;
+    return header_ ? header_->sourceRow(index) : index.row();
+}
+
 void LedgerListView::setFitToContents(bool fit) {
     fit_ = fit;
     setVerticalScrollBarPolicy(fit ? Qt::ScrollBarAlwaysOff : Qt::ScrollBarAsNeeded);
@@ -207,8 +228,8 @@ void LedgerListView::mouseReleaseEvent(QMouseEvent* event) {
     const QModelIndex index = indexAt(at);
     const bool same = index.isValid() && index == pressed_;
     pressed_ = QPersistentModelIndex();
-    if (!same) return;
-    const int row = index.row();
+    const int row = rowOf(index);
+    if (!same || row < 0) return;
     if (model_->rowAt(row).deletable && LedgerRowDelegate::binRect(visualRect(index)).contains(at))
         emit deleteTapped(row);
     else
@@ -221,14 +242,13 @@ void LedgerListView::mouseDoubleClickEvent(QMouseEvent* event) {
 }
 
 void LedgerListView::keyPressEvent(QKeyEvent* event) {
-    const QModelIndex current = currentIndex();
-    if (current.isValid() && (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter)) {
-        emit rowTapped(current.row());
+    const int current = rowOf(currentIndex());
+    if (current >= 0 && (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter)) {
+        emit rowTapped(current);
         return;
     }
-    if (current.isValid() && event->key() == Qt::Key_Delete &&
-        model_->rowAt(current.row()).deletable) {
-        emit deleteTapped(current.row());
+    if (current >= 0 && event->key() == Qt::Key_Delete && model_->rowAt(current).deletable) {
+        emit deleteTapped(current);
         return;
     }
     QListView::keyPressEvent(event);

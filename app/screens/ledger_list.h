@@ -9,6 +9,8 @@
 
 namespace kestrava {
 
+class ScrollingHeader;
+
 // One painted row of a ledger list (a customer, a supplier, an account's history line, an
 // expense): lines of text on the left, an amount on the right, an optional bin button.
 struct LedgerRow {
@@ -37,6 +39,8 @@ class LedgerRowModel : public QAbstractListModel {
     const LedgerRow& rowAt(int visibleRow) const { return rows_.at(visible_.at(visibleRow)); }
     // The index in the rows given of a visible row.
     int sourceIndex(int visibleRow) const { return visible_.value(visibleRow, -1); }
+    // Some row has a bin button: every row keeps its place free, so the amounts line up.
+    bool anyDeletable() const { return anyDeletable_; }
 
     int rowCount(const QModelIndex& parent = {}) const override;
     QVariant data(const QModelIndex& index, int role) const override;
@@ -44,6 +48,7 @@ class LedgerRowModel : public QAbstractListModel {
   private:
     QVector<LedgerRow> rows_;
     QVector<int> visible_;
+    bool anyDeletable_ = false;
 };
 
 class LedgerRowDelegate : public QStyledItemDelegate {
@@ -71,6 +76,10 @@ class LedgerListView : public QListView {
     void setFitToContents(bool fit);
     // Keeps a band free at the bottom (under a floating button) so the last row can be read.
     void reserveBottom(int pixels) { setViewportMargins(0, 0, 0, pixels); }
+    // Puts `header` in front of the rows, scrolling with them (see ScrollingHeader).
+    void setHeader(QWidget* header);
+    // The view index of a row of rows(), with or without a header in front.
+    QModelIndex viewIndex(int row) const;
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override;
 
@@ -87,8 +96,10 @@ class LedgerListView : public QListView {
   private:
     int contentHeight() const;
     void refit();
+    int rowOf(const QModelIndex& index) const;  // the row of rows(), or -1
 
     LedgerRowModel* model_;
+    ScrollingHeader* header_ = nullptr;
     bool fit_ = false;
     QPersistentModelIndex pressed_;
 };

@@ -26,6 +26,20 @@ constexpr int kColumnWidth = 420;
 Gradient cashierGradient() { return {AppTheme::amber(), AppTheme::accent()}; }
 Gradient adminGradient() { return {AppTheme::violet(), AppTheme::secondary()}; }
 
+// A name too long for the column is cut with "\u2026", so that its chip stays inside the column
+// and the chips after it stay above the PIN field; the whole name is the tooltip and stays the
+// accessible name.
+void fitChipText(QPushButton* chip, const QString& name, int maxWidth) {
+    chip->ensurePolished();
+    const QFontMetrics metrics(chip->font());
+    // The chip's padding and border, with room for the wider border it gets when focused.
+    const int frame = chip->sizeHint().width() - metrics.horizontalAdvance(chip->text()) + 4;
+    const int room = maxWidth - frame;
+    if (metrics.horizontalAdvance(name) <= room) return;
+    chip->setText(metrics.elidedText(name, Qt::ElideRight, room));
+    chip->setToolTip(name);
+}
+
 void clearLayout(QLayout* layout) {
     while (QLayoutItem* item = layout->takeAt(0)) {
         if (QWidget* w = item->widget()) w->deleteLater();
@@ -200,6 +214,7 @@ void LoginScreen::rebuildCashierPicker() {
             const std::int64_t id = user.id.value_or(0);
             chip->setObjectName(QStringLiteral("cashierChip_%1").arg(id));
             chip->setProperty("userId", QVariant::fromValue<qint64>(id));
+            fitChipText(chip, user.name, kColumnWidth);
             connect(chip, &QPushButton::clicked, this, [this, id] { selectCashier(id); });
             flow->addWidget(chip);
             chips_.append(chip);

@@ -4,13 +4,13 @@
 #include "app/screens/form_field.h"
 #include "app/screens/pack_calculator_panel.h"
 #include "app/screens/pos_style.h"
+#include "app/ui/checkout_dialogs.h"
 #include "app/ui/guard.h"
 #include "app/utils/ledger_format.h"
 #include "app/utils/pack_calculator.h"
 #include "app/utils/product_form.h"
 #include "app/utils/ui/barcode_input_dialog.h"
 
-#include <QCalendarWidget>
 #include <QDateTime>
 #include <QFrame>
 #include <QHBoxLayout>
@@ -72,37 +72,6 @@ QToolButton* iconButton(const QString& glyph, const QString& name, const char* o
             .arg(pos::cssColour(pos::kAccent), pos::cssColour(pos::kCard),
                  pos::cssColour(pos::kBorder)));
     return b;
-}
-
-// "Expiry date": a calendar from 2000 to 2100 opened on `initial`; the day picked, or none.
-std::optional<QDate> askExpiryDay(QWidget* parent, const QDate& initial) {
-    QDialog dialog(parent);
-    dialog.setObjectName(QStringLiteral("expiryDateDialog"));
-    dialog.setWindowTitle(QStringLiteral("Expiry date"));
-    auto* col = new QVBoxLayout(&dialog);
-    auto* calendar = new QCalendarWidget(&dialog);
-    calendar->setObjectName(QStringLiteral("expiryCalendar"));
-    calendar->setDateRange(kFirstExpiryDay, kLastExpiryDay);
-    calendar->setSelectedDate(initial);
-    calendar->setGridVisible(false);
-    calendar->setVerticalHeaderFormat(QCalendarWidget::NoVerticalHeader);
-    col->addWidget(calendar);
-    auto* row = new QHBoxLayout;
-    auto* cancel = new QPushButton(QStringLiteral("Cancel"), &dialog);
-    cancel->setProperty("variant", QStringLiteral("text"));
-    cancel->setAutoDefault(false);
-    auto* ok = new QPushButton(QStringLiteral("OK"), &dialog);
-    ok->setObjectName(QStringLiteral("expiryOk"));
-    ok->setDefault(true);
-    row->addStretch();
-    row->addWidget(cancel);
-    row->addWidget(ok);
-    col->addLayout(row);
-    QObject::connect(cancel, &QPushButton::clicked, &dialog, &QDialog::reject);
-    QObject::connect(ok, &QPushButton::clicked, &dialog, &QDialog::accept);
-    QObject::connect(calendar, &QCalendarWidget::activated, &dialog, &QDialog::accept);
-    if (dialog.exec() != QDialog::Accepted) return std::nullopt;
-    return calendar->selectedDate();
 }
 
 }  // namespace
@@ -269,9 +238,19 @@ void ProductDialog::build(const Product* editing) {
         if (editing->lowStockThreshold)
             threshold_->setText(QString::number(*editing->lowStockThreshold));
         barcode_->setText(editing->barcode.value_or(QString()));
+        storedExpiry_ = editing->expiryDate;
         if (editing->expiryDate) expiry_ = localDate(*editing->expiryDate);
     }
     setExpiryDay(expiry_);
+
+    // The calculator fills the prices, so it comes right after the name, as on screen.
+    // (Its own fields, in their order: the calculator itself takes no focus.)
+    QList<QWidget*> order{name_};
+    for (QWidget* w = calculator_->nextInFocusChain(); w && calculator_->isAncestorOf(w);
+         w = w->nextInFocusChain())
+        if (w->focusPolicy() != Qt::NoFocus) order << w;
+    order << cost_ << retail_ << stock_ << threshold_ << barcode_ << scan << expiryClear_ << pick;
+    for (qsizetype i = 1; i < order.size(); ++i) setTabOrder(order[i - 1], order[i]);
 
     // As tall as the form wants, but never taller than the screen it opens on.
     const QWidget* over = parentWidget() ? parentWidget()->window() : nullptr;
@@ -297,7 +276,10 @@ void ProductDialog::setExpiryDay(std::optional<QDate> day) {
 }
 
 void ProductDialog::pickExpiry() {
-    if (const auto day = askExpiryDay(this, expiry_.value_or(today()))) setExpiryDay(*day);
+    // The one date picker of the program, with room for all six week rows.
+    if (const auto day = pickDate(this, QStringLiteral("Expiry date"), kFirstExpiryDay,
+                                  kLastExpiryDay, expiry_.value_or(today())))
+        setExpiryDay(*day);
 }
 
 void ProductDialog::showError(const QString& text, QLabel* where) {
@@ -310,7 +292,12 @@ void ProductDialog::confirm() {
     barcodeError_->hide();
     ProductFormFields fields{name_->text(),      cost_->text(),    retail_->text(), stock_->text(),
                              threshold_->text(), barcode_->text(), std::nullopt};
-    if (expiry_) fields.expiryDate = localMidnightMs(*expiry_);
+    if (expiry_) {
+        // The stored moment stays as it was (another device may have kept a time of day) unless
+        // another day was picked.
+        const bool sameDay = storedExpiry_ && localDate(*storedExpiry_) == *expiry_;
+        fields.expiryDate = sameDay ? *storedExpiry_ : localMidnightMs(*expiry_);
+    }
     auto product = productFromForm(fields);
     if (!product) {
         showError(QString::fromLatin1(kProductFormInvalid), formError_);

@@ -53,6 +53,7 @@ class ProductDialog : public QDialog {
     Choice choice_ = Choice::Cancel;
     Product result_;
     std::optional<QDate> expiry_;
+    std::optional<std::int64_t> storedExpiry_;  // the edited product's, as stored
 
     QLineEdit* name_ = nullptr;
     QLineEdit* cost_ = nullptr;

@@ -6,6 +6,8 @@
 #include "app/utils/ledger_format.h"
 
 #include <QDateTime>
+#include <QPainter>
+#include <QPixmap>
 #include <QPushButton>
 #include <QStyle>
 
@@ -22,12 +24,32 @@ void buildAndSharePdf(QWidget* anchor, const QString& busyLabel,
     share->sharePdf(file.bytes, file.fileName);
 }
 
+namespace {
+
+// The icon with clear room after it: the button's style would set the text right against it.
+QIcon iconWithGap(const QIcon& icon, int size, int gap, qreal ratio) {
+    QPixmap pixmap(QSize(size + gap, size) * ratio);
+    pixmap.setDevicePixelRatio(ratio);
+    pixmap.fill(Qt::transparent);
+    QPainter painter(&pixmap);
+    icon.paint(&painter, QRect(0, 0, size, size));
+    painter.end();
+    return QIcon(pixmap);
+}
+
+constexpr int kGenerateIcon = 18;
+constexpr int kGenerateGap = 10;
+
+}  // namespace
+
 QPushButton* makeGenerateButton(QWidget* parent) {
     auto* button = new QPushButton(parent);
     button->setObjectName(QStringLiteral("generatePdf"));
     button->setMinimumHeight(48);
     button->setCursor(Qt::PointingHandCursor);
-    button->setIcon(parent->style()->standardIcon(QStyle::SP_FileIcon));
+    button->setIcon(iconWithGap(parent->style()->standardIcon(QStyle::SP_FileIcon),
+                                kGenerateIcon, kGenerateGap, parent->devicePixelRatioF()));
+    button->setIconSize(QSize(kGenerateIcon + kGenerateGap, kGenerateIcon));
     button->setStyleSheet(
         QStringLiteral("QPushButton { background: %1; color: #0A101C; font-size: 15px;"
                        " font-weight: 700; border: none; border-radius: 12px; }"

@@ -165,7 +165,7 @@ std::optional<QString> askNewPin(QWidget* parent, const QString& title,
         f.fields->addWidget(againError);
     }
     QString result;
-    QObject::connect(f.confirm, &QPushButton::clicked, &dialog, [&] {
+    QObject::connect(f.confirm, &QPushButton::clicked, &dialog, guarded(&dialog, [&] {
         const QString p = pin->text().trimmed();
         if (!isFourDigitPin(p)) {
             setError(pinError, QStringLiteral("Enter exactly 4 digits"));
@@ -177,9 +177,13 @@ std::optional<QString> askNewPin(QWidget* parent, const QString& title,
             setError(againError, QStringLiteral("The two PINs differ"));
             return;
         }
+        if (options.apply && !options.apply(p)) {
+            setError(pinError, QStringLiteral("PIN already in use"));
+            return;
+        }
         result = p;
         dialog.accept();
-    });
+    }));
     pin->setFocus();
     if (dialog.exec() != QDialog::Accepted) return std::nullopt;
     return result;

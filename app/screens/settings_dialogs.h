@@ -21,6 +21,9 @@ std::optional<QString> askCashierName(QWidget* parent, const QString& current);
 struct NewPinOptions {
     bool typeTwice = false;  // a second field that must match ("The two PINs differ")
     QString note;            // a line above the field, when set
+    // When set, "Save" hands it the PIN: false (the PIN is taken) keeps the dialog open with
+    // "PIN already in use" under the field. It may throw; the dialog then stays open.
+    std::function<bool(const QString& pin)> apply;
 };
 
 // The change-PIN dialog titled `title`: the new PIN (four digits), or none when cancelled.

@@ -7,11 +7,15 @@
 #include <QPageSize>
 #include <QPainter>
 #include <QPdfWriter>
+#include <QTextBlock>
 #include <QTextCursor>
+#include <QTextLayout>
 #include <QTextDocument>
 #include <QTextTable>
 
+#include <optional>
 #include <stdexcept>
+#include <utility>
 
 namespace kestrava {
 
@@ -61,6 +65,35 @@ QTextOption wrapEverywhere() {
     return option;
 }
 
+// Where a block's first line starts and ends, in the body's coordinates; none without lines.
+std::optional<std::pair<double, double>> firstLineSpan(const QTextBlock& block) {
+    const QTextLayout* layout = block.layout();
+    if (!layout || layout->lineCount() == 0) return std::nullopt;
+    const QRectF box = block.document()->documentLayout()->blockBoundingRect(block);
+    const QTextLine first = layout->lineAt(0);
+    const double top = box.top() - layout->boundingRect().top() + first.y();
+    return std::make_pair(top, top + first.height());
+}
+
+// A heading whose first line under it went over to the next page follows it there.
+void keepHeadingsWithTheirLines(QTextDocument& body, const QList<int>& headings,
+                                double pageHeight) {
+    for (int number : headings) {
+        const QTextBlock heading = body.findBlockByNumber(number);
+        if (!heading.isValid() || !heading.next().isValid()) continue;
+        body.pageCount();  // lays out what the previous move changed
+        const auto head = firstLineSpan(heading);
+        const auto next = firstLineSpan(heading.next());
+        if (!head || !next) continue;
+        const int headPage = static_cast<int>(head->first / pageHeight);
+        const int nextPage = static_cast<int>((next->second - 1) / pageHeight);
+        if (nextPage <= headPage) continue;
+        QTextBlockFormat format = heading.blockFormat();
+        format.setPageBreakPolicy(QTextFormat::PageBreak_AlwaysBefore);
+        QTextCursor(heading).setBlockFormat(format);
+    }
+}
+
 }  // namespace
 
 ReportDocument::ReportDocument(const QString& businessName, const QString& title,
@@ -106,6 +139,7 @@ void ReportDocument::heading(const QString& text) {
     startBlock(firstSection_ ? 0 : 20, 8);
     firstSection_ = false;
     cursor_->insertText(text, charFormat(14, true, kInk));
+    headings_.append(cursor_->block().blockNumber());
 }
 
 void ReportDocument::line(const QString& text, const LineStyle& style) {
@@ -202,7 +236,12 @@ QByteArray ReportDocument::render() {
         throw std::runtime_error("The business name is too long to lay out a report page.");
 
     body_->setPageSize(QSizeF(width, bodyHeight));
+    keepHeadingsWithTheirLines(*body_, headings_, bodyHeight);
     const int pages = body_->pageCount();
+    // A line that starts exactly at a page's foot belongs to the next page. Drawn with a clip
+    // that merely touches it, it would be painted (unseen) on both, and its text would be in
+    // the document twice for copying and searching.
+    const double edge = dev(0.5);
 
     QPainter painter;
     if (!painter.begin(writer_.get()))
@@ -216,7 +255,8 @@ QByteArray ReportDocument::render() {
 
         painter.save();
         painter.translate(0, bodyTop - i * bodyHeight);
-        body_->drawContents(&painter, QRectF(0, i * bodyHeight, width, bodyHeight));
+        body_->drawContents(&painter,
+                            QRectF(0, i * bodyHeight + edge, width, bodyHeight - 2 * edge));
         painter.restore();
 
         painter.setFont(footerFont);

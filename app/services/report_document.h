@@ -67,6 +67,7 @@ class ReportDocument {
     bool empty_ = true;
     bool firstSection_ = true;
     double pendingSpace_ = 0;
+    QList<int> headings_;  // block numbers, kept with the line after them across page breaks
 };
 
 }  // namespace kestrava

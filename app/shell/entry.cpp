@@ -102,8 +102,7 @@ int runKestrava(QApplication& app, const QString& dbPath, const QStringList& arg
     startDatabaseCheck();
 
     KestravaApp window(arguments);
-    window.move(kWindowX, kWindowY);
-    window.resize(kWindowWidth, kWindowHeight);
+    window.placeOnScreen(QPoint(kWindowX, kWindowY), QSize(kWindowWidth, kWindowHeight));
     window.winId();  // creates the native window
     if (!window.windowHandle()) return 1;
     // Lay out and draw the first frame before the window appears, so it never shows empty.

@@ -18,7 +18,8 @@ bool sqliteLoads();
 // The program's own arguments: everything after the program name, unchanged and in order.
 QStringList entryArguments(int argc, const char* const* argv);
 
-// The window's place and size in logical units; the toolkit scales them for the monitor.
+// The window's place and size in logical units; the toolkit scales them for the monitor. It
+// opens inside the screen's free area, maximised when it does not fit there.
 inline constexpr int kWindowX = 10;
 inline constexpr int kWindowY = 10;
 inline constexpr int kWindowWidth = 1280;

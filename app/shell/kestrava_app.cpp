@@ -14,10 +14,46 @@
 #include <QApplication>
 #include <QCloseEvent>
 #include <QEvent>
+#include <QGuiApplication>
+#include <QScreen>
 #include <QStackedWidget>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 namespace kestrava {
+
+namespace {
+// The title bar and borders a window manager adds, before the window is shown and they are
+// known: generous, so that a window said to fit does.
+const QMargins kFrameAllowance(8, 40, 8, 8);
+}  // namespace
+
+WindowPlacement placeWindow(const QRect& available, const QPoint& origin, const QSize& wanted,
+                            const QMargins& frame) {
+    const QSize outer = wanted.grownBy(frame);
+    if (outer.width() > available.width() || outer.height() > available.height())
+        return {available.marginsRemoved(frame), true};
+    // The frame's corner at the origin, then pulled back inside the free area.
+    QPoint corner = origin;
+    corner.setX(std::clamp(corner.x(), available.left(), available.right() + 1 - outer.width()));
+    corner.setY(std::clamp(corner.y(), available.top(), available.bottom() + 1 - outer.height()));
+    return {QRect(corner + QPoint(frame.left(), frame.top()), wanted), false};
+}
+
+void KestravaApp::placeOnScreen(const QPoint& origin, const QSize& wanted) {
+    QScreen* screen = QGuiApplication::screenAt(origin);
+    if (!screen) screen = QGuiApplication::primaryScreen();
+    if (!screen) {
+        move(origin);
+        resize(wanted);
+        return;
+    }
+    const WindowPlacement place =
+        placeWindow(screen->availableGeometry(), origin, wanted, kFrameAllowance);
+    setGeometry(place.geometry);
+    if (place.maximised) setWindowState(windowState() | Qt::WindowMaximized);
+}
 
 KestravaApp::KestravaApp(QStringList arguments, QWidget* parent)
     : QWidget(parent), arguments_(std::move(arguments)) {

@@ -2,6 +2,8 @@
 
 #include "app/ui/navigation.h"
 
+#include <QMargins>
+#include <QRect>
 #include <QStringList>
 #include <QWidget>
 
@@ -10,6 +12,16 @@
 class QStackedWidget;
 
 namespace kestrava {
+
+// Where the window opens on a screen whose free area (without task bars) is `available`:
+// `wanted` at `origin`, moved in as far as needed so that it and its frame stay inside; or
+// maximised when they cannot fit. All in logical units.
+struct WindowPlacement {
+    QRect geometry;  // the inside of the window, without its frame
+    bool maximised = false;
+};
+WindowPlacement placeWindow(const QRect& available, const QPoint& origin, const QSize& wanted,
+                            const QMargins& frame);
 
 // The application's root window: title "kestrava", always the dark theme, and a stack of
 // screens whose bottom is the sign-in screen or a home screen.
@@ -25,6 +37,10 @@ public:
     int screenCount() const;
     // What the program was started with, without the program name. Kept, not used.
     const QStringList& arguments() const { return arguments_; }
+
+    // Sizes and places the window for the screen it opens on (see placeWindow); a maximised
+    // window shows maximised when it is shown.
+    void placeOnScreen(const QPoint& origin, const QSize& wanted);
 
     // After a successful sign-in: the role's home replaces everything.
     void showHome(const QString& role, std::int64_t userId);

@@ -335,6 +335,7 @@ std::optional<std::int64_t> CreditChoice::dueDateMs() const {
 std::optional<QDate> pickDate(QWidget* parent, const QString& title, QDate first, QDate last,
                               QDate initial) {
     QDialog dialog(parent);
+    dialog.setObjectName(QStringLiteral("datePicker"));
     dialog.setWindowTitle(title);
     auto* layout = new QVBoxLayout(&dialog);
     layout->setContentsMargins(24, 20, 24, 20);

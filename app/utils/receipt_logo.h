@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <QtGlobal>
 
 #include <optional>
 
@@ -15,9 +16,13 @@ struct LogoCopy {
     QString error;                // why not, otherwise
 };
 
+// A logo larger than this is refused before it is read.
+inline constexpr qint64 kMaxLogoBytes = 32 * 1024 * 1024;
+
 // Copies the picked picture into `folder` as "business_logo.<ext>", through a temporary file
-// that replaces the earlier copy only once it is complete. Picking the stored copy itself
-// copies nothing. On failure the earlier copy is left as it was.
+// that replaces the earlier copy only once it is complete. A file that does not decode as a
+// picture (whatever its name says) is refused before anything is written. Picking the stored
+// copy itself copies nothing. On failure the earlier copy is left as it was.
 LogoCopy copyReceiptLogo(const QString& pickedPath, const QString& folder);
 
 }  // namespace kestrava

@@ -12,6 +12,9 @@
 
 #include <gtest/gtest.h>
 
+#include <QColor>
+#include <QImage>
+#include <QBuffer>
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
@@ -261,36 +264,65 @@ class ReceiptLogo : public ::testing::Test {
         QFile f(path);
         return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
     }
+    // A small picture in one colour, encoded as `format`.
+    static QByteArray picture(const QColor& colour, const char* format = "PNG") {
+        QImage image(12, 8, QImage::Format_RGB32);
+        image.fill(colour);
+        QByteArray bytes;
+        QBuffer buffer(&bytes);
+        buffer.open(QIODevice::WriteOnly);
+        image.save(&buffer, format);
+        return bytes;
+    }
     QTemporaryDir dir;
+    const QByteArray red = picture(Qt::red);
+    const QByteArray blue = picture(Qt::blue);
 };
 
 TEST_F(ReceiptLogo, CopiesIntoTheFolderUnderItsFixedName) {
     const QString docs = dir.filePath("Documents");
-    const LogoCopy copy = copyReceiptLogo(write("shop.logo.png", "first"), docs);
+    const LogoCopy copy = copyReceiptLogo(write("shop.logo.png", red), docs);
     ASSERT_TRUE(copy.path) << copy.error.toStdString();
     EXPECT_EQ(*copy.path, docs + "/business_logo.png");
-    EXPECT_EQ(read(*copy.path), "first");
+    EXPECT_EQ(read(*copy.path), red);
     // A second pick replaces the copy; picking the copy itself leaves it as it is.
-    EXPECT_TRUE(copyReceiptLogo(write("new.png", "second"), docs).path);
-    EXPECT_EQ(read(*copy.path), "second");
+    EXPECT_TRUE(copyReceiptLogo(write("new.png", blue), docs).path);
+    EXPECT_EQ(read(*copy.path), blue);
     const LogoCopy same = copyReceiptLogo(*copy.path, docs);
     EXPECT_EQ(same.path, copy.path);
-    EXPECT_EQ(read(*copy.path), "second");
+    EXPECT_EQ(read(*copy.path), blue);
     EXPECT_EQ(QDir(docs).entryList(QDir::Files), QStringList{"business_logo.png"});
 }
 
 TEST_F(ReceiptLogo, AFailedCopyKeepsTheOldLogoAndSaysWhy) {
     const QString docs = dir.filePath("Documents");
-    ASSERT_TRUE(copyReceiptLogo(write("logo.png", "old"), docs).path);
+    ASSERT_TRUE(copyReceiptLogo(write("logo.png", red), docs).path);
     const LogoCopy missing = copyReceiptLogo(dir.filePath("gone.png"), docs);
     EXPECT_FALSE(missing.path);
     EXPECT_TRUE(missing.error.contains("gone.png")) << missing.error.toStdString();
     // A folder that cannot be made (a file is in the way).
     const QString blocked = write("blocked", "a file");
-    const LogoCopy failed = copyReceiptLogo(write("logo2.png", "new"), blocked);
+    const LogoCopy failed = copyReceiptLogo(write("logo2.png", blue), blocked);
     EXPECT_FALSE(failed.path);
     EXPECT_FALSE(failed.error.isEmpty());
-    EXPECT_EQ(read(docs + "/business_logo.png"), "old");
+    EXPECT_EQ(read(docs + "/business_logo.png"), red);
+}
+
+// What a file is comes from its bytes, not its name: text named .png replaces nothing, and a
+// JPEG named .png is a picture.
+TEST_F(ReceiptLogo, OnlyAFileThatDecodesAsAPictureReplacesTheLogo) {
+    const QString docs = dir.filePath("Documents");
+    ASSERT_TRUE(copyReceiptLogo(write("logo.png", red), docs).path);
+    for (const QByteArray& notAPicture :
+         {QByteArray("just some notes\n"), QByteArray(), red.left(red.size() / 3)}) {
+        const LogoCopy refused = copyReceiptLogo(write("notes.png", notAPicture), docs);
+        EXPECT_FALSE(refused.path);
+        EXPECT_TRUE(refused.error.contains("not a picture")) << refused.error.toStdString();
+        EXPECT_EQ(read(docs + "/business_logo.png"), red);
+    }
+    const QByteArray jpeg = picture(Qt::green, "JPG");
+    EXPECT_TRUE(copyReceiptLogo(write("photo.png", jpeg), docs).path);
+    EXPECT_EQ(read(docs + "/business_logo.png"), jpeg);
 }
 
 // --- PINs ---

@@ -85,6 +85,28 @@ TEST_F(AnalyticsScreenTest, SalesOnTwoDaysDrawTheTrendAndTheBarsWithCutLabels) {
     EXPECT_EQ(child<QLabel>(&screen, "trendNote")->text(), "Not enough data yet to chart a trend.");
 }
 
+// Names alike in their first eight characters still get a bar each, labelled alike.
+TEST_F(AnalyticsScreenTest, ProductsWhoseCutNamesMatchKeepABarEach) {
+    const QStringList names{"Mealie Meal 10kg", "Mealie Meal 2kg", "Mealie Meal 5kg", "Sugar",
+                            "Salt"};
+    for (int i = 0; i < names.size(); ++i) {
+        const Product p = product(names[i], 1.0, 10);
+        sell(p, 5 - i, 10.0 - i, at(today, 9));
+    }
+    AdminAnalyticsScreen screen;
+    QWidget* revenue = card(&screen, "topRevenueCard");
+    EXPECT_EQ(rows(revenue).size(), 5);
+    auto* bars = revenue->findChild<QChartView*>("barChart");
+    ASSERT_NE(bars, nullptr);
+    const auto axes = bars->chart()->axes(Qt::Horizontal);
+    ASSERT_EQ(axes.size(), 1);
+    QStringList shown;
+    for (QString label : static_cast<QBarCategoryAxis*>(axes.first())->categories())
+        shown << label.remove(QChar(0x200B));
+    const QString cut = QStringLiteral("Mealie M\u2026");
+    EXPECT_EQ(shown, QStringList({cut, cut, cut, "Sugar", "Salt"}));
+}
+
 TEST_F(AnalyticsScreenTest, AYearIsReadBehindThePleaseWaitDialog) {
     product("Salt", 1.0, 4);
     AdminAnalyticsScreen screen;

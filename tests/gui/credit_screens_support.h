@@ -116,14 +116,14 @@ class LedgerScreens : public ShellFixture {
         return out;
     }
     static void tapRow(LedgerListView* view, int row) {
-        const QModelIndex index = view->model()->index(row, 0);
+        const QModelIndex index = view->viewIndex(row);
         view->scrollTo(index);
         const QRect r = view->visualRect(index);
         QTest::mouseClick(view->viewport(), Qt::LeftButton, {},
                           QPoint(r.left() + 40, r.center().y()));
     }
     static void tapBin(LedgerListView* view, int row) {
-        const QModelIndex index = view->model()->index(row, 0);
+        const QModelIndex index = view->viewIndex(row);
         view->scrollTo(index);
         QTest::mouseClick(view->viewport(), Qt::LeftButton, {},
                           LedgerRowDelegate::binRect(view->visualRect(index)).center());

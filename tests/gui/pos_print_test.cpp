@@ -39,15 +39,28 @@ class ReceiptPrintTest : public ::testing::Test {
   protected:
     void SetUp() override {
         ASSERT_TRUE(dir.isValid());
+        // The machine's print system is not part of the test: with no server to ask, the
+        // dialog lists no printers of this machine, and nothing can reach a real queue.
+        savedCupsServer = qgetenv("CUPS_SERVER");
+        hadCupsServer = qEnvironmentVariableIsSet("CUPS_SERVER");
+        qputenv("CUPS_SERVER", dir.filePath(QStringLiteral("no-print-server")).toUtf8());
         if (QStandardPaths::findExecutable(QStringLiteral("pdfinfo")).isEmpty())
             GTEST_SKIP() << "no pdfinfo";
         printer.setOutputFormat(QPrinter::PdfFormat);
         printer.setOutputFileName(dir.filePath(QStringLiteral("receipt.pdf")));
     }
+    void TearDown() override {
+        if (hadCupsServer)
+            qputenv("CUPS_SERVER", savedCupsServer);
+        else
+            qunsetenv("CUPS_SERVER");
+    }
     static void drawSomething(QPainter& painter, const QSizeF&) {
         painter.drawText(QPointF(50, 50), QStringLiteral("TOTAL: USD 3.30"));
     }
     QTemporaryDir dir;
+    QByteArray savedCupsServer;
+    bool hadCupsServer = false;
     QPrinter printer{QPrinter::HighResolution};
     const QSizeF receiptMm{58.0, 110.0};
 };
@@ -91,6 +104,17 @@ TEST_F(ReceiptPrintTest, SystemDialogPrintsTheReceiptPageAndLooksPlain) {
             if (c->isVisible()) {
                 EXPECT_GE(c->height(), c->sizeHint().height()) << c->objectName().toStdString();
             }
+        // Printing to a file is chosen in the dialog itself, as a person would, whatever
+        // printer the machine would offer first.
+        if (auto* printers = d->findChild<QComboBox*>(QStringLiteral("printers"))) {
+            const int toFile = printers->findText(QStringLiteral("Print to File (PDF)"));
+            EXPECT_GE(toFile, 0);
+            if (toFile >= 0) printers->setCurrentIndex(toFile);
+        } else {
+            ADD_FAILURE() << "no printer choice in the dialog";
+        }
+        if (auto* file = d->findChild<QLineEdit*>(QStringLiteral("filename")))
+            file->setText(printer.outputFileName());
         ASSERT_NE(print, nullptr);
         clickLater(print);
     });
@@ -101,6 +125,7 @@ TEST_F(ReceiptPrintTest, SystemDialogPrintsTheReceiptPageAndLooksPlain) {
     ASSERT_TRUE(printed);
     EXPECT_GE(buttons, 2);
     EXPECT_TRUE(filledButtons.isEmpty()) << filledButtons.join(", ").toStdString();
+    EXPECT_EQ(printer.outputFormat(), QPrinter::PdfFormat);
     const QSizeF page = pdfPageSize(printer.outputFileName());
     EXPECT_NEAR(page.width(), 58.0 * 72 / 25.4, 1.5);
 }

@@ -11,6 +11,8 @@
 #include <QCalendarWidget>
 #include <QLabel>
 #include <QListView>
+#include <QTableView>
+#include <QDateTime>
 #include <QPushButton>
 #include <QTest>
 #include <QToolButton>
@@ -38,7 +40,7 @@ class ProductsScreenTest : public ShellFixture {
     void openRow(AdminProductsScreen& screen, int row) {
         QListView* list = screen.listView();
         list->resize(600, 600);
-        const QRect rect = list->visualRect(list->model()->index(row, 0));
+        const QRect rect = list->visualRect(screen.listIndex(row));
         emit list->clicked(list->indexAt(rect.center()));
     }
 };
@@ -73,7 +75,7 @@ TEST_F(ProductsScreenTest, RowsMarkLowStockAtTheThresholdAndShowTheExpiry) {
     add("C no threshold", 1, 2, 0, std::nullopt, std::nullopt, expiry);
     AdminProductsScreen screen;
     settle();
-    auto* model = screen.listView()->model();
+    auto* model = screen.catalogue();
     ASSERT_EQ(model->rowCount(), 3);
     EXPECT_TRUE(model->index(0, 0).data(CatalogueModel::LowStockRole).toBool());
     EXPECT_FALSE(model->index(1, 0).data(CatalogueModel::LowStockRole).toBool());
@@ -89,11 +91,11 @@ TEST_F(ProductsScreenTest, SearchNarrowsTheListAndSaysWhenNothingMatches) {
     AdminProductsScreen screen;
     settle();
     screen.searchField()->setText("  SUGAR ");
-    EXPECT_EQ(screen.listView()->model()->rowCount(), 1);
+    EXPECT_EQ(screen.catalogue()->rowCount(), 1);
     screen.searchField()->setText("zzz");
     EXPECT_EQ(label(screen, "productsEmpty"), "No products match your search");
     screen.searchField()->clear();
-    EXPECT_EQ(screen.listView()->model()->rowCount(), 2);
+    EXPECT_EQ(screen.catalogue()->rowCount(), 2);
 }
 
 TEST_F(ProductsScreenTest, AddKeepsTheDialogOpenOnBadInputAndSavesWhatWasFixed) {
@@ -128,7 +130,7 @@ TEST_F(ProductsScreenTest, AddKeepsTheDialogOpenOnBadInputAndSavesWhatWasFixed) 
     EXPECT_EQ(products[0].retailPriceUsd, 2.40);
     EXPECT_EQ(products[0].qtyStock, 12);
     EXPECT_FALSE(products[0].lowStockThreshold);
-    EXPECT_EQ(screen.listView()->model()->rowCount(), 1);  // reloaded
+    EXPECT_EQ(screen.catalogue()->rowCount(), 1);  // reloaded
 }
 
 TEST_F(ProductsScreenTest, EnterInAFieldChecksLikeAddAndCancelWritesNothing) {
@@ -254,15 +256,15 @@ TEST_F(ProductsScreenTest, PickedExpiryIsStoredAsLocalMidnight) {
                            QMetaObject::invokeMethod(named<QToolButton>(d, "expiryPick"), "click",
                                                      Qt::QueuedConnection);
                        }},
-                      {"expiryDateDialog",
+                      {"datePicker",
                        [&](QDialog* d) {
-                           auto* calendar = named<QCalendarWidget>(d, "expiryCalendar");
+                           auto* calendar = named<QCalendarWidget>(d, "calendar");
                            EXPECT_EQ(calendar->minimumDate(), QDate(2000, 1, 1));
                            EXPECT_EQ(calendar->maximumDate(), QDate(2100, 1, 1));
                            EXPECT_EQ(calendar->selectedDate(),
                                      localDate(platform().clock->nowMs()));
                            calendar->setSelectedDate(QDate(2027, 5, 31));
-                           press(d, "expiryOk");
+                           d->accept();
                        }},
                       {"addProductDialog", [&](QDialog* d) {
                            EXPECT_EQ(named<QLabel>(d, "expiryText")->text(), "Expires 2027-05-31");
@@ -272,6 +274,86 @@ TEST_F(ProductsScreenTest, PickedExpiryIsStoredAsLocalMidnight) {
     EXPECT_TRUE(steps.done());
     ASSERT_EQ(store().getProducts().size(), 1);
     EXPECT_EQ(store().getProducts()[0].expiryDate, localMidnightMs(QDate(2027, 5, 31)));
+}
+
+// Saving untouched keeps a stored time of day; picking another day stores its midnight.
+TEST_F(ProductsScreenTest, SavingKeepsTheStoredExpiryUnlessAnotherDayIsPicked) {
+    const std::int64_t fivePm = QDateTime(QDate(2026, 4, 9), QTime(17, 0)).toMSecsSinceEpoch();
+    const std::int64_t id = add("Yoghurt", 0.5, 0.9, 6, std::nullopt, std::nullopt, fivePm);
+    AdminProductsScreen screen;
+    settle();
+    ModalSteps untouched({{"editProductDialog", [&](QDialog* d) { press(d, "saveButton"); }}});
+    screen.editProduct(stored(id));
+    EXPECT_TRUE(untouched.done());
+    EXPECT_EQ(stored(id).expiryDate, fivePm);
+
+    ModalSteps picked({{"editProductDialog",
+                        [&](QDialog* d) {
+                            QMetaObject::invokeMethod(named<QToolButton>(d, "expiryPick"),
+                                                      "click", Qt::QueuedConnection);
+                        }},
+                       {"datePicker",
+                        [&](QDialog* d) {
+                            named<QCalendarWidget>(d, "calendar")->setSelectedDate(
+                                QDate(2026, 4, 10));
+                            d->accept();
+                        }},
+                       {"editProductDialog", [&](QDialog* d) { press(d, "saveButton"); }}});
+    screen.editProduct(stored(id));
+    EXPECT_TRUE(picked.done());
+    EXPECT_EQ(stored(id).expiryDate, localMidnightMs(QDate(2026, 4, 10)));
+}
+
+// Every week row of the expiry picker is drawn at full height (a month spanning six weeks).
+TEST_F(ProductsScreenTest, ExpiryPickerShowsAllSixWeekRows) {
+    const std::int64_t id = add("Jam", 1, 2, 3, std::nullopt, std::nullopt,
+                                localMidnightMs(QDate(2026, 8, 20)));  // August 2026: six rows
+    AdminProductsScreen screen;
+    settle();
+    int rows = 0;
+    QStringList tooShort;
+    ModalSteps steps({{"editProductDialog",
+                       [&](QDialog* d) {
+                           QMetaObject::invokeMethod(named<QToolButton>(d, "expiryPick"), "click",
+                                                     Qt::QueuedConnection);
+                       }},
+                      {"datePicker",
+                       [&](QDialog* d) {
+                           auto* calendar = named<QCalendarWidget>(d, "calendar");
+                           auto* view = calendar->findChild<QTableView*>();
+                           ASSERT_NE(view, nullptr);
+                           rows = view->model()->rowCount();
+                           const int text = view->fontMetrics().height();
+                           for (int r = 0; r < rows; ++r) {
+                               const int top = view->rowViewportPosition(r);
+                               if (view->rowHeight(r) < text ||
+                                   top + view->rowHeight(r) > view->viewport()->height())
+                                   tooShort << QString::number(r);
+                           }
+                           d->reject();
+                       }},
+                      {"editProductDialog", [&](QDialog* d) { press(d, "cancelButton"); }}});
+    screen.editProduct(stored(id));
+    EXPECT_TRUE(steps.done());
+    EXPECT_EQ(rows, 7);  // the day names and six weeks
+    EXPECT_TRUE(tooShort.isEmpty()) << tooShort.join(", ").toStdString();
+}
+
+// Tab goes from the name to the pack calculator, then through the fields in screen order.
+TEST_F(ProductsScreenTest, TabVisitsThePackCalculatorRightAfterTheName) {
+    ProductDialog dialog(ProductCheck{}, nullptr);
+    QStringList stops;
+    QWidget* w = named<QWidget>(&dialog, "nameField");
+    for (int i = 0; w && i < 200 && stops.size() < 8; ++i) {
+        if ((w->focusPolicy() & Qt::TabFocus) && w->isVisibleTo(&dialog) && w->isEnabled() &&
+            !w->objectName().isEmpty())
+            stops << w->objectName();
+        w = w->nextInFocusChain();
+    }
+    ASSERT_GE(stops.size(), 8);
+    EXPECT_EQ(stops.mid(0, 8),
+              QStringList({"nameField", "packCalculatorOpen", "costField", "retailField",
+                           "stockField", "thresholdField", "barcodeField", "scanBarcodeButton"}));
 }
 
 TEST_F(ProductsScreenTest, PackCalculatorFillsCostStockAndTheChosenMarkup) {
@@ -365,7 +447,7 @@ TEST_F(ProductsScreenTest, DeletingAProductWithSalesSaysWhatItMeansAndKeepsTheSa
     EXPECT_TRUE(text.contains("other device"));
     EXPECT_TRUE(store().getProducts().isEmpty());
     EXPECT_EQ(store().getSales().size(), 1);
-    EXPECT_EQ(screen.listView()->model()->rowCount(), 0);
+    EXPECT_EQ(screen.catalogue()->rowCount(), 0);
 }
 
 TEST_F(ProductsScreenTest, CancellingTheDeleteKeepsTheProduct) {

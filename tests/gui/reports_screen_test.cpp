@@ -36,6 +36,34 @@ TEST_F(ReportsScreenTest, ADayWithNothingShowsZerosAndANetOfZeroInTheAccent) {
     EXPECT_TRUE(child<QPushButton>(&screen, "chip_Daily")->isChecked());
 }
 
+// On the button, the icon and the words have clear room between them.
+TEST_F(ReportsScreenTest, GeneratePdfIconStandsClearOfItsText) {
+    AdminReportsScreen screen;
+    screen.resize(1024, 600);
+    screen.show();
+    QPushButton* button = generate(&screen);
+    const QImage image = button->grab().toImage();
+    const QColor ground = image.pixelColor(6, image.height() / 2);
+    // Columns with anything drawn on the button's ground, across its middle band.
+    QList<bool> ink;
+    for (int x = 0; x < image.width(); ++x) {
+        bool any = false;
+        for (int y = image.height() / 4; y < image.height() * 3 / 4 && !any; ++y) {
+            const QColor c = image.pixelColor(x, y);
+            any = std::abs(c.red() - ground.red()) + std::abs(c.green() - ground.green()) +
+                      std::abs(c.blue() - ground.blue()) > 90;
+        }
+        ink << any;
+    }
+    const int iconStart = ink.indexOf(true);
+    ASSERT_GE(iconStart, 0);
+    const int iconEnd = ink.indexOf(false, iconStart);
+    const int textStart = ink.indexOf(true, iconEnd);
+    ASSERT_GT(textStart, iconEnd);
+    EXPECT_GE(textStart - iconEnd, 6) << "icon ends at " << iconEnd << ", text starts at "
+                                      << textStart;
+}
+
 TEST_F(ReportsScreenTest, SalesBelowExpensesShowANegativeNetInRedAndChipsReload) {
     const Product bread = product("Bread", 1.0, 100);
     sell(bread, 50, 50.0, at(today, 9));

@@ -272,19 +272,25 @@ TEST_F(SettingsScreenTest, ReactivatingACashierWhosePinWasTakenAsksForANewOne) {
     EXPECT_TRUE(note.contains("Choose a new PIN")) << note.toStdString();
     EXPECT_FALSE(store().getUserById(old)->active);  // cancelled: still off
 
-    ModalSteps clash({{"changePinDialog", [&](QDialog* d) {
-                           typeInto(d, "pinField", build::kDefaultAdminPin);
-                           press(d, "confirmButton");
-                       }}});
-    menuEntry(*screen, old, "Reactivate");
-    EXPECT_EQ(currentSnackText(screen.get()), "That PIN is already in use by another account");
-    EXPECT_FALSE(store().getUserById(old)->active);
-
-    ModalSteps fresh({{"changePinDialog", [&](QDialog* d) {
+    // Taken PINs, one after another, keep the dialog open; a free one reactivates.
+    QStringList errors;
+    bool openAfterTaken = false;
+    ModalSteps retry({{"changePinDialog", [&](QDialog* d) {
+                           for (const char* taken :
+                                {build::kDefaultAdminPin, build::kDefaultCashierPin}) {
+                               typeInto(d, "pinField", taken);
+                               press(d, "confirmButton");
+                               errors << named<QLabel>(d, "pinError")->text();
+                           }
+                           openAfterTaken = d->isVisible() && d->result() == 0;
+                           EXPECT_FALSE(store().getUserById(old)->active);
                            typeInto(d, "pinField", "7070");
                            press(d, "confirmButton");
                        }}});
     menuEntry(*screen, old, "Reactivate");
+    EXPECT_TRUE(retry.done());
+    EXPECT_EQ(errors, QStringList({"PIN already in use", "PIN already in use"}));
+    EXPECT_TRUE(openAfterTaken);
     EXPECT_TRUE(store().getUserById(old)->active);
     EXPECT_TRUE(store().verifyUserPin(old, "7070"));
     EXPECT_TRUE(store().verifyUserPin(*newcomer->id, build::kDefaultCashierPin));
@@ -317,6 +323,42 @@ TEST_F(SettingsScreenTest, AFailedLogoCopyKeepsTheOldLogoAndSaysSoInRed) {
     press(screen.get(), "chooseLogoButton");
     EXPECT_EQ(store().getBusinessSettings().logoPath, before);
     EXPECT_TRUE(currentSnackText(screen.get()).startsWith("The logo was not changed."));
+}
+
+// Text dressed as a picture changes nothing; the next real picture shows at once.
+TEST_F(SettingsScreenTest, AFileThatIsNoPictureKeepsTheLogoAndTheNextPictureShowsAtOnce) {
+    picker->path = writeFile("first.png", png());
+    auto screen = open();
+    screen->resize(1024, 600);
+    screen->show();
+    press(screen.get(), "chooseLogoButton");
+    const QString stored = *store().getBusinessSettings().logoPath;
+    QFile copy(stored);
+    ASSERT_TRUE(copy.open(QIODevice::ReadOnly));
+    const QByteArray before = copy.readAll();
+    copy.close();
+
+    picker->path = writeFile("notes.png", "these are my notes, not a picture");
+    press(screen.get(), "chooseLogoButton");
+    EXPECT_TRUE(currentSnackText(screen.get()).startsWith("The logo was not changed."));
+    EXPECT_EQ(store().getBusinessSettings().logoPath, stored);
+    ASSERT_TRUE(copy.open(QIODevice::ReadOnly));
+    EXPECT_EQ(copy.readAll(), before);
+    copy.close();
+    auto* preview = named<QLabel>(screen.get(), "logoPreview");
+    EXPECT_FALSE(preview->pixmap().isNull());
+
+    QImage wide(120, 30, QImage::Format_RGB32);
+    wide.fill(Qt::blue);
+    ASSERT_TRUE(wide.save(dir.filePath("wide.png")));
+    picker->path = dir.filePath("wide.png");
+    press(screen.get(), "chooseLogoButton");
+    settle();
+    ASSERT_FALSE(preview->pixmap().isNull());
+    const QImage shown = preview->pixmap().toImage();
+    EXPECT_GT(shown.width(), shown.height() * 3);  // the new, wide picture
+    EXPECT_EQ(QColor(shown.pixel(shown.width() / 2, shown.height() / 2)), QColor(Qt::blue));
+    EXPECT_GE(preview->height(), shown.height() / preview->devicePixelRatioF() - 1);
 }
 
 TEST_F(SettingsScreenTest, PaperWidthChipsStoreTheChoice) {

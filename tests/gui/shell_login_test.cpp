@@ -72,6 +72,35 @@ TEST_F(LoginTest, WithoutActiveCashiersShowsTheNoteAndAsksForAName) {
     EXPECT_EQ(pinField(screen)->text(), kestrava::build::kDefaultCashierPin);  // left as it was
 }
 
+// A very long name is cut in its chip; every chip stays inside the column, above the PIN.
+TEST_F(LoginTest, LongCashierNamesAreCutAndKeepTheChipsAboveThePin) {
+    const QString longName =
+        QStringLiteral("Bartholomew Tendai Chiwenga-Mutasa of Eastern Highlands Stores");
+    ASSERT_EQ(longName.size(), 62);
+    ASSERT_TRUE(store().createCashier(longName, "2222"));
+    ASSERT_TRUE(store().createCashier("Amy", "3333"));
+    LoginScreen screen;
+    screen.resize(1024, 600);
+    screen.show();
+    settle();
+    QWidget* column = pinField(screen)->parentWidget();
+    const QRect columnRect(column->mapTo(&screen, QPoint(0, 0)), column->size());
+    const int pinTop = pinField(screen)->mapTo(&screen, QPoint(0, 0)).y();
+    const auto chips = screen.findChildren<ChipButton*>();
+    ASSERT_EQ(chips.size(), 3);
+    for (ChipButton* chip : chips) {
+        const QRect r(chip->mapTo(&screen, QPoint(0, 0)), chip->size());
+        EXPECT_TRUE(columnRect.contains(r)) << chip->accessibleName().toStdString();
+        EXPECT_LT(r.bottom(), pinTop) << chip->accessibleName().toStdString();
+    }
+    ChipButton* cut = nullptr;
+    for (ChipButton* chip : chips)
+        if (chip->accessibleName() == longName) cut = chip;
+    ASSERT_NE(cut, nullptr);
+    EXPECT_TRUE(cut->text().endsWith(QChar(0x2026)));
+    EXPECT_EQ(cut->toolTip(), longName);
+}
+
 TEST_F(LoginTest, EmptyOrBlankPinAsksForIt) {
     LoginScreen screen;
     settle();

@@ -304,5 +304,6 @@ int main(int argc, char** argv) {
     const ShotContext context{adminId, cashierId, data.path()};
     shootPosSizes(shooter, window, context);
     shootFirstStart(shooter, window, context);
+    shootOwnerSizes(shooter, window, context);
     return shooter.allOk() ? 0 : 1;
 }

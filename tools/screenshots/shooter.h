@@ -147,5 +147,6 @@ void shootReports(Shooter& shooter, KestravaApp& window, const ShotContext& ctx)
 void shootPosSizes(Shooter& shooter, KestravaApp& window, const ShotContext& context);
 void shootLedger(Shooter& shooter, KestravaApp& window, const ShotContext& context);
 void shootFirstStart(Shooter& shooter, KestravaApp& window, const ShotContext& context);
+void shootOwnerSizes(Shooter& shooter, KestravaApp& window, const ShotContext& context);
 
 }  // namespace shots
