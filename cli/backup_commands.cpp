@@ -4,6 +4,7 @@
 #include "app/db/database_helper.h"
 #include "app/services/backup_service.h"
 #include "app/services/journal_check.h"
+#include "app/services/journal_fingerprint.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -47,9 +48,24 @@ bool openExisting(const Context& ctx, const char* command) {
     return true;
 }
 
+// Holds the journal against the fingerprint a cash-up slip printed.
+int verifyFingerprint(const QString& dbPath, const QString& text) {
+    const auto printed = JournalFingerprint::parse(text);
+    if (!printed) {
+        err(QStringLiteral("verify: --fingerprint takes LINES:HEX as the cash-up slip prints it "
+                           "(16 hex digits), not '%1'").arg(text));
+        return 2;
+    }
+    const FingerprintCheck check = checkJournalFingerprintFile(dbPath, *printed);
+    out(check.text);
+    return check.matches ? 0 : 1;
+}
+
 int runVerify(Context& ctx) {
+    const auto fingerprint = ctx.takeOption("--fingerprint");
     if (unexpected(ctx, "verify")) return 2;
     if (!openExisting(ctx, "verify")) return 2;
+    if (fingerprint) return verifyFingerprint(ctx.dbPath, *fingerprint);
     const JournalReport report =
         checkSalesJournalFile(ctx.dbPath, terminalProgress("Checking the sales journal"));
     out(report.text());
@@ -112,7 +128,9 @@ int runBackups(Context& ctx) {
 }
 
 const Registration verifyReg{
-    "verify", "verify                    check the sales journal (exit 0 intact, 1 broken)",
+    "verify",
+    "verify [--fingerprint N:HEX]  check the sales journal (exit 0 intact, 1 broken); with a "
+    "cash-up slip's fingerprint, that the journal still holds that line",
     &runVerify};
 const Registration backupReg{"backup", "backup [--dir DIR]        take a verified backup now",
                              &runBackup};
