@@ -6,6 +6,7 @@
 #include "app/db/sqlite.h"
 #include "app/services/backup_service.h"
 #include "app/services/journal_check.h"
+#include "app/services/journal_fingerprint.h"
 
 #include <QDir>
 #include <QFile>
@@ -51,6 +52,19 @@ bool openExisting(const Context& ctx, const char* command) {
     return true;
 }
 
+// Holds the journal against the fingerprint a cash-up slip printed.
+int verifyFingerprint(const QString& dbPath, const QString& text) {
+    const auto printed = JournalFingerprint::parse(text);
+    if (!printed) {
+        err(QStringLiteral("verify: --fingerprint takes LINES:HEX as the cash-up slip prints it "
+                           "(16 hex digits), not '%1'").arg(text));
+        return 2;
+    }
+    const FingerprintCheck check = checkJournalFingerprintFile(dbPath, *printed);
+    out(check.text);
+    return check.matches ? 0 : 1;
+}
+
 bool mustExist(const Context& ctx, const char* command) {
     if (QFileInfo(ctx.dbPath).isFile()) return true;
     err(QStringLiteral("%1: there is no database at %2")
@@ -61,6 +75,7 @@ bool mustExist(const Context& ctx, const char* command) {
 // Checks the file read-only: nothing is written or created beside it, so a backup's checksum
 // stays. An older version is checked on an upgraded private copy.
 int runVerify(Context& ctx) {
+    const auto fingerprint = ctx.takeOption("--fingerprint");
     if (unexpected(ctx, "verify")) return 2;
     if (!mustExist(ctx, "verify")) return 2;
     QString path = ctx.dbPath;
@@ -99,6 +114,7 @@ int runVerify(Context& ctx) {
         err(QString::fromUtf8(e.what()));
         return 1;
     }
+    if (fingerprint) return verifyFingerprint(path, *fingerprint);
     const JournalReport report =
         checkSalesJournalFile(path, terminalProgress("Checking the sales journal"));
     out(report.text());
@@ -184,7 +200,9 @@ int runBackups(Context& ctx) {
 }
 
 const Registration verifyReg{
-    "verify", "verify                    check the sales journal (exit 0 intact, 1 broken)",
+    "verify",
+    "verify [--fingerprint N:HEX]  check the sales journal (exit 0 intact, 1 broken); with a "
+    "cash-up slip's fingerprint, that the journal still holds that line",
     &runVerify};
 const Registration backupReg{"backup", "backup [--dir DIR]        take a verified backup now",
                              &runBackup};

@@ -1,6 +1,7 @@
 #include "app/screens/admin_settings_screen.h"
 
 #include "app/screens/settings_backup_cards.h"
+#include "app/screens/settings_printer_card.h"
 
 #include "app/db/database_helper.h"
 #include "app/platform/platform.h"
@@ -257,6 +258,7 @@ void AdminSettingsScreen::buildCards() {
                 guarded(this, [this, mm] { setPaperWidth(mm); }));
     }
     qobject_cast<QVBoxLayout*>(printer->layout())->addLayout(widthRow);
+    printer->layout()->addWidget(new ReceiptPrinterPanel(printer));
     addCard(printer);
 
     // The owner's safety net.

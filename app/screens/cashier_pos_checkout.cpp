@@ -6,6 +6,7 @@
 #include "app/services/checkout_service.h"
 #include "app/services/print_service.h"
 #include "app/services/receipt_image_service.h"
+#include "app/screens/receipt_printing.h"
 #include "app/ui/checkout_dialogs.h"
 #include "app/ui/snackbar.h"
 #include "app/utils/cents.h"
@@ -106,6 +107,9 @@ void CashierPosScreen::checkout() {
         return;
     }
 
+    // The change is given while the receipt is offered: the drawer opens now.
+    openDrawerAfterSale(this, *method);
+
     cart_.clear();
     flashTimer_.stop();
     flashProductId_.reset();
@@ -139,11 +143,7 @@ void CashierPosScreen::offerReceipt(const ReceiptInputs& inputs, const QString& 
 }
 
 void CashierPosScreen::printReceipt(const ReceiptInputs& inputs) {
-    const int width = printing::PrintService::getPaperWidthMm();
-    QPointer<CashierPosScreen> self(this);
-    const bool printed = printing::PrintService::printReceipt(businessSettings_, inputs, width);
-    if (self && !printed)
-        showSnack(this, QStringLiteral("Print failed"), SnackKind::Error, kSnackDefaultMs);
+    printReceiptOn(this, businessSettings_, inputs);
 }
 
 void CashierPosScreen::shareReceipt(const ReceiptInputs& inputs) {

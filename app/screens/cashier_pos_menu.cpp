@@ -11,6 +11,7 @@
 #include "app/screens/money_overview_screen.h"
 #include "app/screens/pos_side_menu.h"
 #include "app/screens/pos_style.h"
+#include "app/screens/receipt_printing.h"
 #include "app/screens/sales_history_report_screen.h"
 #include "app/screens/sales_history_screen.h"
 #include "app/screens/suppliers_screen.h"
@@ -86,6 +87,9 @@ void CashierPosScreen::onMenuAction(PosMenuAction action) {
             break;
         case PosMenuAction::LogOut:
             handleLogout();
+            break;
+        case PosMenuAction::OpenDrawer:
+            if (isAdmin_) openDrawerNow(this);
             break;
         case PosMenuAction::Cashup:
             pushScreen(this, new CashupScreen);

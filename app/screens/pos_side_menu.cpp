@@ -67,6 +67,7 @@ PosSideMenu::PosSideMenu(bool isAdmin, QWidget* parent) : QWidget(parent) {
     if (isAdmin) {
         addEntry(QStringLiteral("Suppliers"), QStringLiteral("\u25A3"), PosMenuAction::Suppliers, normal);
         addEntry(QStringLiteral("Cash-up"), QStringLiteral("\u2696"), PosMenuAction::Cashup, normal);
+        addEntry(QStringLiteral("Open drawer"), QStringLiteral("\u2397"), PosMenuAction::OpenDrawer, normal);
         addSection(QStringLiteral("BUSINESS"));
         addEntry(QStringLiteral("Business Settings"), QStringLiteral("\u2302"), PosMenuAction::BusinessSettings, normal);
         addEntry(QStringLiteral("Sales Reports"), QStringLiteral("\u25A4"), PosMenuAction::SalesReports, normal);

@@ -21,6 +21,7 @@ enum class PosMenuAction {
     About,
     LogOut,
     Cashup,
+    OpenDrawer,
 };
 
 // The point-of-sale side menu: a drawer over the left of the screen with a dimmed backdrop.

@@ -3,10 +3,17 @@
 #include "app/db/database_helper.h"
 #include "app/screens/pos_style.h"
 #include "app/services/checkout_service.h"
+#include "app/platform/platform.h"
+#include "app/screens/receipt_printing.h"
 #include "app/services/print_service.h"
+#include "app/services/receipt_image_service.h"
+#include "app/services/receipt_reprint.h"
+#include "app/ui/checkout_dialogs.h"
+#include "app/ui/guard.h"
 #include "app/ui/snackbar.h"
 #include "app/ui/widgets.h"
 
+#include <QApplication>
 #include <QDateTime>
 #include <QDialog>
 #include <QFrame>
@@ -306,7 +313,56 @@ QWidget* SalesHistoryScreen::buildCard(const SaleGroup& group, QWidget* parent) 
         }
         v->addWidget(line);
     }
+    auto* reprintRow = new QHBoxLayout;
+    reprintRow->addStretch();
+    auto* reprint = new QPushButton(QStringLiteral("Reprint receipt"), card);
+    reprint->setObjectName(QStringLiteral("reprintButton"));
+    reprint->setProperty("variant", QStringLiteral("text"));
+    reprint->setAutoDefault(false);
+    reprint->setCursor(Qt::PointingHandCursor);
+    reprintRow->addWidget(reprint);
+    v->addLayout(reprintRow);
+    connect(reprint, &QPushButton::clicked, this,
+            guarded(this, [this, group] { reprintReceipt(group); }));
     return card;
+}
+
+void SalesHistoryScreen::reprintReceipt(const SaleGroup& group) {
+    if (group.rows.isEmpty()) return;
+    // A cashier reprints only their own sales.
+    if (cashierFilter_ && group.rows.first().cashierId != *cashierFilter_) return;
+    const std::int64_t now = platform().clock ? platform().clock->nowMs()
+                                              : QDateTime::currentMSecsSinceEpoch();
+    ReceiptInputs inputs;
+    BusinessSettings settings;
+    try {
+        DatabaseHelper& store = DatabaseHelper::instance();
+        inputs = reprintInputs(store, group.rows, QDateTime::fromMSecsSinceEpoch(now));
+        settings = store.getBusinessSettings();
+    } catch (const std::exception&) {
+        showSnack(this, QStringLiteral("Could not read the sale"), SnackKind::Error);
+        return;
+    }
+    QPointer<SalesHistoryScreen> self(this);
+    ReceiptOfferDialog dialog(
+        ReceiptService::buildReceipt(inputs), QString(),
+        [self, settings, inputs] {
+            if (self) printReceiptOn(self, settings, inputs);
+        },
+        [self, settings, inputs] {
+            if (!self) return;
+            try {
+                ReceiptImageService::shareReceiptImage(
+                    ReceiptImageService::buildReceiptImage(settings, inputs));
+            } catch (const std::exception& e) {
+                QWidget* over = QApplication::activeModalWidget();
+                showSnack(over ? over : self.data(),
+                          QStringLiteral("Receipt not shared: ") + QString::fromUtf8(e.what()),
+                          SnackKind::Error, kSnackImportFailureMs);
+            }
+        },
+        this, QStringLiteral("Reprint receipt"));
+    dialog.exec();
 }
 
 void SalesHistoryScreen::voidSale(const SaleRecord& row) {

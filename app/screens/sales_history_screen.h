@@ -37,6 +37,8 @@ public:
 
     void loadData() override;
     void voidSale(const SaleRecord& row);
+    // The checkout's receipt rebuilt from its stored lines, offered for printing and sharing.
+    void reprintReceipt(const SaleGroup& group);
 
     bool isLoading() const { return loading_; }
     const QList<SaleGroup>& groups() const { return groups_; }

@@ -1,6 +1,7 @@
 #include "app/services/cashup_service.h"
 
 #include "app/db/database_helper.h"
+#include "app/services/journal_fingerprint.h"
 #include "app/services/receipt_service.h"
 
 #include <QDateTime>
@@ -124,6 +125,7 @@ Cashup buildCashup(DatabaseHelper& store, const QDate& day, std::optional<std::i
             c.cashiers.append(p);
         }
     });
+    c.journalLine = journalFingerprintLine(store);
     return c;
 }
 
@@ -176,6 +178,7 @@ std::vector<CashupLine> cashupLines(const Cashup& c, const QString& businessName
         }
     }
     add(CashupLine::Rule);
+    if (!c.journalLine.isEmpty()) add(CashupLine::Text, c.journalLine);
     return lines;
 }
 

@@ -46,6 +46,7 @@ struct Cashup {
     std::int64_t voids = 0;
     double totalUsd = 0;
     double voidedUsd = 0;
+    QString journalLine;  // where the sales journal stood when the figures were read
 
     const CurrencyCashup& currency(const QString& code) const;
 };

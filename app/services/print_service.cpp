@@ -53,13 +53,18 @@ std::vector<Block> receiptBlocks(const BusinessSettings& settings, const Receipt
     text(ReceiptService::headerName(settings.businessName), 14, true, true);
     if (!settings.address.isEmpty()) text(settings.address, 9, false, true);
     if (!settings.phone.isEmpty()) text(settings.phone, 9, false, true);
+    if (in.reprintedAt) {
+        text(QString::fromLatin1(ReceiptService::kReprint), 10, true, true);
+        text(ReceiptService::reprintLine(*in.reprintedAt), 9, false, true);
+    }
     rule();
     text(ReceiptService::dateLine(in.saleTime), 9);
     text(ReceiptService::cashierLine(in.cashierId, in.cashierName), 9);
     rule();
-    for (const CartItem& item : in.items) {
-        text(item.product.name, 10, true);
-        text(ReceiptService::itemAmountLine(item), 9);
+    for (qsizetype i = 0; i < in.items.size(); ++i) {
+        text(in.items.at(i).product.name, 10, true);
+        text(ReceiptService::itemAmountLine(in.items.at(i)), 9);
+        if (in.itemVoided(i)) text(QString::fromLatin1(ReceiptService::kVoidedMark), 9, true);
     }
     rule();
     text(ReceiptService::totalLine(in.currency, in.total), 13, true);
@@ -212,7 +217,8 @@ bool PrintService::printReceiptWindows(const BusinessSettings& settings,
                                        const QString& paymentMethod, const QDateTime& saleTime) {
     return printReceipt(settings,
                         ReceiptInputs{cashTendered, cashierId, cashierName, currency,
-                                      paymentDetail, items, total, paymentMethod, saleTime},
+                                      paymentDetail, items, total, paymentMethod, saleTime,
+                                      {}, {}},
                         paperWidthMm);
 }
 

@@ -104,14 +104,22 @@ QByteArray ReceiptImageService::buildReceiptImage(const BusinessSettings& settin
                    kBold);
     if (!settings.address.isEmpty()) canvas.addText(settings.address, Qt::AlignHCenter, 11);
     if (!settings.phone.isEmpty()) canvas.addText(settings.phone, Qt::AlignHCenter, 11, 8);
+    if (in.reprintedAt) {
+        canvas.addText(QString::fromLatin1(ReceiptService::kReprint), Qt::AlignHCenter, 13, 2,
+                       kBold);
+        canvas.addText(ReceiptService::reprintLine(*in.reprintedAt), Qt::AlignHCenter, 11, 8);
+    }
     canvas.addRule();
     canvas.addText(ReceiptService::dateLine(in.saleTime), Qt::AlignLeft, 11);
     canvas.addText(ReceiptService::cashierLine(in.cashierId, in.cashierName), Qt::AlignLeft, 11,
                    8);
     canvas.addRule();
-    for (const CartItem& item : in.items) {
-        canvas.addText(item.product.name, Qt::AlignLeft, 13, 6, kSemiBold);
-        canvas.addText(ReceiptService::itemAmountLine(item), Qt::AlignLeft, 12);
+    for (qsizetype i = 0; i < in.items.size(); ++i) {
+        canvas.addText(in.items.at(i).product.name, Qt::AlignLeft, 13, 6, kSemiBold);
+        canvas.addText(ReceiptService::itemAmountLine(in.items.at(i)), Qt::AlignLeft, 12);
+        if (in.itemVoided(i))
+            canvas.addText(QString::fromLatin1(ReceiptService::kVoidedMark), Qt::AlignLeft, 12, 6,
+                           kBold);
     }
     canvas.addRule();
     canvas.addText(ReceiptService::totalLine(in.currency, in.total), Qt::AlignLeft, 17, 4, kBold);
@@ -158,7 +166,7 @@ QByteArray ReceiptImageService::buildReceiptImage(
     const QDateTime& saleTime) {
     return buildReceiptImage(settings,
                              ReceiptInputs{cashTendered, cashierId, cashierName, currency,
-                                           paymentDetail, items, total, paymentMethod, saleTime});
+                                           paymentDetail, items, total, paymentMethod, saleTime, {}, {}});
 }
 
 QString ReceiptImageService::shareReceiptImage(const QByteArray& png) {

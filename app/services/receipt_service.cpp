@@ -30,9 +30,22 @@ QString ReceiptService::cashierLine(std::int64_t cashierId, const QString& cashi
 }
 
 QString ReceiptService::itemAmountLine(const CartItem& item) {
-    return QStringLiteral("  %1 x $%2 = $%3")
-        .arg(item.qty)
-        .arg(money(item.product.retailPriceUsd), money(item.lineTotalUsd()));
+    return QStringLiteral("  %1 x $%2 = ")
+               .arg(item.qty)
+               .arg(money(item.product.retailPriceUsd)) +
+           itemAmount(item);
+}
+
+QString ReceiptService::itemAmount(const CartItem& item) {
+    return QStringLiteral("$") + money(item.lineTotalUsd());
+}
+
+QString ReceiptService::currencyAmount(const QString& currency, double amount) {
+    return currency + QLatin1Char(' ') + money(amount);
+}
+
+QString ReceiptService::reprintLine(const QDateTime& reprintedAt) {
+    return QStringLiteral("Reprinted: ") + printing::PrintService::formatDate(reprintedAt);
 }
 
 QString ReceiptService::totalLine(const QString& currency, double total) {
@@ -54,10 +67,14 @@ QString ReceiptService::headerName(const QString& businessName) {
 
 QString ReceiptService::buildReceipt(const ReceiptInputs& in) {
     QStringList lines;
-    lines << QString::fromLatin1(kAppName) << QString::fromLatin1(kTitle)
-          << QString::fromLatin1(kSeparator) << dateLine(in.saleTime)
+    lines << QString::fromLatin1(kAppName) << QString::fromLatin1(kTitle);
+    if (in.reprintedAt) lines << QString::fromLatin1(kReprint) << reprintLine(*in.reprintedAt);
+    lines << QString::fromLatin1(kSeparator) << dateLine(in.saleTime)
           << cashierLine(in.cashierId, in.cashierName) << QString::fromLatin1(kSeparator);
-    for (const CartItem& item : in.items) lines << item.product.name << itemAmountLine(item);
+    for (qsizetype i = 0; i < in.items.size(); ++i) {
+        lines << in.items.at(i).product.name << itemAmountLine(in.items.at(i));
+        if (in.itemVoided(i)) lines << QString::fromLatin1(kVoidedMark);
+    }
     lines << QString::fromLatin1(kSeparator) << totalLine(in.currency, in.total)
           << paymentLabel(in.paymentMethod, in.paymentDetail);
     if (in.cashTendered) {
@@ -74,7 +91,7 @@ QString ReceiptService::buildReceipt(std::optional<double> cashTendered, std::in
                                      double total, const QString& paymentMethod,
                                      const QDateTime& saleTime) {
     return buildReceipt(ReceiptInputs{cashTendered, cashierId, cashierName, currency,
-                                      paymentDetail, items, total, paymentMethod, saleTime});
+                                      paymentDetail, items, total, paymentMethod, saleTime, {}, {}});
 }
 
 }  // namespace kestrava

@@ -22,8 +22,13 @@ struct ReceiptInputs {
     double total = 0.0;     // in the sale currency, unrounded
     QString paymentMethod;  // "CASH", "ECOCASH" or "CREDIT"
     QDateTime saleTime;
+    // A reprint of a stored sale: when it was reprinted, and which items (parallel to `items`)
+    // were voided since; `total` then counts only the items not voided.
+    std::optional<QDateTime> reprintedAt;
+    QList<bool> voided;
 
     bool isCashSale() const { return cashTendered.has_value(); }
+    bool itemVoided(qsizetype i) const { return i < voided.size() && voided.at(i); }
 };
 
 // The receipt's wording, shared by the text shown after a sale, the printed page and the picture.
@@ -43,6 +48,9 @@ public:
     static QString dateLine(const QDateTime& saleTime);
     static QString cashierLine(std::int64_t cashierId, const QString& cashierName);
     static QString itemAmountLine(const CartItem& item);
+    static QString itemAmount(const CartItem& item);  // "$2.50", the end of the amount line
+    static QString currencyAmount(const QString& currency, double amount);  // "ZAR 103.60"
+    static QString reprintLine(const QDateTime& reprintedAt);
     static QString totalLine(const QString& currency, double total);
     static QString cashReceivedLine(const QString& currency, double cashTendered);
     static QString changeLine(const QString& currency, double cashTendered, double total);
@@ -53,6 +61,8 @@ public:
     static constexpr const char* kTitle = "Sale Receipt";
     static constexpr const char* kSeparator = "-----------------------------";
     static constexpr const char* kClosingLine = "Thank you for shopping with us!";
+    static constexpr const char* kReprint = "REPRINT";
+    static constexpr const char* kVoidedMark = "  VOIDED - not charged";
 };
 
 }  // namespace kestrava

@@ -557,14 +557,14 @@ std::optional<CreditChoice> showCreditCustomerPicker(QWidget* parent,
 
 ReceiptOfferDialog::ReceiptOfferDialog(const QString& receiptText, const QString& changeText,
                                        std::function<void()> print, std::function<void()> share,
-                                       QWidget* parent)
+                                       QWidget* parent, const QString& titleText)
     : QDialog(parent) {
-    setWindowTitle(QStringLiteral("Sale completed"));
+    setWindowTitle(titleText);
     setMinimumSize(420, 520);
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(24, 20, 24, 20);
     layout->setSpacing(10);
-    auto* title = new QLabel(QStringLiteral("Sale completed"), this);
+    auto* title = new QLabel(titleText, this);
     title->setStyleSheet(QStringLiteral("font-size: 17px; font-weight: bold;"));
     layout->addWidget(title);
     if (!changeText.isEmpty()) {

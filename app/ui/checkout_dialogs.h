@@ -121,7 +121,8 @@ public:
     // `changeText` is shown in a CHANGE DUE panel for cash sales (empty: no panel).
     ReceiptOfferDialog(const QString& receiptText, const QString& changeText,
                        std::function<void()> print, std::function<void()> share,
-                       QWidget* parent = nullptr);
+                       QWidget* parent = nullptr,
+                       const QString& title = QStringLiteral("Sale completed"));
 };
 
 }  // namespace kestrava

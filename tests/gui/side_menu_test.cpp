@@ -44,7 +44,7 @@ TEST_F(SideMenuTest, EntriesPerRole) {
     const QStringList admin = open(true)->findChild<PosSideMenu*>()->entryTexts();
     EXPECT_EQ(admin, QStringList({"SYNC", "Import Stock Patch", "Export Sales", "Import Ack",
                                   "Reset Sync Passphrase", "MONEY", "Money at a Glance", "Credit Book",
-                                  "Suppliers", "Cash-up", "BUSINESS", "Business Settings", "Sales Reports",
+                                  "Suppliers", "Cash-up", "Open drawer", "BUSINESS", "Business Settings", "Sales Reports",
                                   "Sales History PDF", "APP", "About", "Log out"}));
 }
 
