@@ -8,7 +8,8 @@ cd "$(dirname "$0")/.."
 packages=(g++ cmake ninja-build ccache pkg-config
     qt6-base-dev libqt6opengl6-dev qt6-charts-dev qt6-svg-dev qt6-qpa-plugins libxkbcommon-dev
     libsqlite3-dev libssl-dev nlohmann-json3-dev libgtest-dev libbenchmark-dev
-    fonts-dejavu-core xvfb xauth poppler-utils qtkeychain-qt6-dev openssl)
+    fonts-dejavu-core xvfb xauth poppler-utils qtkeychain-qt6-dev openssl
+    libxlsxwriter-dev xlsx2csv)
 
 missing=()
 for p in "${packages[@]}"; do
