@@ -165,11 +165,6 @@ public:
     // Completed lines per product and their revenue per local calendar day, in one pass.
     SalesBreakdown getSalesBreakdownBetween(std::int64_t fromMs, std::int64_t toMs);
     StockTotals getStockTotals();
-    // --- exports ---
-    // Calls `line` for each sale line with fromMs <= timestamp < toMs, oldest first, reading a
-    // page at a time so that the store's lock is never held long, whatever the period.
-    void forEachSaleBetween(std::int64_t fromMs, std::int64_t toMs,
-                            const std::function<void(const SaleRecord&)>& line);
     // --- catalogue administration ---
     // The administrator's account (the one ADMIN row), or none.
     std::optional<AppUser> getAdminUser();

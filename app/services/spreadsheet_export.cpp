@@ -3,10 +3,13 @@
 #include "app/db/database_helper.h"
 #include "app/services/csv_writer.h"
 #include "app/services/period_report.h"
+#include "app/services/sale_lines.h"
 #include "app/services/xlsx_writer.h"
 #include "app/utils/ledger_format.h"
 
 #include <QIODevice>
+
+#include <limits>
 
 namespace kestrava {
 
@@ -62,7 +65,7 @@ void writeSales(DatabaseHelper& store, const DateRange& range, SheetSink& sink) 
                                               {"Voided at", K::DateTime},
                                               {"Sale uuid", K::Text}});
     SheetRow row;
-    store.forEachSaleBetween(range.startMs, range.endMs, [&](const SaleRecord& s) {
+    forEachSaleLine(store, range.startMs, range.endMs, [&](const SaleRecord& s) {
         const bool ecocash =
             s.ecocashCode != QLatin1String("CASH") && s.ecocashCode != QLatin1String("CREDIT");
         row = {whole(s.timestamp),
