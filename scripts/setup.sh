@@ -17,12 +17,13 @@ esac
 packages=(g++ cmake ninja-build ccache pkg-config
     qt6-base-dev libqt6opengl6-dev qt6-charts-dev qt6-svg-dev qt6-qpa-plugins libxkbcommon-dev
     libsqlite3-dev libssl-dev nlohmann-json3-dev libgtest-dev libbenchmark-dev
-    fonts-dejavu-core xvfb xauth poppler-utils qtkeychain-qt6-dev openssl)
+    fonts-dejavu-core xvfb xauth poppler-utils qtkeychain-qt6-dev openssl
+    libxlsxwriter-dev)
 # Making the Debian package (dependencies from the binaries) and checking it.
 package_tools=(dpkg-dev file)
 package_checks=(lintian desktop-file-utils appstream x11-utils man-db)
 case "$mode" in
-    full) packages+=("${package_tools[@]}" "${package_checks[@]}") ;;
+    full) packages+=("${package_tools[@]}" "${package_checks[@]}" xlsx2csv) ;;
     package) packages+=("${package_tools[@]}") ;;
 esac
 

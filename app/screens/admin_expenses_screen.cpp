@@ -4,6 +4,7 @@
 #include "app/screens/ledger_list.h"
 #include "app/screens/ledger_widgets.h"
 #include "app/screens/pos_style.h"
+#include "app/screens/spreadsheet_actions.h"
 #include "app/services/credit_aging.h"
 #include "app/ui/guard.h"
 #include "app/ui/snackbar.h"
@@ -185,7 +186,8 @@ AdminExpensesScreen::AdminExpensesScreen(QWidget* parent) : Screen(parent) {
     auto* root = new QVBoxLayout(this);
     root->setContentsMargins(0, 0, 0, 0);
     root->setSpacing(0);
-    root->addWidget(makeTitleBar(QStringLiteral("Expenses"), this));
+    root->addWidget(makeTitleBar(QStringLiteral("Expenses"), this,
+                                 {makeExportSpreadsheetTitleButton(this, &expensesOfThisMonth)}));
     body_ = new QStackedWidget(this);
     root->addWidget(body_, 1);
     body_->addWidget(pos::makeLoadingPage(body_));

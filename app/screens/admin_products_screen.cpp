@@ -3,6 +3,8 @@
 #include "app/db/database_helper.h"
 #include "app/screens/list_header.h"
 #include "app/screens/pos_style.h"
+#include "app/screens/product_import_dialog.h"
+#include "app/screens/spreadsheet_actions.h"
 #include "app/screens/product_dialogs.h"
 #include "app/screens/product_list.h"
 #include "app/ui/guard.h"
@@ -96,7 +98,12 @@ AdminProductsScreen::AdminProductsScreen(QWidget* parent) : Screen(parent) {
     logout->setStyleSheet(
         QStringLiteral("QToolButton { font-size: 20px; color: %1; padding: 4px 8px; }")
             .arg(pos::cssColour(pos::kRed)));
-    root->addWidget(makeTitleBar(QStringLiteral("Products"), this, {logout}));
+    root->addWidget(makeTitleBar(
+        QStringLiteral("Products"), this,
+        {makeImportProductsButton(this, [this] { loadData(); }),
+         makeExportSpreadsheetTitleButton(
+             this, [] { return exportRequest(ExportKind::Products); }),
+         logout}));
     connect(logout, &QToolButton::clicked, this, guarded(this, [this] { signOut(this); }));
 
     body_ = new QStackedWidget(this);

@@ -3,6 +3,7 @@
 #include "app/db/database_helper.h"
 #include "app/screens/pos_style.h"
 #include "app/screens/report_sharing.h"
+#include "app/screens/spreadsheet_actions.h"
 #include "app/ui/guard.h"
 #include "app/ui/snackbar.h"
 #include "app/ui/widgets.h"
@@ -94,6 +95,11 @@ AdminReportsScreen::AdminReportsScreen(QWidget* parent) : Screen(parent) {
     generate_ = makeGenerateButton(page);
     connect(generate_, &QPushButton::clicked, this, guarded(this, [this] { generatePdf(); }));
     content->addWidget(generate_);
+    content->addWidget(makeExportSpreadsheetButton(this, [this] {
+        ExportRequest r;
+        r.range = periodRange(period_, todayByClock());
+        return r;
+    }));
     content->addStretch(1);
     scroll->setWidget(page);
     stack_->addWidget(scroll);

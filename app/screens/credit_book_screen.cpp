@@ -5,6 +5,7 @@
 #include "app/screens/ledger_list.h"
 #include "app/screens/ledger_widgets.h"
 #include "app/screens/pos_style.h"
+#include "app/screens/spreadsheet_actions.h"
 #include "app/services/credit_aging.h"
 #include "app/ui/guard.h"
 #include "app/ui/snackbar.h"
@@ -60,7 +61,10 @@ CreditBookScreen::CreditBookScreen(bool isAdmin, std::int64_t userId, QWidget* p
     auto* root = new QVBoxLayout(this);
     root->setContentsMargins(0, 0, 0, 0);
     root->setSpacing(0);
-    root->addWidget(makeTitleBar(QStringLiteral("Credit Book"), this));
+    root->addWidget(makeTitleBar(QStringLiteral("Credit Book"), this,
+                                 {makeExportSpreadsheetTitleButton(this, [] {
+                                     return exportRequest(ExportKind::Customers);
+                                 })}));
     body_ = new QStackedWidget(this);
     root->addWidget(body_, 1);
     body_->addWidget(pos::makeLoadingPage(body_));

@@ -3,6 +3,7 @@
 #include "app/db/database_helper.h"
 #include "app/screens/pos_style.h"
 #include "app/screens/report_sharing.h"
+#include "app/screens/spreadsheet_actions.h"
 #include "app/ui/guard.h"
 #include "app/ui/snackbar.h"
 #include "app/ui/widgets.h"
@@ -123,6 +124,11 @@ SalesHistoryReportScreen::SalesHistoryReportScreen(QWidget* parent)
     generate_ = makeGenerateButton(page);
     connect(generate_, &QPushButton::clicked, this, guarded(this, [this] { generatePdf(); }));
     content->addWidget(generate_);
+    content->addWidget(makeExportSpreadsheetButton(this, [this] {
+        ExportRequest r;
+        r.range = mode_ == HistoryMode::day ? dayRange(chosen_) : weekRange(chosen_);
+        return r;
+    }));
     content->addStretch(1);
     scroll->setWidget(page);
     root->addWidget(scroll, 1);

@@ -5,6 +5,7 @@
 #include "app/screens/ledger_list.h"
 #include "app/screens/ledger_widgets.h"
 #include "app/screens/pos_style.h"
+#include "app/screens/spreadsheet_actions.h"
 #include "app/screens/supplier_detail_screen.h"
 #include "app/services/credit_aging.h"
 #include "app/ui/guard.h"
@@ -47,7 +48,10 @@ SuppliersScreen::SuppliersScreen(QWidget* parent) : Screen(parent) {
     auto* root = new QVBoxLayout(this);
     root->setContentsMargins(0, 0, 0, 0);
     root->setSpacing(0);
-    root->addWidget(makeTitleBar(QStringLiteral("Suppliers"), this));
+    root->addWidget(makeTitleBar(QStringLiteral("Suppliers"), this,
+                                 {makeExportSpreadsheetTitleButton(this, [] {
+                                     return exportRequest(ExportKind::Suppliers);
+                                 })}));
     body_ = new QStackedWidget(this);
     root->addWidget(body_, 1);
     body_->addWidget(pos::makeLoadingPage(body_));

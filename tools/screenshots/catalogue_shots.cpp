@@ -4,6 +4,8 @@
 #include "app/screens/admin_settings_screen.h"
 #include "app/screens/pack_calculator_panel.h"
 #include "app/screens/product_dialogs.h"
+#include "app/screens/product_import_dialog.h"
+#include "app/db/database_helper.h"
 #include "app/shell/app_theme.h"
 #include "app/shell/home_screen.h"
 #include "app/ui/navigation.h"
@@ -66,6 +68,25 @@ void shootCatalogue(Shooter& shooter, KestravaApp& window, const ShotContext& ct
             [](QDialog& d) {
                 openCalculator(d, QStringLiteral("9.60"), QStringLiteral("24"), QString());
             });
+    }
+
+    // The preview of a catalogue import with rows that cannot be taken.
+    {
+        const QByteArray csv =
+            "Name;Barcode;Cost price;Price;Stock;Expiry date;Supplier\r\n"
+            "Mazoe Orange Crush 2L;6001234500011;4,50;6,75;24;;Delta\r\n"
+            "Bread loaf;;0,80;1,10;30;2026-01-09;Bakers Inn\r\n"
+            "Sugar 2kg;;1,60;$2.40;12;;\r\n"
+            ";;;1,00;5;;\r\n"
+            "Cooking oil 2L;6001234500011;3,10;4,20;8;;\r\n"
+            "Rice 5kg;;4,00;-6,00;10;;\r\n"
+            "Salt 1kg;;0,30;0,60;20;next June;\r\n";
+        const ImportPlan plan =
+            planProductImport(csv, "price_list.csv", DatabaseHelper::instance().getProducts());
+        ProductImportDialog dialog(QStringLiteral("price_list.csv"), plan, &window);
+        dialog.show();
+        shooter.shotOver(QStringLiteral("86_product_import_preview"), dialog);
+        dialog.hide();
     }
 
     // Settings, pushed over the home as the menu does; then scrolled to its last cards.
