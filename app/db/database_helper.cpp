@@ -592,6 +592,12 @@ QList<SaleRecord> DatabaseHelper::getUnsyncedSales() {
     return readSales(s);
 }
 
+void DatabaseHelper::forEachUnsyncedSale(const std::function<void(const SaleRecord&)>& onSale) {
+    std::lock_guard lock(mutex_);
+    auto s = database().prepare("SELECT " SALE_COLUMNS " FROM sales WHERE synced = 0");
+    while (s.step()) onSale(readSale(s));
+}
+
 void DatabaseHelper::markSalesSynced(const QStringList& saleUuids) {
     Transaction tx(*this);
     auto s = conn_.cached("UPDATE sales SET synced = 1 WHERE sale_uuid = ?");
