@@ -1,4 +1,5 @@
 #include "app/db/database_helper.h"
+#include "app/db/unsynced_sales.h"
 
 #include "app/db/schema.h"
 #include "app/platform/platform.h"
@@ -592,10 +593,11 @@ QList<SaleRecord> DatabaseHelper::getUnsyncedSales() {
     return readSales(s);
 }
 
-void DatabaseHelper::forEachUnsyncedSale(const std::function<void(const SaleRecord&)>& onSale) {
-    std::lock_guard lock(mutex_);
-    auto s = database().prepare("SELECT " SALE_COLUMNS " FROM sales WHERE synced = 0");
-    while (s.step()) onSale(readSale(s));
+void forEachUnsyncedSale(DatabaseHelper& store, const std::function<void(const SaleRecord&)>& onSale) {
+    store.withExclusiveConnection([&onSale](Connection& conn) {
+        auto s = conn.prepare("SELECT " SALE_COLUMNS " FROM sales WHERE synced = 0");
+        while (s.step()) onSale(readSale(s));
+    });
 }
 
 void DatabaseHelper::markSalesSynced(const QStringList& saleUuids) {

@@ -99,8 +99,6 @@ public:
     QList<SaleRecord> getSales(std::optional<std::int64_t> cashierId = std::nullopt);
     QList<SaleRecord> getSalesBetween(std::int64_t fromMs, std::int64_t toMs);
     QList<SaleRecord> getUnsyncedSales();
-    // The same sales handed over one at a time, for a sync file of any size.
-    void forEachUnsyncedSale(const std::function<void(const SaleRecord&)>& onSale);
     void markSalesSynced(const QStringList& saleUuids);
     void voidSale(const QString& saleUuid, const QString& reason);
 

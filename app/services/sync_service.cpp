@@ -1,6 +1,7 @@
 #include "app/services/sync_service.h"
 
 #include "app/db/database_helper.h"
+#include "app/db/unsynced_sales.h"
 #include "app/platform/preferences.h"
 
 #include "app/services/sync_stream.h"
@@ -314,9 +315,11 @@ std::optional<QString> SyncService::exportUnsyncedSales(const QString& userName)
     // One sale at a time from the store into the sealed file: the same text as
     // salesPayloadJson, without holding the sales or the text.
     return exportStreamed("Sales", userName, [this](SealedWriter& out) {
+        // Each page is read once: a full 64 MiB cache would only stay with the program.
+        CacheLimit cache(store(), kImportCacheKiB);
         out.write("{\"sales\":[");
         bool first = true;
-        store().forEachUnsyncedSale([&](const SaleRecord& sale) {
+        forEachUnsyncedSale(store(), [&](const SaleRecord& sale) {
             if (!first) out.write(",");
             first = false;
             out.write(saleObjectJson(sale));
