@@ -1,6 +1,7 @@
 // Backups and the sales journal check from the command line.
 #include "cli/cli.h"
 #include "app/db/database_files.h"
+#include "cli/terminal.h"
 
 #include "app/db/database_helper.h"
 #include "app/db/sqlite.h"
@@ -16,14 +17,12 @@
 
 #include <cstdio>
 
-#include <unistd.h>
-
 namespace kestrava::cli {
 namespace {
 
 // A percentage on the terminal while long work runs; nothing when stderr is not a terminal.
 BackupProgress terminalProgress(const char* label) {
-    if (!isatty(fileno(stderr))) return {};
+    if (!stderrIsTerminal()) return {};
     return [label, last = -1](std::int64_t done, std::int64_t total) mutable {
         const int pct = total > 0 ? static_cast<int>(done * 100 / total) : 0;
         if (pct == last) return;
@@ -209,7 +208,8 @@ const Registration backupReg{"backup", "backup [--dir DIR]        take a verifie
 const Registration restoreReg{
     "restore", "restore [--dir DIR] [--other-shop] FILE  replace the data with a good backup",
     &runRestore};
-const Registration backupsReg{"backups", "backups [--dir DIR]       list the backups", &runBackups};
+const Registration backupsReg{"backups", "backups [--dir DIR]       list the backups", &runBackups,
+                              DatabaseUse::None};
 
 }  // namespace
 }  // namespace kestrava::cli

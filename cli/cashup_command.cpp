@@ -4,8 +4,6 @@
 #include "app/services/cashup_service.h"
 
 #include <QDateTime>
-#include <QFileInfo>
-#include <QTextStream>
 
 namespace kestrava::cli {
 namespace {
@@ -23,19 +21,14 @@ int runCashup(Context& ctx) {
         err(QStringLiteral("cashup: --day takes a date as YYYY-MM-DD, not '%1'").arg(*dayText));
         return 2;
     }
-    if (!QFileInfo(ctx.dbPath).isFile()) {
-        err(QStringLiteral("cashup: there is no database at %1").arg(ctx.dbPath));
-        return 2;
-    }
     auto& store = DatabaseHelper::instance();
     const Cashup c = buildCashup(store, day);
-    QTextStream(stdout) << cashupText(c, store.getBusinessSettings().businessName,
-                                      QDateTime::currentDateTime());
+    write(cashupText(c, store.getBusinessSettings().businessName, QDateTime::currentDateTime()));
     return 0;
 }
 
 const Registration reg{"cashup", "cashup [--day YYYY-MM-DD]  the day's cash-up per currency",
-                       &runCashup};
+                       &runCashup, DatabaseUse::Checked};
 
 }  // namespace
 }  // namespace kestrava::cli

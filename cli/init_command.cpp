@@ -14,7 +14,8 @@ int runInit(Context&) {
     return 0;
 }
 
-const Registration reg{"init", "init                      create or upgrade the database", &runInit};
+const Registration reg{"init", "init                      create or upgrade the database", &runInit,
+                       DatabaseUse::Creates};
 
 }  // namespace
 }  // namespace kestrava::cli

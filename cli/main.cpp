@@ -1,12 +1,17 @@
-// kestrava-cli: the headless front end for owners' scripts.
+// kestrava-cli: the headless front end for owners' scripts. Everything commands share happens
+// here, once: the common options, the check of a command's arguments against its usage line,
+// the database rule, the reporting of errors and the exit code.
 #include "cli/cli.h"
 
 #include "app/db/database_helper.h"
 #include "app/platform/platform.h"
 
-#include <QGuiApplication>
+#include "build_config.h"
+
 #include <QDir>
-#include <QTextStream>
+#include <QFileInfo>
+#include <QGuiApplication>
+#include <QSet>
 
 #include <exception>
 #include <map>
@@ -14,44 +19,202 @@
 
 namespace kestrava::cli {
 
+std::optional<QString> finishOutput();
+
 namespace {
-struct Entry {
-    const char* usage;
-    Run run;
+
+constexpr const char* kShortUsage =
+    "usage: kestrava-cli [--db PATH] COMMAND [ARGS]   (kestrava-cli --help lists the commands)";
+
+// What a usage line declares.
+struct Synopsis {
+    QString text;  // the synopsis itself, without the description
+    QString description;
+    QSet<QString> flags;
+    QSet<QString> valued;
+    int required = 0;
+    int optional = 0;
 };
+
+Synopsis parseUsage(const QString& usage) {
+    Synopsis s;
+    const qsizetype gap = usage.indexOf(QLatin1String("  "));
+    s.text = gap < 0 ? usage : usage.left(gap);
+    s.description = gap < 0 ? QString() : usage.mid(gap).trimmed();
+    const QStringList tokens = s.text.split(u' ', Qt::SkipEmptyParts).mid(1);
+    const auto bare = [](QString t) { return t.remove(u'[').remove(u']'); };
+    for (qsizetype i = 0; i < tokens.size(); ++i) {
+        const QString token = bare(tokens[i]);
+        if (token.startsWith(QLatin1String("--"))) {
+            const QStringList names = token.split(u'|');
+            const bool takesValue = i + 1 < tokens.size() && !tokens[i + 1].startsWith(u'[') &&
+                                    !bare(tokens[i + 1]).startsWith(QLatin1String("--"));
+            for (const QString& n : names) (takesValue ? s.valued : s.flags).insert(n);
+            if (takesValue) ++i;
+        } else if (tokens[i].startsWith(u'[')) {
+            ++s.optional;
+        } else {
+            ++s.required;
+        }
+    }
+    return s;
+}
+
+struct Entry {
+    Synopsis synopsis;
+    Run run;
+    DatabaseUse use;
+    const char* details;
+};
+
 std::map<std::string, Entry>& registry() {
     static std::map<std::string, Entry> commands;
     return commands;
 }
 
-void usage() {
-    err("usage: kestrava-cli [--db PATH] COMMAND [ARGS]");
-    err("commands:");
-    for (const auto& [name, entry] : registry()) err(QStringLiteral("  ") + entry.usage);
+void shortUsage() {
+    err(QString::fromUtf8(kShortUsage));
 }
+
+void commandUsage(const Entry& e) {
+    err(QStringLiteral("usage: kestrava-cli [--db PATH] %1").arg(e.synopsis.text));
+}
+
+void help() {
+    out(QStringLiteral("usage: kestrava-cli [--db PATH] COMMAND [ARGS]"));
+    out(QStringLiteral("       kestrava-cli COMMAND --help"));
+    out(QStringLiteral("       kestrava-cli --help | --version"));
+    out(QString());
+    out(
+        QStringLiteral("Works on the shop's database without a window. Without --db it uses the "
+                       "application's own file;"));
+    out(QStringLiteral("every command but init and seed-demo needs an existing database."));
+    out(QString());
+    out(QStringLiteral("Commands:"));
+    for (const auto& [name, entry] : registry())
+        out(QStringLiteral("  %1  %2")
+                .arg(entry.synopsis.text, -44)
+                .arg(entry.synopsis.description));
+    out(QString());
+    out(
+        QStringLiteral("Exit codes: 0 done; 1 failed (the reason on standard error); 2 wrong usage "
+                       "or no database;"));
+    out(QStringLiteral(
+        "3 import-sales imported the sales but could not save the acknowledgement."));
+}
+
+void commandHelp(const Entry& e) {
+    out(QStringLiteral("usage: kestrava-cli [--db PATH] %1").arg(e.synopsis.text));
+    out(QString());
+    out(e.synopsis.description);
+    if (e.details) out(QString::fromUtf8(e.details));
+}
+
+// Checks the arguments against the usage line; false after saying what is wrong.
+bool argumentsFit(const std::string& name, const Entry& e, const QStringList& args) {
+    const QString command = QString::fromStdString(name);
+    int positional = 0;
+    for (qsizetype i = 0; i < args.size(); ++i) {
+        const QString& a = args[i];
+        if (a.size() > 1 && a.startsWith(u'-')) {
+            if (e.synopsis.valued.contains(a)) {
+                if (++i >= args.size()) {
+                    err(QStringLiteral("kestrava-cli %1: %2 needs a value").arg(command, a));
+                    return false;
+                }
+            } else if (!e.synopsis.flags.contains(a)) {
+                err(QStringLiteral("kestrava-cli %1: unknown option '%2'").arg(command, a));
+                return false;
+            }
+        } else {
+            ++positional;
+        }
+    }
+    if (positional < e.synopsis.required) {
+        err(QStringLiteral("kestrava-cli %1: an argument is missing").arg(command));
+        return false;
+    }
+    if (positional > e.synopsis.required + e.synopsis.optional) {
+        err(QStringLiteral("kestrava-cli %1: too many arguments").arg(command));
+        return false;
+    }
+    return true;
+}
+
+int run(const QStringList& arguments) {
+    QStringList args = arguments;
+    Context ctx;
+    while (!args.isEmpty() && args.first().startsWith(u'-')) {
+        const QString option = args.takeFirst();
+        if (option == QLatin1String("--help") || option == QLatin1String("-h")) {
+            help();
+            return kExitOk;
+        }
+        if (option == QLatin1String("--version")) {
+            out(QStringLiteral("kestrava-cli %1").arg(QLatin1String(build::kVersion)));
+            return kExitOk;
+        }
+        if (option == QLatin1String("--db") && !args.isEmpty()) {
+            ctx.dbPath = args.takeFirst();
+            continue;
+        }
+        err(option == QLatin1String("--db")
+                ? QStringLiteral("kestrava-cli: --db needs a path")
+                : QStringLiteral("kestrava-cli: unknown option '%1'").arg(option));
+        shortUsage();
+        return kExitUsage;
+    }
+    if (args.isEmpty()) {
+        shortUsage();
+        return kExitUsage;
+    }
+    const std::string name = args.takeFirst().toStdString();
+    const auto it = registry().find(name);
+    if (it == registry().end()) {
+        err(QStringLiteral("kestrava-cli: unknown command '%1'").arg(QString::fromStdString(name)));
+        shortUsage();
+        return kExitUsage;
+    }
+    const Entry& entry = it->second;
+    if (args.contains(QLatin1String("--help")) || args.contains(QLatin1String("-h"))) {
+        commandHelp(entry);
+        return kExitOk;
+    }
+    if (!argumentsFit(name, entry, args)) {
+        commandUsage(entry);
+        return kExitUsage;
+    }
+    if (ctx.dbPath.isEmpty())
+        ctx.dbPath = QDir(platform().folders->appDataDir()).filePath(kDatabaseFileName);
+    ctx.args = args;
+    const bool mustExist = entry.use == DatabaseUse::Existing || entry.use == DatabaseUse::Checked;
+    if (mustExist && !QFileInfo(ctx.dbPath).isFile()) {
+        err(QStringLiteral("kestrava-cli %1: there is no database at %2 (init creates one)")
+                .arg(QString::fromStdString(name), QDir::toNativeSeparators(ctx.dbPath)));
+        return kExitUsage;
+    }
+    try {
+        DatabaseHelper::configureInstance(ctx.dbPath);
+        // Figures from a damaged file could be wrong without any read failing.
+        if (entry.use == DatabaseUse::Checked) {
+            if (const auto problem = DatabaseHelper::instance().checkIntegrity()) {
+                err(*problem);
+                return kExitFailed;
+            }
+        }
+        return entry.run(ctx);
+    } catch (const std::exception& e) {
+        err(QStringLiteral("kestrava-cli: %1").arg(QString::fromUtf8(e.what())));
+        return kExitFailed;
+    }
+}
+
 }  // namespace
 
-Registration::Registration(const char* name, const char* usageText, Run run) {
-    registry()[name] = Entry{usageText, run};
+Registration::Registration(const char* name, const char* usageText, Run run, DatabaseUse use,
+                           const char* details) {
+    registry()[name] = Entry{parseUsage(QString::fromUtf8(usageText)), run, use, details};
 }
-
-void out(const QString& text) {
-    QTextStream(stdout) << text << '\n';
-}
-
-void err(const QString& text) {
-    QTextStream(stderr) << text << '\n';
-}
-
-std::optional<QString> Context::takeOption(const QString& name) {
-    const qsizetype i = args.indexOf(name);
-    if (i < 0 || i + 1 >= args.size()) return std::nullopt;
-    const QString value = args.at(i + 1);
-    args.remove(i, 2);
-    return value;
-}
-
-bool Context::takeFlag(const QString& name) { return args.removeAll(name) > 0; }
 
 }  // namespace kestrava::cli
 
@@ -64,6 +227,7 @@ int main(int argc, char** argv) {
     QGuiApplication app(argc, argv);
     QCoreApplication::setOrganizationName("Kestrava");
     QCoreApplication::setApplicationName("kestrava");
+    QCoreApplication::setApplicationVersion(QString::fromLatin1(build::kVersion));
 
     Platform p;
     p.clock = std::make_shared<SystemClock>();
@@ -71,31 +235,10 @@ int main(int argc, char** argv) {
     p.preferences = std::make_shared<SettingsStore>();
     setPlatform(p);
 
-    QStringList args = app.arguments().mid(1);
-    cli::Context ctx;
-    if (args.size() >= 2 && args.first() == "--db") {
-        ctx.dbPath = args.at(1);
-        args.remove(0, 2);
+    int code = cli::run(app.arguments().mid(1));
+    if (const auto problem = cli::finishOutput()) {
+        cli::err(QStringLiteral("kestrava-cli: the output could not be written: %1").arg(*problem));
+        if (code == cli::kExitOk) code = cli::kExitFailed;
     }
-    if (args.isEmpty()) {
-        cli::usage();
-        return 2;
-    }
-    const std::string name = args.takeFirst().toStdString();
-    const auto it = cli::registry().find(name);
-    if (it == cli::registry().end()) {
-        cli::err(QStringLiteral("kestrava-cli: unknown command '%1'").arg(QString::fromStdString(name)));
-        cli::usage();
-        return 2;
-    }
-    if (ctx.dbPath.isEmpty())
-        ctx.dbPath = QDir(platform().folders->appDataDir()).filePath(kDatabaseFileName);
-    ctx.args = args;
-    try {
-        DatabaseHelper::configureInstance(ctx.dbPath);
-        return it->second.run(ctx);
-    } catch (const std::exception& e) {
-        cli::err(QStringLiteral("kestrava-cli: %1").arg(QString::fromUtf8(e.what())));
-        return 1;
-    }
+    return code;
 }

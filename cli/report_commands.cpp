@@ -7,23 +7,38 @@
 #include "app/utils/ledger_format.h"
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QSaveFile>
 
 namespace kestrava::cli {
 namespace {
 
-// Writes the document whole or not at all; says where it went.
-int write(const ReportFile& file, const std::optional<QString>& target) {
+// Writes the document whole or not at all, readable by this user only; says where it went.
+// A target that is not a plain file (a pipe, a device) is written straight through, and every
+// byte of it is checked all the same.
+int savePdf(const ReportFile& file, const std::optional<QString>& target) {
     const QString path = target ? *target : QDir::current().filePath(file.fileName);
-    QSaveFile f(path);
-    if (!f.open(QIODevice::WriteOnly) || f.write(file.bytes) != file.bytes.size() || !f.commit()) {
-        err(QStringLiteral("could not write %1: %2")
-                .arg(QDir::toNativeSeparators(path), f.errorString()));
-        return 1;
+    const QFileInfo info(path);
+    bool saved = false;
+    QString why;
+    if (info.exists() && !info.isFile()) {
+        QFile f(path);
+        saved = f.open(QIODevice::WriteOnly) && f.write(file.bytes) == file.bytes.size() && f.flush();
+        why = f.errorString();
+    } else {
+        QSaveFile f(path);
+        saved = f.open(QIODevice::WriteOnly) &&
+                f.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner) &&
+                f.write(file.bytes) == file.bytes.size() && f.commit();
+        why = f.errorString();
+    }
+    if (!saved) {
+        err(QStringLiteral("could not write %1: %2").arg(QDir::toNativeSeparators(path), why));
+        return kExitFailed;
     }
     out(QDir::toNativeSeparators(QFileInfo(path).absoluteFilePath()));
-    return 0;
+    return kExitOk;
 }
 
 bool noExtraArguments(const Context& ctx, const char* command) {
@@ -43,7 +58,7 @@ int runReport(Context& ctx) {
         return 2;
     }
     const std::int64_t now = platform().clock->nowMs();
-    return write(makePeriodReportFile(DatabaseHelper::instance(), *period,
+    return savePdf(makePeriodReportFile(DatabaseHelper::instance(), *period,
                                       periodRange(*period, localDate(now)), now),
                  target);
 }
@@ -63,17 +78,17 @@ int runHistory(Context& ctx) {
         return 2;
     }
     DatabaseHelper& store = DatabaseHelper::instance();
-    return write(day ? makeDailyHistoryFile(store, date) : makeWeeklySummaryFile(store, date),
+    return savePdf(day ? makeDailyHistoryFile(store, date) : makeWeeklySummaryFile(store, date),
                  target);
 }
 
 const Registration reportReg{
     "report", "report --period daily|weekly|monthly|yearly [--out FILE]   the period report PDF",
-    &runReport};
+    &runReport, DatabaseUse::Checked};
 const Registration historyReg{
     "history",
     "history --day|--week YYYY-MM-DD [--out FILE]   the sales history PDF of a day or week",
-    &runHistory};
+    &runHistory, DatabaseUse::Checked};
 
 }  // namespace
 }  // namespace kestrava::cli

@@ -28,7 +28,7 @@ int runSeedDemo(Context& ctx) {
 }
 
 const Registration reg{"seed-demo", "seed-demo [--force]       fill the database with a demo shop",
-                       &runSeedDemo};
+                       &runSeedDemo, DatabaseUse::Creates};
 
 }  // namespace
 }  // namespace kestrava::cli

@@ -7,8 +7,6 @@
 #include "app/services/pin_lockout.h"
 #include "app/utils/pin_rules.h"
 
-#include <QFileInfo>
-
 namespace kestrava::cli {
 namespace {
 
@@ -19,12 +17,7 @@ std::optional<QString> readTrimmed(const char* prompt) {
     return line;
 }
 
-int runSetAdminPin(Context& ctx) {
-    // A mistyped --db must not quietly create a fresh shop with the default PINs.
-    if (!QFileInfo::exists(ctx.dbPath)) {
-        err(QStringLiteral("kestrava-cli: no database at %1").arg(ctx.dbPath));
-        return 1;
-    }
+int runSetAdminPin(Context&) {
     QString pin;
     const QByteArray env = qgetenv("KESTRAVA_NEW_PIN");
     if (!env.isEmpty()) {

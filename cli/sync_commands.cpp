@@ -6,28 +6,31 @@
 #include "app/services/sync_secret_store.h"
 #include "app/services/sync_service.h"
 
-#include <QBuffer>
+#include <QDir>
 #include <QFile>
+
+#include <stdexcept>
 
 namespace kestrava::cli {
 namespace {
 
 class CliSyncUi final : public SyncUi {
 public:
-    std::optional<QByteArray> file;
-    // A sales file is read from disk a piece at a time instead.
-    std::optional<QString> path;
+    // The file named on the command line, read from disk a piece at a time.
+    QString path;
 
     std::optional<QString> askPassphrase() override {
         const QByteArray env = qgetenv("KESTRAVA_SYNC_PASSPHRASE");
         if (!env.isEmpty()) return QString::fromUtf8(env);
         return readHiddenLine("Shared sync passphrase: ");
     }
-    std::optional<QByteArray> pickFile() override { return file; }
+    std::optional<QByteArray> pickFile() override { return std::nullopt; }
     std::unique_ptr<QIODevice> openPickedFile() override {
-        if (!path) return SyncUi::openPickedFile();
-        auto f = std::make_unique<QFile>(*path);
-        if (!f->open(QIODevice::ReadOnly)) return std::make_unique<QBuffer>();  // reads as empty
+        auto f = std::make_unique<QFile>(path);
+        if (!f->open(QIODevice::ReadOnly))
+            throw std::runtime_error(QStringLiteral("Could not open %1: %2")
+                                         .arg(QDir::toNativeSeparators(path), f->errorString())
+                                         .toStdString());
         return f;
     }
     void fileReady(const QString&, const QString&) override {}
@@ -53,97 +56,108 @@ int exportWith(Context& ctx, bool sales) {
     const auto path = sales ? sync.exportUnsyncedSales(user) : sync.exportProductsAndRates(user);
     if (!path) {
         err(QString::fromUtf8(kSyncNoPassphrase));
-        return 1;
+        return kExitFailed;
     }
-    out(*path);
-    return 0;
+    out(QDir::toNativeSeparators(*path));
+    return kExitOk;
 }
 
 int runExportSales(Context& ctx) { return exportWith(ctx, true); }
 int runExportPatch(Context& ctx) { return exportWith(ctx, false); }
 
-// The FILE argument, checked to be readable; none (after saying why) otherwise.
+// The FILE argument, checked to be readable before the passphrase is asked for.
 std::optional<QString> fileArg(Context& ctx) {
-    if (ctx.args.isEmpty()) {
-        err(QStringLiteral("a FILE is required"));
-        return std::nullopt;
-    }
     QFile f(ctx.args.takeFirst());
     if (!f.open(QIODevice::ReadOnly)) {
-        err(QStringLiteral("Could not open %1: %2").arg(f.fileName(), f.errorString()));
+        err(QStringLiteral("Could not open %1: %2").arg(QDir::toNativeSeparators(f.fileName()), f.errorString()));
         return std::nullopt;
     }
     return f.fileName();
 }
 
-std::optional<QByteArray> readFileArg(Context& ctx) {
-    const auto path = fileArg(ctx);
-    if (!path) return std::nullopt;
-    QFile f(*path);
-    if (!f.open(QIODevice::ReadOnly)) return std::nullopt;
-    return f.readAll();
-}
-
 int runImport(Context& ctx) {
     CliSyncUi ui;
-    ui.file = readFileArg(ctx);
-    if (!ui.file) return 1;
+    const auto path = fileArg(ctx);
+    if (!path) return kExitFailed;
+    ui.path = *path;
     SyncService sync(ui, &DatabaseHelper::instance(), &secrets());
     const ImportResult result = sync.pickAndImportFile();
     const bool ok = result.kind == ImportKind::patch || result.kind == ImportKind::sales ||
                     result.kind == ImportKind::ack;
     if (ok) out(result.message);
     else err(result.message);
-    return ok ? 0 : 1;
+    return ok ? kExitOk : kExitFailed;
+}
+
+void printSkipped(const SalesImportResult& result) {
+    for (const SaleRecord& s : result.skippedSales)
+        out(QStringLiteral("\u2022 product #%1, qty %2, %3 %4")
+                .arg(s.productId)
+                .arg(s.qty)
+                .arg(s.currencyUsed, QString::number(s.totalUsdEquiv * s.rateAtSale, 'f', 2)));
+    if (const qint64 more = result.skippedCount - result.skippedSales.size(); more > 0)
+        out(QStringLiteral("\u2026 and %1 more skipped sale(s)").arg(more));
 }
 
 int runImportSales(Context& ctx) {
     const QString user = userName(ctx);
     const auto dir = ctx.takeOption(QStringLiteral("--dir"));
     CliSyncUi ui;
-    ui.path = fileArg(ctx);
-    if (!ui.path) return 1;
+    const auto path = fileArg(ctx);
+    if (!path) return kExitFailed;
+    ui.path = *path;
     SyncService sync(ui, &DatabaseHelper::instance(), &secrets());
     if (dir) sync.setSaveFolder(*dir);
     if (!sync.ensureKey()) {
         err(QString::fromUtf8(kSyncNoPassphrase));
-        return 1;
+        return kExitFailed;
     }
     const SalesImportResult result = sync.importSalesFromFile();
     if (result.errorMessage) {
         err(*result.errorMessage);
-        return 1;
+        return kExitFailed;
     }
     out(SyncService::salesMessage(result));
-    for (const SaleRecord& s : result.skippedSales)
-        out(QStringLiteral("\u2022 product #%1, qty %2, %3 %4")
-                .arg(s.productId)
-                .arg(s.qty)
-                .arg(s.currencyUsed, QString::number(s.totalUsdEquiv * s.rateAtSale, 'f', 2)));
-    if (const auto path = sync.exportAckFile(result.ack(), user)) out(*path);
-    return 0;
+    printSkipped(result);
+    // The sales are committed by now: a failure from here on must not read as "nothing done".
+    try {
+        if (const auto ackPath = sync.exportAckFile(result.ack(), user))
+            out(QDir::toNativeSeparators(*ackPath));
+    } catch (const std::exception& e) {
+        err(QStringLiteral("The sales were imported, but the acknowledgement could not be saved: %1 "
+                           "Importing the same file again adds nothing twice and saves it.")
+                .arg(QString::fromUtf8(e.what())));
+        return kExitAckNotSaved;
+    }
+    return kExitOk;
 }
 
 int runResetPassphrase(Context&) {
     CliSyncUi ui;
     SyncService(ui, &DatabaseHelper::instance(), &secrets()).resetSyncPassphrase();
     out(QStringLiteral("The sync passphrase was cleared; it will be asked for at the next sync."));
-    return 0;
+    return kExitOk;
 }
+
+constexpr const char* kPassphraseNote =
+    "The sync passphrase is read from KESTRAVA_SYNC_PASSPHRASE or asked on the terminal.";
 
 const Registration exportSales{"export-sales",
                                "export-sales [--user NAME] [--dir DIR]   save unsynced sales as a sync file",
-                               &runExportSales};
+                               &runExportSales, DatabaseUse::Checked, kPassphraseNote};
 const Registration exportPatch{"export-patch",
                                "export-patch [--user NAME] [--dir DIR]   save catalogue and rates as a sync file",
-                               &runExportPatch};
+                               &runExportPatch, DatabaseUse::Checked, kPassphraseNote};
 const Registration importFile{"import", "import FILE               import a stock patch, sales or ack file",
-                              &runImport};
+                              &runImport, DatabaseUse::Existing, kPassphraseNote};
 const Registration importSales{
     "import-sales", "import-sales FILE [--user NAME] [--dir DIR]   import sales, save the acknowledgement",
-    &runImportSales};
+    &runImportSales, DatabaseUse::Existing,
+    "The sync passphrase is read from KESTRAVA_SYNC_PASSPHRASE or asked on the terminal.\n"
+    "Exits 3 when the sales were imported but the acknowledgement could not be saved;\n"
+    "importing the same file again adds nothing twice and saves it."};
 const Registration resetPassphrase{"reset-passphrase", "reset-passphrase          forget the sync key",
-                                   &runResetPassphrase};
+                                   &runResetPassphrase, DatabaseUse::None};
 
 }  // namespace
 }  // namespace kestrava::cli

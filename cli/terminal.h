@@ -10,4 +10,7 @@ namespace kestrava::cli {
 // terminal); none at the end of input.
 std::optional<QString> readHiddenLine(const char* prompt);
 
+// Standard error is a terminal (a progress line there is worth drawing).
+bool stderrIsTerminal();
+
 }  // namespace kestrava::cli

@@ -1,4 +1,5 @@
 #include "app/db/database_helper.h"
+#include "app/db/unsynced_sales.h"
 
 #include "app/db/database_files.h"
 
@@ -705,6 +706,13 @@ QList<SaleRecord> DatabaseHelper::getUnsyncedSales() {
     std::lock_guard lock(mutex_);
     auto s = database().cached("SELECT " SALE_COLUMNS " FROM sales WHERE synced = 0");
     return readSales(s);
+}
+
+void forEachUnsyncedSale(DatabaseHelper& store, const std::function<void(const SaleRecord&)>& onSale) {
+    store.withExclusiveConnection([&onSale](Connection& conn) {
+        auto s = conn.prepare("SELECT " SALE_COLUMNS " FROM sales WHERE synced = 0");
+        while (s.step()) onSale(readSale(s));
+    });
 }
 
 void DatabaseHelper::markSalesSynced(const QStringList& saleUuids) {

@@ -3,6 +3,7 @@
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QSettings>
 #include <QStandardPaths>
 
@@ -47,10 +48,26 @@ QString FixedFolders::appDataDir() const { return ensuredPrivate(root_ + "/appda
 QString FixedFolders::documentsDir() const { return ensured(root_ + "/Documents"); }
 QString FixedFolders::tempDir() const { return ensured(root_ + "/tmp"); }
 
+namespace {
+// The preferences file is this user's alone, whatever the umask (on Windows they live in the
+// registry, which is per user already).
+void keepPrivate(QSettings& settings) {
+    settings.sync();
+    const QString file = settings.fileName();
+    if (QFileInfo(file).isFile()) QFile::setPermissions(file, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+}
+}  // namespace
+
 QVariant SettingsStore::value(const QString& key) const { return QSettings().value(key); }
 void SettingsStore::setValue(const QString& key, const QVariant& value) {
-    QSettings().setValue(key, value);
+    QSettings settings;
+    settings.setValue(key, value);
+    keepPrivate(settings);
 }
-void SettingsStore::remove(const QString& key) { QSettings().remove(key); }
+void SettingsStore::remove(const QString& key) {
+    QSettings settings;
+    settings.remove(key);
+    keepPrivate(settings);
+}
 
 }  // namespace kestrava

@@ -154,7 +154,7 @@ void showSalesReviewDialog(QWidget* parent, const SalesImportResult& result) {
     title->setStyleSheet("font-size: 16px; font-weight: 600;");
     layout->addWidget(title);
     auto* text = new QLabel(QString::number(result.importedCount) + QStringLiteral(" sale(s) imported. ") +
-                                QString::number(result.skippedSales.size()) +
+                                QString::number(result.skippedCount) +
                                 QStringLiteral(" sale(s) reference a product this device doesn't have "
                                                "and were NOT imported:"),
                             &dialog);
@@ -177,6 +177,9 @@ void showSalesReviewDialog(QWidget* parent, const SalesImportResult& result) {
         line->setStyleSheet(QStringLiteral("color: %1;").arg(css(kOrange)));
         lines->addWidget(line);
     }
+    // Only the first few are kept; a file for another shop can hold thousands.
+    if (const qint64 more = result.skippedCount - result.skippedSales.size(); more > 0)
+        lines->addWidget(new QLabel(QStringLiteral("\u2026 and %1 more").arg(more), list));
     lines->addStretch();
     scroll->setWidget(list);
     scroll->setMaximumHeight(320);

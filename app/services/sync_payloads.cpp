@@ -136,29 +136,41 @@ std::optional<ExchangeRate> rateFromJson(const json& o) {
 
 }  // namespace
 
+namespace {
+
+void writeSale(JsonWriter& w, const SaleRecord& s) {
+    w.beginObject();
+    optionalText(w, "sale_uuid", s.saleUuid);
+    w.key("product_id").value(s.productId);
+    w.key("qty").value(s.qty);
+    w.key("currency_used").value(s.currencyUsed);
+    w.key("rate_at_sale").value(s.rateAtSale);
+    w.key("total_usd_equiv").value(s.totalUsdEquiv);
+    w.key("ecocash_code").value(s.ecocashCode);
+    w.key("timestamp").value(s.timestamp);
+    w.key("cashier_id").value(s.cashierId);
+    optionalText(w, "prev_hash", s.prevHash);
+    w.key("synced").value(s.synced ? 1 : 0);
+    w.key("voided").value(s.voided ? 1 : 0);
+    optionalText(w, "void_reason", s.voidReason);
+    optionalInt(w, "voided_at", s.voidedAt);
+    optionalText(w, "sale_group_id", s.saleGroupId);
+    w.endObject();
+}
+
+}  // namespace
+
+QByteArray saleObjectJson(const SaleRecord& sale) {
+    JsonWriter w;
+    writeSale(w, sale);
+    return w.take();
+}
+
 QByteArray salesPayloadJson(const QList<SaleRecord>& sales) {
     JsonWriter w;
     w.reserve(64 + sales.size() * 400);
     w.beginObject().key("sales").beginArray();
-    for (const SaleRecord& s : sales) {
-        w.beginObject();
-        optionalText(w, "sale_uuid", s.saleUuid);
-        w.key("product_id").value(s.productId);
-        w.key("qty").value(s.qty);
-        w.key("currency_used").value(s.currencyUsed);
-        w.key("rate_at_sale").value(s.rateAtSale);
-        w.key("total_usd_equiv").value(s.totalUsdEquiv);
-        w.key("ecocash_code").value(s.ecocashCode);
-        w.key("timestamp").value(s.timestamp);
-        w.key("cashier_id").value(s.cashierId);
-        optionalText(w, "prev_hash", s.prevHash);
-        w.key("synced").value(s.synced ? 1 : 0);
-        w.key("voided").value(s.voided ? 1 : 0);
-        optionalText(w, "void_reason", s.voidReason);
-        optionalInt(w, "voided_at", s.voidedAt);
-        optionalText(w, "sale_group_id", s.saleGroupId);
-        w.endObject();
-    }
+    for (const SaleRecord& s : sales) writeSale(w, s);
     w.endArray().endObject();
     return w.take();
 }

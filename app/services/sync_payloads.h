@@ -19,6 +19,8 @@ namespace kestrava {
 QByteArray salesPayloadJson(const QList<SaleRecord>& sales);
 QByteArray patchPayloadJson(const QList<Product>& products, const QList<ExchangeRate>& rates);
 QByteArray ackPayloadJson(const QStringList& saleUuids);
+// One element of the sales payload's array, for writing the payload a sale at a time.
+QByteArray saleObjectJson(const SaleRecord& sale);
 
 // The text is not JSON, not a JSON object, or nested deeper than any payload is.
 class SyncPayloadError : public std::runtime_error {

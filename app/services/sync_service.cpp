@@ -2,19 +2,22 @@
 #include "app/db/database_files.h"
 
 #include "app/db/database_helper.h"
+#include "app/db/unsynced_sales.h"
 #include "app/platform/preferences.h"
 
 #include "app/services/sync_stream.h"
 
 #include <QBuffer>
 #include <QDir>
+#include <QFileInfo>
 #include <QSaveFile>
-#include <QSet>
 
 #include <atomic>
 #include <cerrno>
 #include <cstring>
 #include <istream>
+#include <iterator>
+#include <string>
 #include <set>
 
 namespace kestrava {
@@ -43,6 +46,23 @@ QString saveFailureReason(const QFileDevice& file) {
     if (said.isEmpty() || said == QLatin1String("Unknown error"))
         return QStringLiteral("the disk may be full, or the folder cannot be written to");
     return said;
+}
+
+// Creates the folder and any missing parents readable by this user only (sync files hold the
+// shop's sales); folders that already exist are left as they are.
+bool makePrivatePath(const QString& folder) {
+    QStringList missing;
+    for (QString p = QDir::cleanPath(QDir(folder).absolutePath()); !QFileInfo::exists(p);) {
+        missing.prepend(p);
+        const QString up = QFileInfo(p).path();
+        if (up == p) break;
+        p = up;
+    }
+    for (const QString& p : missing) {
+        if (!QDir().mkdir(p) && !QFileInfo(p).isDir()) return false;
+        QFile::setPermissions(p, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    }
+    return QFileInfo(folder).isDir();
 }
 
 constexpr int kImportCacheKiB = 16 * 1024;
@@ -83,12 +103,15 @@ public:
         auto last = db.prepare("SELECT COALESCE(MAX(rowid), 0) FROM sales");
         last.step();
         lastRowBefore_ = last.int64(0);
-        db.exec("CREATE TEMP TABLE IF NOT EXISTS import_present(uuid TEXT PRIMARY KEY) WITHOUT ROWID");
-        db.exec("DELETE FROM temp.import_present");
+        db.exec("CREATE TEMP TABLE IF NOT EXISTS import_present(uuid TEXT PRIMARY KEY) WITHOUT ROWID;"
+                "CREATE TEMP TABLE IF NOT EXISTS import_skipped(uuid TEXT PRIMARY KEY) WITHOUT ROWID;"
+                "DELETE FROM temp.import_present; DELETE FROM temp.import_skipped");
     }
     ~SaleAdder() {
-        // Its pages go back to the temporary file's free list; nothing of it is needed again.
-        sqlite3_exec(store_.database().handle(), "DELETE FROM temp.import_present", nullptr, nullptr, nullptr);
+        // Their pages go back to the temporary file's free list; nothing of them is needed again.
+        sqlite3_exec(store_.database().handle(),
+                     "DELETE FROM temp.import_present; DELETE FROM temp.import_skipped", nullptr, nullptr,
+                     nullptr);
     }
     SaleAdder(const SaleAdder&) = delete;
     SaleAdder& operator=(const SaleAdder&) = delete;
@@ -105,7 +128,8 @@ public:
             exists.bind(1, uuid);
             if (exists.step()) {
                 // A row this file added already is a second copy of the same sale.
-                if (exists.int64(0) <= lastRowBefore_ && firstTimePresent(uuid)) {
+                if (exists.int64(0) <= lastRowBefore_ &&
+                    firstTime("INSERT OR IGNORE INTO temp.import_present(uuid) VALUES (?)", uuid)) {
                     ++result_.alreadyPresentCount;
                     result_.acknowledged->append(uuid);
                 }
@@ -113,11 +137,11 @@ public:
             }
         }
         if (!productIds_.count(sale.productId)) {
-            if (sale.saleUuid) {
-                if (skipped_.contains(*sale.saleUuid)) return;
-                skipped_.insert(*sale.saleUuid);
-            }
-            result_.skippedSales.append(sale);
+            if (sale.saleUuid && !firstTime("INSERT OR IGNORE INTO temp.import_skipped(uuid) VALUES (?)",
+                                            *sale.saleUuid))
+                return;
+            ++result_.skippedCount;
+            if (result_.skippedSales.size() < SalesImportResult::kSkippedShown) result_.skippedSales.append(sale);
             return;
         }
         store_.insertSale(sale);
@@ -126,8 +150,9 @@ public:
     }
 
 private:
-    bool firstTimePresent(const QString& uuid) {
-        auto note = store_.database().cached("INSERT OR IGNORE INTO temp.import_present(uuid) VALUES (?)");
+    // Notes the uuid in a temporary table; false when it was noted before.
+    bool firstTime(const char* sql, const QString& uuid) {
+        auto note = store_.database().cached(sql);
         note.bind(1, uuid);
         note.run();
         return store_.database().changes() == 1;
@@ -137,8 +162,6 @@ private:
     SalesImportResult& result_;
     std::set<std::int64_t> productIds_;
     std::int64_t lastRowBefore_ = 0;
-    // Uuids of skipped sales: that list is held whole anyway, for the review.
-    QSet<QString> skipped_;
 };
 
 }  // namespace
@@ -230,9 +253,17 @@ QString SyncService::decryptPayload(const QByteArray& base64) {
 }
 
 QString SyncService::decryptFileBytes(const QByteArray& bytes) {
-    const QString fileText = strictUtf8(bytes);
+    // The same reader, and so the same rule, as every import.
+    QBuffer buffer;
+    buffer.setData(bytes);
+    buffer.open(QIODevice::ReadOnly);
     try {
-        return decryptPayload(fileText.toLatin1());
+        SealedReader reader(buffer, keys_.getKey());
+        std::istream in(&reader);
+        const std::string plain{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+        return QString::fromUtf8(plain.data(), static_cast<qsizetype>(plain.size()));
+    } catch (const SyncReadException&) {
+        throw;
     } catch (const std::exception&) {
         throw SyncReadException(text(kSyncCannotRead));
     }
@@ -254,7 +285,7 @@ QString SyncService::shareAsFile(const QByteArray& content, const QString& fileN
 QString SyncService::saveSyncFile(const QString& fileName, const std::function<bool(QIODevice&)>& write) {
     const QString folder = saveFolder();
     const QString shown = QDir::toNativeSeparators(folder);
-    if (!QDir().mkpath(folder))
+    if (!makePrivatePath(folder))
         throw std::runtime_error(
             QStringLiteral("Could not create the folder %1 for the sync file.").arg(shown).toStdString());
     const QString path = QDir(folder).filePath(fileName);
@@ -282,7 +313,20 @@ std::optional<QString> SyncService::exportPayload(const char* kind, const QStrin
 
 std::optional<QString> SyncService::exportUnsyncedSales(const QString& userName) {
     if (!ensureKey()) return std::nullopt;
-    return exportPayload("Sales", userName, [this] { return salesPayloadJson(store().getUnsyncedSales()); });
+    // One sale at a time from the store into the sealed file: the same text as
+    // salesPayloadJson, without holding the sales or the text.
+    return exportStreamed("Sales", userName, [this](SealedWriter& out) {
+        // Each page is read once: a full 64 MiB cache would only stay with the program.
+        CacheLimit cache(store(), kImportCacheKiB);
+        out.write("{\"sales\":[");
+        bool first = true;
+        forEachUnsyncedSale(store(), [&](const SaleRecord& sale) {
+            if (!first) out.write(",");
+            first = false;
+            out.write(saleObjectJson(sale));
+        });
+        out.write("]}");
+    });
 }
 
 std::optional<QString> SyncService::exportProductsAndRates(const QString& userName) {
@@ -322,28 +366,79 @@ std::optional<QString> SyncService::exportAckFile(const AckList& saleUuids, cons
 
 // --- imports ---
 
-SalesImportResult SyncService::addSales(std::vector<std::optional<SaleRecord>>& sales,
-                                        const SyncUi::Progress& progress) {
-    SalesImportResult result;
-    // All sales of a file land together or not at all.
-    auto& db = store();
-    auto tx = db.transaction();
-    SaleAdder adder(db, result);
-    const auto total = static_cast<std::int64_t>(sales.size());
-    std::int64_t done = 0;
-    for (auto& element : sales) {
-        if (progress) progress(done++, total);
-        adder.add(std::move(element));
-    }
-    tx.commit();
-    return result;
-}
-
 // The full check of the tables an import writes and their indexes: a quick check passes a
 // damaged sale_uuid index, which then lets a sale already present in a second time.
 std::optional<QString> SyncService::damagedStore() {
-    return checkTablesIntegrity(store(), 
-        {QStringLiteral("sales"), QStringLiteral("products"), QStringLiteral("rates")});
+    return checkTablesIntegrity(store(),
+                                {QStringLiteral("sales"), QStringLiteral("products"), QStringLiteral("rates")});
+}
+
+std::optional<QString> SyncService::streamImport(QIODevice& file, const QString& label,
+                                                 const std::function<bool(const SyncPayload&)>& keepSales,
+                                                 const PayloadStep& apply) {
+    QByteArray key;
+    try {
+        key = keys_.getKey();
+    } catch (const SyncKeyError&) {
+        return text(kSyncCannotRead);
+    }
+    std::optional<QString> failure;
+    ui_.runBusyWithProgress(label, [&](const SyncUi::Progress& progress) {
+        std::optional<SealedReader> reader;
+        try {
+            reader.emplace(file, key);
+        } catch (const SyncReadException& e) {
+            failure = e.message();
+            return;
+        } catch (const std::exception&) {
+            failure = text(kSyncCannotRead);
+            return;
+        }
+        try {
+            // A damaged file is not written to: what the import adds would be lost with it.
+            if (const auto problem = damagedStore()) {
+                failure = *problem;
+                return;
+            }
+            auto& db = store();
+            // A smaller page cache for the import: the incoming uuids land all over the key
+            // index, and a full 64 MiB cache would stay with the program afterwards.
+            CacheLimit cache(db, kImportCacheKiB);
+            auto tx = db.transaction();
+            // The sales are added as they are read, before the payload's kind is known; they
+            // stay only when it turns out to be a sales file.
+            std::optional<DatabaseHelper::Transaction> salesPart(std::in_place, db);
+            SalesImportResult added;
+            SyncPayload payload;
+            {
+                SaleAdder adder(db, added);
+                std::istream in(&*reader);
+                // Progress by how far into the file the reader is.
+                const std::int64_t size = file.isSequential() ? 0 : file.size();
+                std::int64_t count = 0;
+                try {
+                    payload = parseSyncPayload(in, [&](std::optional<SaleRecord>&& sale) {
+                        adder.add(std::move(sale));
+                        if (progress && size > 0 && ++count % 256 == 0) progress(file.pos(), size);
+                    });
+                } catch (const SyncPayloadError&) {
+                    failure = text(kSyncNotValidFile);
+                    return;  // rolls back what the file added so far
+                } catch (const SyncOpenError&) {
+                    failure = text(kSyncCannotRead);
+                    return;
+                }
+            }
+            if (keepSales(payload)) salesPart->commit();
+            salesPart.reset();
+            failure = apply(payload, added);
+            if (failure) return;
+            tx.commit();
+        } catch (const db::DbError& e) {
+            failure = dbFailure(e);
+        }
+    });
+    return failure;
 }
 
 SalesImportResult SyncService::importSalesFromFile() {
@@ -361,156 +456,80 @@ SalesImportResult SyncService::importSalesFromBytes(const QByteArray& fileBytes)
 }
 
 SalesImportResult SyncService::importSalesFromDevice(QIODevice& file) {
-    QByteArray key;
-    try {
-        key = keys_.getKey();
-    } catch (const SyncKeyError&) {
-        return SalesImportResult::failure(text(kSyncCannotRead));
-    }
     SalesImportResult result;
-    ui_.runBusyWithProgress(QStringLiteral("Importing sales\u2026"), [&](const SyncUi::Progress& progress) {
-        std::optional<SealedReader> reader;
-        try {
-            reader.emplace(file, key);
-        } catch (const SyncReadException& e) {
-            result = SalesImportResult::failure(e.message());
-            return;
-        } catch (const std::exception&) {
-            result = SalesImportResult::failure(text(kSyncCannotRead));
-            return;
-        }
-        try {
-            // A damaged file is not written to: the sales would be lost with it.
-            if (const auto problem = damagedStore()) {
-                result = SalesImportResult::failure(*problem);
-                return;
-            }
-            auto& db = store();
-            // A smaller page cache for the import: the incoming uuids land all over the key
-            // index, and a full 64 MiB cache would stay with the program afterwards.
-            CacheLimit cache(db, kImportCacheKiB);
-            auto tx = db.transaction();
-            SalesImportResult added;
-            SaleAdder adder(db, added);
-            std::istream in(&*reader);
-            SyncPayload payload;
-            try {
-                // Progress by how far into the file the reader is.
-                const std::int64_t size = file.isSequential() ? 0 : file.size();
-                std::int64_t count = 0;
-                payload = parseSyncPayload(in, [&](std::optional<SaleRecord>&& sale) {
-                    adder.add(std::move(sale));
-                    if (progress && size > 0 && ++count % 256 == 0) progress(file.pos(), size);
-                });
-            } catch (const SyncPayloadError&) {
-                result = SalesImportResult::failure(text(kSyncNotValidFile));
-                return;  // rolls back what the file added so far
-            } catch (const SyncOpenError&) {
-                result = SalesImportResult::failure(text(kSyncCannotRead));
-                return;
-            }
-            if (!payload.salesIsArray) {
-                result = SalesImportResult::failure(text(kSyncNoSales));
-                return;
-            }
-            tx.commit();
+    const auto failure = streamImport(
+        file, QStringLiteral("Importing sales\u2026"), [](const SyncPayload& p) { return p.salesIsArray; },
+        [&result](const SyncPayload& p, SalesImportResult& added) -> std::optional<QString> {
+            if (!p.salesIsArray) return text(kSyncNoSales);
             result = std::move(added);
-        } catch (const db::DbError& e) {
-            result = SalesImportResult::failure(dbFailure(e));
-        }
-    });
+            return std::nullopt;
+        });
+    if (failure) return SalesImportResult::failure(*failure);
     return result;
 }
 
 ImportResult SyncService::pickAndImportFile() {
     if (!ensureKey()) return {ImportKind::cancelled, text(kSyncNoPassphrase)};
-    const auto bytes = ui_.pickFile();
-    if (!bytes) return {ImportKind::cancelled, text(kSyncNoFile)};
-    return importFileBytes(*bytes);
+    const auto file = ui_.openPickedFile();
+    if (!file) return {ImportKind::cancelled, text(kSyncNoFile)};
+    return importFileFromDevice(*file);
 }
 
 ImportResult SyncService::importFileBytes(const QByteArray& fileBytes) {
-    QByteArray key;
-    try {
-        key = keys_.getKey();
-    } catch (const SyncKeyError&) {
-        return {ImportKind::error, text(kSyncCannotRead)};
-    }
-    SyncPayload payload;
-    std::optional<ImportResult> early;
-    ui_.runBusy(QStringLiteral("Reading the sync file\u2026"), [&] {
-        QByteArray plain;
-        try {
-            plain = openPayload(strictUtf8(fileBytes).toLatin1(), key);
-        } catch (const SyncReadException& e) {
-            early = ImportResult{ImportKind::error, e.message()};
-            return;
-        } catch (const std::exception&) {
-            early = ImportResult{ImportKind::error, text(kSyncCannotRead)};
-            return;
-        }
-        try {
-            payload = parseSyncPayload(QString::fromUtf8(plain).toUtf8());
-        } catch (const SyncPayloadError&) {
-            early = ImportResult{ImportKind::error, text(kSyncNotValidFile)};
-        }
-    });
-    if (early) return *early;
+    QBuffer buffer;
+    buffer.setData(fileBytes);
+    buffer.open(QIODevice::ReadOnly);
+    return importFileFromDevice(buffer);
+}
 
-    markSynced();
-
-    if (payload.kind != SyncPayload::Kind::Unrecognized) {
-        // A damaged file is not written to.
-        std::optional<QString> problem;
-        ui_.runBusy(QStringLiteral("Checking the database\u2026"), [&] { problem = damagedStore(); });
-        if (problem) return {ImportKind::error, *problem};
-    }
-
-    switch (payload.kind) {
-        case SyncPayload::Kind::Patch: {
-            // A catalogue must never be half-replaced: one bad element refuses the whole patch.
-            if (!payload.patchValid) return {ImportKind::error, text(kSyncBadPatch)};
-            try {
-                auto& db = store();
-                auto tx = db.transaction();
-                if (!payload.products.isEmpty()) applyStockPatch(db, payload.products);
-                for (const ExchangeRate& r : payload.rates) db.setRate(r.currency, r.rate);
-                tx.commit();
-            } catch (const db::DbError& e) {
-                return {ImportKind::error, dbFailure(e)};
+ImportResult SyncService::importFileFromDevice(QIODevice& file) {
+    ImportResult result;
+    ImportKind failedAs = ImportKind::error;
+    bool decoded = false;
+    const auto failure = streamImport(
+        file, QStringLiteral("Importing the sync file\u2026"),
+        [](const SyncPayload& p) { return p.kind == SyncPayload::Kind::Sales && p.salesIsArray; },
+        [&](const SyncPayload& p, SalesImportResult& added) -> std::optional<QString> {
+            decoded = true;
+            switch (p.kind) {
+                case SyncPayload::Kind::Patch: {
+                    // A catalogue must never be half-replaced: one bad element refuses the patch.
+                    if (!p.patchValid) return text(kSyncBadPatch);
+                    auto& db = store();
+                    if (!p.products.isEmpty()) applyStockPatch(db, p.products);
+                    for (const ExchangeRate& r : p.rates) db.setRate(r.currency, r.rate);
+                    result = {ImportKind::patch, QStringLiteral("%1 product(s) and %2 rate(s) updated.")
+                                                     .arg(p.products.size())
+                                                     .arg(p.rates.size())};
+                    return std::nullopt;
+                }
+                case SyncPayload::Kind::Sales:
+                    if (!p.salesIsArray) return text(kSyncNoSales);
+                    result = {ImportKind::sales, salesMessage(added)};
+                    return std::nullopt;
+                case SyncPayload::Kind::Ack:
+                    if (!p.ackUuids.isEmpty()) store().markSalesSynced(p.ackUuids);
+                    result = {ImportKind::ack,
+                              QStringLiteral("%1 sale(s) confirmed as synced.").arg(p.ackUuids.size())};
+                    return std::nullopt;
+                case SyncPayload::Kind::Unrecognized:
+                    break;
             }
-            return {ImportKind::patch, QStringLiteral("%1 product(s) and %2 rate(s) updated.")
-                                           .arg(payload.products.size())
-                                           .arg(payload.rates.size())};
-        }
-        case SyncPayload::Kind::Sales: {
-            SalesImportResult result;
-            try {
-                ui_.runBusyWithProgress(QStringLiteral("Importing sales\u2026"),
-                                        [&](const SyncUi::Progress& progress) {
-                                            result = addSales(payload.sales, progress);
-                                        });
-            } catch (const db::DbError& e) {
-                return {ImportKind::error, dbFailure(e)};
-            }
-            return {ImportKind::sales, salesMessage(result)};
-        }
-        case SyncPayload::Kind::Ack:
-            if (!payload.ackUuids.isEmpty()) store().markSalesSynced(payload.ackUuids);
-            return {ImportKind::ack,
-                    QStringLiteral("%1 sale(s) confirmed as synced.").arg(payload.ackUuids.size())};
-        case SyncPayload::Kind::Unrecognized:
-            break;
-    }
-    return {ImportKind::unrecognized, text(kSyncUnrecognized)};
+            failedAs = ImportKind::unrecognized;
+            return text(kSyncUnrecognized);
+        });
+    // Any file that opened as JSON counts as a sync, whatever it turned out to be.
+    if (decoded) markSynced();
+    if (failure) return {failedAs, *failure};
+    return result;
 }
 
 QString SyncService::salesMessage(const SalesImportResult& r) {
-    QString message = r.skippedSales.isEmpty()
+    QString message = r.skippedCount == 0
                           ? QStringLiteral("%1 sale(s) imported.").arg(r.importedCount)
                           : QStringLiteral("%1 sale(s) imported, %2 skipped (unknown product).")
                                 .arg(r.importedCount)
-                                .arg(r.skippedSales.size());
+                                .arg(r.skippedCount);
     if (r.alreadyPresentCount > 0)
         message += QStringLiteral(" %1 sale(s) were already imported.").arg(r.alreadyPresentCount);
     if (r.invalidCount > 0)

@@ -57,7 +57,12 @@ public:
 };
 
 struct SalesImportResult {
-    // Sales not added because their product is unknown here.
+    // How many of the skipped sales are kept to show: a file for another shop can hold
+    // hundreds of thousands.
+    static constexpr qsizetype kSkippedShown = 10;
+    // Sales not added because their product is unknown here (a sale the file holds twice
+    // counts once), and the first kSkippedShown of them.
+    qint64 skippedCount = 0;
     QList<SaleRecord> skippedSales;
     std::optional<QString> errorMessage;
     // Sales of the file that were already on this device (an earlier import of the same sales).
@@ -139,8 +144,11 @@ public:
     // Reads, decrypts and imports a sales file a piece at a time: memory stays flat whatever
     // its size.
     SalesImportResult importSalesFromDevice(QIODevice& file);
+    // Any kind of file, read, decrypted and imported a piece at a time like a sales file, with
+    // the same checks of the file.
     ImportResult pickAndImportFile();
     ImportResult importFileBytes(const QByteArray& fileBytes);
+    ImportResult importFileFromDevice(QIODevice& file);
 
     void markSynced();
     std::optional<QDateTime> getLastSyncTime() const;
@@ -160,11 +168,20 @@ public:
     // Seals what `writeJson` writes straight into the file.
     QString exportStreamed(const char* kind, const QString& userName,
                            const std::function<void(SealedWriter&)>& writeJson);
-    // Saves the file atomically in the save folder; `write` answers false when a write failed.
+    // Saves the file atomically in the save folder (created readable by this user only);
+    // `write` answers false when a write failed.
     QString saveSyncFile(const QString& fileName, const std::function<bool(QIODevice&)>& write);
-    SalesImportResult addSales(std::vector<std::optional<SaleRecord>>& sales,
-                               const SyncUi::Progress& progress = {});
     std::optional<QString> damagedStore();
+    // Runs `apply` on a payload inside the import's one transaction.
+    using PayloadStep = std::function<std::optional<QString>(const SyncPayload&, SalesImportResult& added)>;
+    // The one way a received file is read: the container checked whole first, a damaged
+    // database refused before anything is written, then the payload parsed a piece at a time,
+    // each sale of its "sales" array added as it completes (kept only when `keepSales` says so
+    // once the payload is known), then `apply`. Answers the message of a failure; nothing of
+    // the file is then left in the database.
+    std::optional<QString> streamImport(QIODevice& file, const QString& label,
+                                        const std::function<bool(const SyncPayload&)>& keepSales,
+                                        const PayloadStep& apply);
 
     SyncUi& ui_;
     DatabaseHelper* store_;

@@ -40,6 +40,8 @@ QString askSavePath(const QString& fileName, const QString& filter) {
 bool writeAll(const QString& path, const QByteArray& bytes) {
     QSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly)) return false;
+    // Documents of the shop's books: readable by this user only.
+    if (!file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner)) return false;
     if (file.write(bytes) != bytes.size()) return false;
     return file.commit();
 }

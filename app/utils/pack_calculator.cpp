@@ -5,6 +5,7 @@
 #include <QLocale>
 
 #include <cmath>
+#include <limits>
 
 namespace kestrava {
 
@@ -69,9 +70,9 @@ std::optional<double> PackCalculation::unitCost() const {
 
 std::optional<std::int64_t> PackCalculation::startingStock() const {
     if (!units || !packs || *units <= 0 || *packs <= 0) return std::nullopt;
-    std::int64_t total = 0;
-    if (__builtin_mul_overflow(*units, *packs, &total)) return std::nullopt;
-    return total;
+    // Both are above zero: the product fits exactly when packs <= max / units.
+    if (*packs > std::numeric_limits<std::int64_t>::max() / *units) return std::nullopt;
+    return *units * *packs;
 }
 
 std::optional<double> PackCalculation::markedUpPrice(int percent) const {

@@ -136,6 +136,12 @@ TEST(PackCalculator, MarkupChipsRoundHalfCentsUp) {
 
 TEST(PackCalculator, HugeStockDoesNotOverflow) {
     EXPECT_FALSE(PackCalculation::fromTexts("1", "9223372036854775807", "2").startingStock());
+    // Right at the limit: 3 x 3074457345618258602 fits, one more pack does not.
+    EXPECT_EQ(PackCalculation::fromTexts("1", "3074457345618258602", "3").startingStock(),
+              std::int64_t{9223372036854775806});
+    EXPECT_FALSE(PackCalculation::fromTexts("1", "3074457345618258603", "3").startingStock());
+    EXPECT_EQ(PackCalculation::fromTexts("1", "9223372036854775807", "1").startingStock(),
+              std::int64_t{9223372036854775807});
 }
 
 // --- the product form ---

@@ -2,6 +2,7 @@
 // openssl command line.
 #include "app/utils/json_text.h"
 
+#include "cli_process.h"
 #include "sync_fixture.h"
 
 #include <QFile>
@@ -16,17 +17,12 @@
 #include <unistd.h>
 
 using namespace kestrava;
+using kestrava::testing::CliRun;
 using kestrava::testing::SyncFixture;
 
 namespace {
 
 constexpr const char* kPassphrase = "  shared secret words ";
-
-struct CliRun {
-    int code = -1;
-    QString out;
-    QString err;
-};
 
 class SyncCliTest : public SyncFixture {
 protected:
@@ -44,25 +40,15 @@ protected:
                const std::function<void()>& inChild = {}, const QString& dbPath = {}) {
         QProcess p;
         start(p, args, withPassphrase, inChild, dbPath);
-        p.waitForFinished(60000);
-        return {p.exitCode(), QString::fromUtf8(p.readAllStandardOutput()),
-                QString::fromUtf8(p.readAllStandardError())};
+        return kestrava::testing::finishCli(p);
     }
 
     void start(QProcess& p, const QStringList& args, bool withPassphrase = true,
                const std::function<void()>& inChild = {}, const QString& dbPath = {}) {
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        // No keyring in tests: the key lives for the run only, never in the tester's keyring.
-        env.insert("DBUS_SESSION_BUS_ADDRESS", "disabled:");
-        env.insert("HOME", dir.path());
-        env.insert("XDG_CONFIG_HOME", dir.filePath("config"));
-        env.insert("XDG_DATA_HOME", dir.filePath("data"));
+        QProcessEnvironment env = kestrava::testing::privateCliEnvironment(dir.filePath("home"));
         if (withPassphrase) env.insert("KESTRAVA_SYNC_PASSPHRASE", QString::fromUtf8(kPassphrase));
-        else env.remove("KESTRAVA_SYNC_PASSPHRASE");
-        p.setProcessEnvironment(env);
-        p.setStandardInputFile(QProcess::nullDevice());
-        if (inChild) p.setChildProcessModifier(inChild);
-        p.start(KESTRAVA_CLI_PATH, QStringList{"--db", dbPath.isEmpty() ? store.path() : dbPath} + args);
+        kestrava::testing::startCli(p, QStringList{"--db", dbPath.isEmpty() ? store.path() : dbPath} + args,
+                                    env, inChild);
     }
 
     QByteArray openssl(const QStringList& mode, const QByteArray& input, const QString& hexKey) {
@@ -214,6 +200,45 @@ QByteArray saleElement(const QString& uuid, std::int64_t productId, std::int64_t
 }
 
 }  // namespace
+
+TEST_F(SyncCliTest, AnAcknowledgementThatCannotBeSavedLeavesTheSalesAndSaysSo) {
+    Product p;
+    p.name = "Bread";
+    p.retailPriceUsd = 1.25;
+    p.id = store.insertProduct(p);
+    const QString file = opensslSeal("{\"sales\":[" + saleElement("u-1", *p.id, 10) + "]}", "sales.ksv");
+    // The save folder would have to be made inside a plain file.
+    const QString blocker = dir.filePath("blocker");
+    {
+        QFile f(blocker);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    }
+    const CliRun run = cli({"import-sales", file, "--dir", QDir(blocker).filePath("acks")});
+    EXPECT_EQ(run.code, 3) << run.err.toStdString();
+    EXPECT_EQ(run.out.trimmed(), "1 sale(s) imported.");
+    EXPECT_TRUE(run.err.contains("The sales were imported, but the acknowledgement could not be saved"))
+        << run.err.toStdString();
+    EXPECT_EQ(store.getSales().size(), 1);
+
+    // Importing it again adds nothing and saves the acknowledgement.
+    const CliRun again = cli({"import-sales", file, "--dir", dir.filePath("acks")});
+    EXPECT_EQ(again.code, 0) << again.err.toStdString();
+    EXPECT_EQ(store.getSales().size(), 1);
+    EXPECT_EQ(opensslOpen(again.out.trimmed().split('\n').last()), "{\"acked_sale_uuids\":[\"u-1\"]}");
+}
+
+TEST_F(SyncCliTest, ManySkippedSalesAreSummarised) {
+    QList<QByteArray> sales;
+    for (int i = 0; i < 40; ++i) sales << saleElement(QStringLiteral("u-%1").arg(i), 500 + i, 10 + i);
+    const QString file = opensslSeal("{\"sales\":[" + sales.join(',') + "]}", "other-shop.ksv");
+    const CliRun run = cli({"import-sales", file, "--dir", dir.filePath("acks")});
+    ASSERT_EQ(run.code, 0) << run.err.toStdString();
+    const QStringList lines = run.out.trimmed().split('\n');
+    ASSERT_EQ(lines.size(), 1 + SalesImportResult::kSkippedShown + 1) << run.out.toStdString();
+    EXPECT_EQ(lines.first(), "0 sale(s) imported, 40 skipped (unknown product).");
+    EXPECT_EQ(lines[1], QString::fromUtf8("\u2022 product #500, qty 1, USD 1.25"));
+    EXPECT_EQ(lines.last(), QString::fromUtf8("\u2026 and 30 more skipped sale(s)"));
+}
 
 TEST_F(SyncCliTest, TwoImportsOfDifferentFilesAtOnceBothSucceed) {
     Product p;

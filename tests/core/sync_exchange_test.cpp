@@ -227,7 +227,8 @@ TEST_F(SyncExchangeTest, PickAndImportResultsAndMessages) {
         {"JSON array", seal("[]"), ImportKind::error, "That file doesn't look like a valid sync file.", false},
         {"unknown object", seal("{\"hello\":1}"), ImportKind::unrecognized,
          "That file wasn't recognized as a stock patch, sales, or ack file.", true},
-        {"null sales", seal("{\"sales\":null}"), ImportKind::sales, "0 sale(s) imported.", true},
+        // The same rule as "Import Sales": a sales file without a sales array is refused.
+        {"null sales", seal("{\"sales\":null}"), ImportKind::error, QString::fromUtf8(kSyncNoSales), true},
         {"null acks", seal("{\"acked_sale_uuids\":null}"), ImportKind::ack, "0 sale(s) confirmed as synced.", true},
     };
     for (const Case& c : cases) {

@@ -300,6 +300,131 @@ TEST_F(SyncFaultsTest, ADamagedDatabaseIsNotWrittenTo) {
     (void)before;
 }
 
+// --- one reader, one rule ---
+
+struct RefusedFile {
+    const char* name;
+    QByteArray (*make)(const QByteArray& key);
+    const char* message;
+};
+
+void PrintTo(const RefusedFile& c, std::ostream* os) { *os << c.name; }
+
+QByteArray salesFile(const QByteArray& key) {
+    return sealPayload("{\"sales\":[" + saleJson("u-1", 1) + "]}", key);
+}
+
+class RefusedFileTest : public SyncFaultsTest, public ::testing::WithParamInterface<RefusedFile> {};
+
+TEST_P(RefusedFileTest, IsRefusedByEveryImportWithNothingAdded) {
+    ASSERT_EQ(addProduct("Bread"), 1);
+    const QByteArray file = GetParam().make(key());
+    const ImportResult viaMenu = service().importFileBytes(file);
+    EXPECT_EQ(viaMenu.kind, ImportKind::error);
+    EXPECT_EQ(viaMenu.message.toStdString(), GetParam().message);
+    EXPECT_EQ(service().importSalesFromBytes(file).errorMessage.value_or("").toStdString(),
+              GetParam().message);
+    EXPECT_EQ(count("SELECT count(*) FROM sales"), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Files, RefusedFileTest,
+    ::testing::Values(
+        RefusedFile{"ByteOrderMarkBeforeTheText",
+                    [](const QByteArray& key) { return "\xef\xbb\xbf" + salesFile(key); }, kSyncCannotRead},
+        RefusedFile{"OneCharacterLongerThanBase64",
+                    [](const QByteArray& key) { return salesFile(key) + "A"; }, kSyncCannotRead},
+        RefusedFile{"SalesIsAnObject",
+                    [](const QByteArray& key) { return sealPayload("{\"sales\":{}}", key); }, kSyncNoSales},
+        RefusedFile{"SalesIsNull",
+                    [](const QByteArray& key) { return sealPayload("{\"sales\":null}", key); }, kSyncNoSales}),
+    [](const ::testing::TestParamInfo<RefusedFile>& info) { return std::string(info.param.name); });
+
+TEST_F(SyncFaultsTest, SalesInsideAPatchAreNotAdded) {
+    const auto bread = addProduct("Bread");
+    const QByteArray patch = "{\"sales\":[" + saleJson("u-1", bread) +
+                             "],\"products\":[{\"id\":7,\"name\":\"Tea\",\"retail_price_usd\":2.0,"
+                             "\"qty_stock\":3}],\"rates\":[]}";
+    const ImportResult result = service().importFileBytes(seal(patch));
+    EXPECT_EQ(result.kind, ImportKind::patch) << result.message.toStdString();
+    EXPECT_EQ(count("SELECT count(*) FROM sales"), 0);
+    EXPECT_EQ(count("SELECT count(*) FROM products WHERE id = 7"), 1);
+}
+
+TEST_F(SyncFaultsTest, SkippedSalesAreCountedWholeAndOnlyTheFirstFewKept) {
+    addProduct("Bread");
+    QList<QByteArray> sales;
+    const int unknown = SalesImportResult::kSkippedShown + 5;
+    for (int i = 0; i < unknown; ++i) sales << saleJson(QStringLiteral("u-%1").arg(i), 900 + i);
+    sales << saleJson("u-0", 900);  // the same sale twice counts once
+    for (const bool viaMenu : {false, true}) {
+        const QByteArray file = seal("{\"sales\":[" + sales.join(',') + "]}");
+        if (viaMenu) {
+            EXPECT_EQ(service().importFileBytes(file).message.toStdString(),
+                      "0 sale(s) imported, 15 skipped (unknown product).");
+            continue;
+        }
+        const SalesImportResult r = service().importSalesFromBytes(file);
+        EXPECT_EQ(r.skippedCount, unknown);
+        ASSERT_EQ(r.skippedSales.size(), SalesImportResult::kSkippedShown);
+        EXPECT_EQ(r.skippedSales.front().productId, 900);
+        EXPECT_EQ(SyncService::salesMessage(r), "0 sale(s) imported, 15 skipped (unknown product).");
+    }
+}
+
+// --- a damaged database, whatever the file ---
+
+class DamagedStoreTest : public SyncFaultsTest, public ::testing::WithParamInterface<const char*> {
+  protected:
+    QByteArray fileBytes(const QString& path) {
+        QFile f(path);
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+    }
+};
+
+TEST_P(DamagedStoreTest, IsRefusedWithNothingWritten) {
+    const auto bread = addProduct("Bread");
+    {
+        auto tx = store.transaction();
+        for (int i = 0; i < 3000; ++i) {
+            SaleRecord s;
+            s.saleUuid = QStringLiteral("u-%1").arg(i);
+            s.productId = bread;
+            s.qty = 1;
+            s.currencyUsed = "USD";
+            s.ecocashCode = "CASH";
+            s.timestamp = 1000 + i;
+            store.insertSale(s);
+        }
+        tx.commit();
+    }
+    store.database().exec("PRAGMA wal_checkpoint(TRUNCATE)");
+    {
+        QFile f(store.path());
+        ASSERT_TRUE(f.open(QIODevice::ReadWrite));
+        f.seek((f.size() / 4096 / 2) * 4096);
+        f.write(QByteArray(64, '\x5a'));
+    }
+    const QByteArray before = fileBytes(store.path()) + fileBytes(store.path() + "-wal");
+    const ImportResult result = service().importFileBytes(seal(GetParam()));
+    EXPECT_EQ(result.kind, ImportKind::error);
+    EXPECT_TRUE(result.message.contains("damaged")) << result.message.toStdString();
+    EXPECT_TRUE(fileBytes(store.path()) + fileBytes(store.path() + "-wal") == before)
+        << "the database file was written to";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Payloads, DamagedStoreTest,
+    ::testing::Values("{\"products\":[{\"id\":9,\"name\":\"Tea\",\"retail_price_usd\":2.0,"
+                      "\"qty_stock\":3}],\"rates\":[{\"currency\":\"ZAR\",\"rate\":19.0,\"set_at\":1}]}",
+                      "{\"acked_sale_uuids\":[\"u-1\",\"u-2999\"]}",
+                      "{\"sales\":[{\"sale_uuid\":\"u-new\",\"product_id\":1,\"qty\":1,\"currency_used\":\"USD\","
+                      "\"rate_at_sale\":1.0,\"total_usd_equiv\":1.5,\"ecocash_code\":\"CASH\",\"timestamp\":10,"
+                      "\"cashier_id\":2,\"synced\":0}]}"),
+    [](const ::testing::TestParamInfo<const char*>& info) {
+        return std::string(info.index == 0 ? "StockPatch" : info.index == 1 ? "Acknowledgement" : "Sales");
+    });
+
 // --- a full disk under the sync folder ---
 
 TEST_F(SyncFaultsTest, ASaveThatCannotBeWrittenLeavesNothingAndSaysWhereAndWhy) {
