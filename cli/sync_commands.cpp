@@ -4,6 +4,7 @@
 
 #include "app/db/database_helper.h"
 #include "app/services/sync_secret_store.h"
+#include "app/utils/money.h"
 #include "app/services/sync_service.h"
 
 #include <QBuffer>
@@ -119,7 +120,7 @@ int runImportSales(Context& ctx) {
         out(QStringLiteral("\u2022 product #%1, qty %2, %3 %4")
                 .arg(s.productId)
                 .arg(s.qty)
-                .arg(s.currencyUsed, QString::number(s.totalUsdEquiv * s.rateAtSale, 'f', 2)));
+                .arg(s.currencyUsed, centsMoney(s.totalUsdEquiv * s.rateAtSale)));
     if (const auto path = sync.exportAckFile(result.ack(), user)) out(*path);
     return 0;
 }

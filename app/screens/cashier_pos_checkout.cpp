@@ -8,7 +8,7 @@
 #include "app/services/receipt_image_service.h"
 #include "app/ui/checkout_dialogs.h"
 #include "app/ui/snackbar.h"
-#include "app/utils/cents.h"
+#include "app/utils/money.h"
 #include "app/utils/ui/ledger_dialogs.h"
 #include "app/utils/ui/single_device_notice.h"
 
@@ -24,6 +24,10 @@ namespace kestrava {
 
 void CashierPosScreen::checkout() {
     if (cart_.isEmpty() || checkoutRunning_) return;
+    if (!usableRate(rates_, activeCurrency_)) {
+        showSnack(this, setRateFirstMessage(activeCurrency_), SnackKind::Error);
+        return;
+    }
     checkoutRunning_ = true;
     completeSale_->setEnabled(false);
     QPointer<CashierPosScreen> self(this);

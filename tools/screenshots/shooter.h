@@ -146,5 +146,7 @@ void shootCatalogue(Shooter& shooter, KestravaApp& window, const ShotContext& ct
 void shootReports(Shooter& shooter, KestravaApp& window, const ShotContext& ctx);
 void shootPosSizes(Shooter& shooter, KestravaApp& window, const ShotContext& context);
 void shootLedger(Shooter& shooter, KestravaApp& window, const ShotContext& context);
+void shootCashierCashup(Shooter& shooter, KestravaApp& window, const ShotContext& context);
+void shootRatesNotSet(Shooter& shooter, KestravaApp& window, const ShotContext& context);
 
 }  // namespace shots
