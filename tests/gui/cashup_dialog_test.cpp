@@ -15,6 +15,7 @@
 #include <QScrollBar>
 #include <QTest>
 
+#include <memory>
 #include <string>
 
 using namespace kestrava;
@@ -118,7 +119,8 @@ TEST_F(CashupDialogTest, EnterOnTodaysSummaryLogsOut) {
     screen->loadData();
     settle();
     DialogScript script;
-    script.then([](QWidget* d) {
+    auto leftOpen = std::make_shared<bool>(false);
+    script.then([leftOpen](QWidget* d) {
         QMetaObject::invokeMethod(
             d,
             [d] {
@@ -126,8 +128,14 @@ TEST_F(CashupDialogTest, EnterOnTodaysSummaryLogsOut) {
                 QTest::keyClick(focused, Qt::Key_Return);
             },
             Qt::QueuedConnection);
+        // Still open a while later: Enter did not log out.
+        QTimer::singleShot(3000, d, [d, leftOpen] {
+            *leftOpen = true;
+            QMetaObject::invokeMethod(d, "reject", Qt::QueuedConnection);
+        });
     });
     screen->handleLogout();
+    EXPECT_FALSE(*leftOpen) << "Enter left the summary open";
     EXPECT_EQ(script.titles().size(), 1) << "Enter opened another dialog";
     EXPECT_EQ(nav.signOuts, 1);
 }
