@@ -2,6 +2,7 @@
 
 #include "app/db/database_helper.h"
 #include "app/services/cashup_service.h"
+#include "app/utils/money.h"
 
 #include <QDateTime>
 
@@ -11,6 +12,20 @@ namespace {
 // Prints the day's cash-up as it comes off the receipt printer.
 int runCashup(Context& ctx) {
     const auto dayText = ctx.takeOption("--day");
+    // The drawer's opening float per currency, typed as on the cash-up screen.
+    QList<std::pair<QString, std::int64_t>> floats;
+    for (const char* code : {"USD", "ZAR", "ZiG"}) {
+        const QString option = QStringLiteral("--float-") + QString::fromLatin1(code).toLower();
+        const auto text = ctx.takeOption(option);
+        if (!text) continue;
+        const MoneyInput input = parseMoneyInput(*text);
+        if (!input.ok()) {
+            err(QStringLiteral("cashup: %1 takes an amount from 0 to 1000000000, not '%2'")
+                    .arg(option, *text));
+            return 2;
+        }
+        floats.append({QString::fromLatin1(code), toCents(input.value)});
+    }
     if (!ctx.args.isEmpty()) {
         err(QStringLiteral("cashup: unexpected argument '%1'").arg(ctx.args.first()));
         return 2;
@@ -22,12 +37,15 @@ int runCashup(Context& ctx) {
         return 2;
     }
     auto& store = DatabaseHelper::instance();
-    const Cashup c = buildCashup(store, day);
+    Cashup c = buildCashup(store, day);
+    for (const auto& [code, cents] : floats) c.setOpeningFloat(code, cents);
     write(cashupText(c, store.getBusinessSettings().businessName, QDateTime::currentDateTime()));
     return 0;
 }
 
-const Registration reg{"cashup", "cashup [--day YYYY-MM-DD]  the day's cash-up per currency",
+const Registration reg{"cashup",
+                       "cashup [--day YYYY-MM-DD] [--float-usd N] [--float-zar N] [--float-zig N]"
+                       "  the day's cash-up per currency",
                        &runCashup, DatabaseUse::Checked};
 
 }  // namespace

@@ -4,6 +4,7 @@
 
 #include "app/db/database_helper.h"
 #include "app/services/sync_secret_store.h"
+#include "app/utils/money.h"
 #include "app/services/sync_service.h"
 
 #include <QDir>
@@ -94,7 +95,7 @@ void printSkipped(const SalesImportResult& result) {
         out(QStringLiteral("\u2022 product #%1, qty %2, %3 %4")
                 .arg(s.productId)
                 .arg(s.qty)
-                .arg(s.currencyUsed, QString::number(s.totalUsdEquiv * s.rateAtSale, 'f', 2)));
+                .arg(s.currencyUsed, centsMoney(s.totalUsdEquiv * s.rateAtSale)));
     if (const qint64 more = result.skippedCount - result.skippedSales.size(); more > 0)
         out(QStringLiteral("\u2026 and %1 more skipped sale(s)").arg(more));
 }

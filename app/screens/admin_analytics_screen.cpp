@@ -178,7 +178,7 @@ void AdminAnalyticsScreen::rebuild() {
 QWidget* AdminAnalyticsScreen::trendCard(QWidget* parent) {
     QFrame* frame = card(parent, QStringLiteral("SALES TREND"), "trendCard");
     auto* total =
-        new QLabel(QStringLiteral("Total: $") + ReportService::money(insights_.total), frame);
+        new QLabel(QStringLiteral("Total: $") + centsMoney(insights_.total), frame);
     total->setObjectName(QStringLiteral("trendTotal"));
     total->setStyleSheet(QStringLiteral("font-size: 20px; font-weight: 700;"));
     body(frame)->addWidget(total);
@@ -217,7 +217,7 @@ QWidget* AdminAnalyticsScreen::topCard(QWidget* parent, bool byRevenue) {
     body(frame)->addWidget(divider(frame));
     for (const ProductStat& s : top)
         body(frame)->addWidget(row(s.product.name,
-                                   byRevenue ? QStringLiteral("$") + ReportService::money(s.revenue)
+                                   byRevenue ? QStringLiteral("$") + centsMoney(s.revenue)
                                              : QString::number(s.qty) + QStringLiteral(" sold"),
                                    byRevenue ? pos::kAccent : pos::kText, frame));
     return frame;

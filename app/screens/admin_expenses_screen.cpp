@@ -9,6 +9,7 @@
 #include "app/ui/guard.h"
 #include "app/ui/snackbar.h"
 #include "app/ui/widgets.h"
+#include "app/utils/money.h"
 #include "app/utils/ui/ledger_dialogs.h"
 
 #include <QComboBox>
@@ -39,9 +40,9 @@ bool isUsd(const QString& currency) {
     return currency == QLatin1String("USD");
 }
 
-// The rate an expense is converted at: 1 for US dollars and for a currency the map lacks.
-double expenseRate(const RatesMap& rates, const QString& currency) {
-    return isUsd(currency) ? 1.0 : rates.value(currency, 1.0);
+// The rate an expense is converted at; none while that currency's rate is not set.
+std::optional<double> expenseRate(const RatesMap& rates, const QString& currency) {
+    return usableRate(rates, currency);
 }
 
 std::int64_t monthStartMs(std::int64_t nowMs) {
@@ -72,6 +73,11 @@ AddExpenseDialog::AddExpenseDialog(QWidget* parent, const RatesMap& rates)
         QStringLiteral("What was this for? e.g. \"Tray of tomatoes\""));
     description_->setAccessibleName(QStringLiteral("What was this for?"));
     layout->addWidget(description_);
+    descriptionError_ = new QLabel(this);
+    descriptionError_->setObjectName(QStringLiteral("descriptionError"));
+    descriptionError_->setProperty("role", QStringLiteral("error"));
+    descriptionError_->hide();
+    layout->addWidget(descriptionError_);
 
     auto* categoryLabel = new QLabel(QStringLiteral("Category"), this);
     categoryLabel->setStyleSheet(
@@ -154,28 +160,31 @@ void AddExpenseDialog::pickDate() {
 }
 
 void AddExpenseDialog::save() {
-    auto showError = [this](const QString& text) {
-        amountError_->setText(text);
-        amountError_->setVisible(!text.isEmpty());
+    const auto show = [](QLabel* label, const QString& text) {
+        label->setText(text);
+        label->setVisible(!text.isEmpty());
     };
     const QString description = description_->text().trimmed();
+    show(descriptionError_, description.isEmpty()
+                                ? QStringLiteral("Say what this was for")
+                                : QString());
+    const MoneyInput amount = parseMoneyInput(amount_->text());
+    const QString currency = currency_->currentText();
+    QString amountError;
+    if (amount.error == MoneyInputError::TooLarge)
+        amountError = tooLargeMessage();
+    else if (!amount.ok() || amount.value <= 0)
+        amountError = QStringLiteral("Enter a valid amount");
+    else if (!expenseRate(rates_, currency))
+        // A rate never set (0, or the seeded 1.00) would store a made-up dollar amount.
+        amountError = setRateFirstMessage(currency) + QStringLiteral(" (Rates tab)");
+    show(amountError_, amountError);
     if (description.isEmpty()) {
-        showError(QString());
         description_->setFocus();
         return;
     }
-    const std::optional<double> amount = parseDecimal(amount_->text());
-    if (!amount || *amount <= 0) {
-        showError(QStringLiteral("Enter a valid amount"));
-        return;
-    }
-    const QString currency = currency_->currentText();
-    // A rate never set is 0: dividing by it would store an endless dollar amount.
-    if (!(expenseRate(rates_, currency) > 0)) {
-        showError(QStringLiteral("Set the %1 rate first (Rates tab)").arg(currency));
-        return;
-    }
-    value_ = ExpenseInput{description, category_->currentText(), currency, *amount, timestamp_};
+    if (!amountError.isEmpty()) return;
+    value_ = ExpenseInput{description, category_->currentText(), currency, amount.value, timestamp_};
     accept();
 }
 
@@ -272,7 +281,7 @@ void AdminExpensesScreen::loadData() {
 }
 
 void AdminExpensesScreen::refresh() {
-    card_->setFigure(QStringLiteral("$ ") + QString::number(roundCents(monthTotal_), 'f', 2),
+    card_->setFigure(QStringLiteral("$ ") + centsMoney(monthTotal_),
                      pos::kRed);
     QVector<LedgerRow> rows;
     rows.reserve(expenses_.size());
@@ -286,8 +295,7 @@ void AdminExpensesScreen::refresh() {
             row.tag = QStringLiteral("Supplier payment");
             row.tagColour = pos::kAccent;
         }
-        row.amount = e.currencyUsed + QLatin1Char(' ') +
-                     QString::number(roundCents(e.amountUsdEquiv * e.rateAtEntry), 'f', 2);
+        row.amount = moneyWithCode(e.currencyUsed, e.amountUsdEquiv * e.rateAtEntry);
         row.amountColour = pos::kRed;
         row.deletable = true;
         rows.push_back(std::move(row));
@@ -302,7 +310,9 @@ void AdminExpensesScreen::addExpense() {
     AddExpenseDialog dialog(this, rates_);
     if (dialog.exec() != QDialog::Accepted || !self || !dialog.value()) return;
     const ExpenseInput input = *dialog.value();
-    const double rate = expenseRate(rates_, input.currency);
+    const std::optional<double> usable = expenseRate(rates_, input.currency);
+    if (!usable) return;
+    const double rate = *usable;
     const Expense expense{
         std::nullopt,   input.description,
         input.category, input.currency,

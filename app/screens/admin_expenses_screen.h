@@ -37,9 +37,9 @@ struct ExpenseInput {
     std::int64_t timestamp = 0;
 };
 
-// Description, category, amount in a currency and the day. Invalid input keeps it open: an
-// empty description silently, a bad amount or a currency whose rate was never set with a
-// message under the amount.
+// Description, category, amount in a currency and the day. Invalid input keeps it open and
+// says why in red under the field: an empty description, a bad or too large amount, or a
+// currency whose rate is not set.
 class AddExpenseDialog : public QDialog {
     Q_OBJECT
   public:
@@ -55,6 +55,7 @@ class AddExpenseDialog : public QDialog {
     std::int64_t timestamp_;
     std::optional<ExpenseInput> value_;
     QLineEdit* description_;
+    QLabel* descriptionError_;
     QComboBox* category_;
     QLineEdit* amount_;
     QComboBox* currency_;

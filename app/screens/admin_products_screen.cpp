@@ -11,6 +11,7 @@
 #include "app/ui/navigation.h"
 #include "app/ui/snackbar.h"
 #include "app/ui/widgets.h"
+#include "app/utils/money.h"
 
 #include <QFrame>
 #include <QHBoxLayout>
@@ -33,8 +34,7 @@ namespace kestrava {
 namespace {
 
 QString dollars(double amount) {
-    const double cents = std::round(amount * 100.0) / 100.0;
-    return QStringLiteral("$ ") + QString::number(cents == 0 ? 0.0 : cents, 'f', 2);
+    return QStringLiteral("$ ") + centsMoney(amount);
 }
 
 QLabel* valueLabel(const char* name, const QColor& colour, QWidget* parent) {

@@ -9,6 +9,7 @@
 #include "app/ui/snackbar.h"
 #include "app/ui/sync_dialogs.h"
 #include "app/ui/widgets.h"
+#include "app/utils/money.h"
 
 #include <QDialog>
 #include <QDialogButtonBox>
@@ -92,13 +93,6 @@ QToolButton* barButton(const QString& glyph, const QString& tip, const QColor& c
 
 }  // namespace
 
-std::optional<double> parseRateInput(const QString& text) {
-    bool ok = false;
-    const double v = QLocale::c().toDouble(text.trimmed(), &ok);
-    if (!ok || !std::isfinite(v) || v <= 0.0) return std::nullopt;
-    return v;
-}
-
 std::optional<double> askRate(QWidget* parent, const QString& currency, double current) {
     QDialog dialog(parent);
     dialog.setObjectName("setRateDialog");
@@ -111,13 +105,21 @@ std::optional<double> askRate(QWidget* parent, const QString& currency, double c
     auto* heading = new QLabel(title, &dialog);
     heading->setStyleSheet("font-size: 16px; font-weight: 600;");
     layout->addWidget(heading);
-    auto* field = new QLineEdit(two(current), &dialog);
+    // A rate that is not set is offered empty: its stored 1.00 or 0.00 means nothing.
+    auto* field = new QLineEdit(rateIsSet(currency, current) ? two(current) : QString(), &dialog);
     field->setObjectName("rateField");
     field->setPlaceholderText(QStringLiteral("e.g. 18.50"));
     field->setAccessibleName(title);
     field->setInputMethodHints(Qt::ImhFormattedNumbersOnly);
     field->selectAll();
     layout->addWidget(field);
+    auto* error = new QLabel(&dialog);
+    error->setObjectName("rateError");
+    error->setProperty("role", QStringLiteral("error"));
+    error->setStyleSheet(QStringLiteral("color: %1;").arg(css(AppTheme::error())));
+    error->setWordWrap(true);
+    error->hide();
+    layout->addWidget(error);
     // Cancel, then the confirming button, as in every other dialog; only Save is a primary action.
     auto* buttons = new QHBoxLayout;
     auto* cancel = new QPushButton(QStringLiteral("Cancel"), &dialog);
@@ -132,13 +134,15 @@ std::optional<double> askRate(QWidget* parent, const QString& currency, double c
     buttons->addWidget(save);
     layout->addLayout(buttons);
     double value = 0.0;
-    // Only a number above zero closes the dialog; anything else leaves it open, silently.
-    QObject::connect(save, &QPushButton::clicked, &dialog, [&] {
-        const auto v = parseRateInput(field->text());
-        if (!v) return;
-        value = *v;
-        dialog.accept();
-    });
+    // Only a real rate closes the dialog; anything else stays open and says why.
+    QObject::connect(save, &QPushButton::clicked, &dialog, guarded(&dialog, [&] {
+                         const RateInputCheck check = checkRateInput(currency, field->text());
+                         error->setText(check.error);
+                         error->setVisible(!check.value);
+                         if (!check.value) return;
+                         value = *check.value;
+                         dialog.accept();
+                     }));
     QObject::connect(cancel, &QPushButton::clicked, &dialog, &QDialog::reject);
     field->setFocus();
     if (dialog.exec() != QDialog::Accepted) return std::nullopt;
@@ -171,7 +175,7 @@ void showSalesReviewDialog(QWidget* parent, const SalesImportResult& result) {
         auto* line = new QLabel(QStringLiteral("\u2022 product #%1, qty %2, %3 %4")
                                     .arg(s.productId)
                                     .arg(s.qty)
-                                    .arg(s.currencyUsed, two(s.totalUsdEquiv * s.rateAtSale)),
+                                    .arg(s.currencyUsed, centsMoney(s.totalUsdEquiv * s.rateAtSale)),
                                 list);
         line->setObjectName("skippedSale");
         line->setStyleSheet(QStringLiteral("color: %1;").arg(css(kOrange)));
@@ -344,8 +348,12 @@ void AdminRatesScreen::loadData() {
 
 void AdminRatesScreen::refresh() {
     stack_->setCurrentIndex(loading_ ? 0 : 1);
-    zarValue_->setText(QStringLiteral("R ") + two(rates_.value(QStringLiteral("ZAR"))));
-    zigValue_->setText(QStringLiteral("ZiG ") + two(rates_.value(QStringLiteral("ZiG"))));
+    const auto shown = [this](const QString& code, const QString& symbol) {
+        const double rate = rates_.value(code);
+        return rateIsSet(code, rate) ? symbol + two(rate) : QStringLiteral("not set");
+    };
+    zarValue_->setText(shown(QStringLiteral("ZAR"), QStringLiteral("R ")));
+    zigValue_->setText(shown(QStringLiteral("ZiG"), QStringLiteral("ZiG ")));
 }
 
 void AdminRatesScreen::editRate(const QString& currency) {

@@ -51,8 +51,6 @@ private:
     QLabel* loadError_ = nullptr;
 };
 
-// A typed rate: a finite decimal number greater than zero, or none.
-std::optional<double> parseRateInput(const QString& text);
 // "Set <code> Rate": the new rate (greater than zero), or none when cancelled.
 std::optional<double> askRate(QWidget* parent, const QString& currency, double current);
 // "Some sales need manual review", listing the skipped sales.

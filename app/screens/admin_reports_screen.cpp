@@ -7,6 +7,7 @@
 #include "app/ui/guard.h"
 #include "app/ui/snackbar.h"
 #include "app/ui/widgets.h"
+#include "app/utils/money.h"
 
 #include <QFrame>
 #include <QGridLayout>
@@ -29,12 +30,12 @@ constexpr ReportPeriod kPeriods[] = {ReportPeriod::Daily, ReportPeriod::Weekly,
                                      ReportPeriod::Monthly, ReportPeriod::Yearly};
 
 QString dollars(double amount) {
-    return QStringLiteral("$") + ReportService::money(amount);
+    return QStringLiteral("$") + centsMoney(amount);
 }
 
 // Negative only when it is at least a cent below zero.
 bool belowZero(double amount) {
-    return std::round(amount * 100.0) < 0.0;
+    return centsSign(amount) < 0;
 }
 
 QFrame* divider(QWidget* parent) {

@@ -9,7 +9,7 @@
 #include "app/screens/receipt_printing.h"
 #include "app/ui/checkout_dialogs.h"
 #include "app/ui/snackbar.h"
-#include "app/utils/cents.h"
+#include "app/utils/money.h"
 #include "app/utils/ui/ledger_dialogs.h"
 #include "app/utils/ui/single_device_notice.h"
 
@@ -25,6 +25,10 @@ namespace kestrava {
 
 void CashierPosScreen::checkout() {
     if (cart_.isEmpty() || checkoutRunning_) return;
+    if (!usableRate(rates_, activeCurrency_)) {
+        showSnack(this, setRateFirstMessage(activeCurrency_), SnackKind::Error);
+        return;
+    }
     checkoutRunning_ = true;
     completeSale_->setEnabled(false);
     QPointer<CashierPosScreen> self(this);

@@ -242,7 +242,7 @@ void CashierPosScreen::handleLogout() {
         addRow(QStringLiteral("\u2261"),
                QString::number(completed) + QStringLiteral(" sale(s) completed"), pos::kText,
                "completedRow");
-        addRow(QStringLiteral("$"), QStringLiteral("Total: $") + money(total), pos::kText,
+        addRow(QStringLiteral("$"), QStringLiteral("Total: $") + centsMoney(total), pos::kText,
                "totalRow");
         if (voided > 0)
             addRow(QStringLiteral("\u00D7"),
@@ -254,8 +254,10 @@ void CashierPosScreen::handleLogout() {
         connect(cashup, &QPushButton::clicked, &dialog,
                 guarded(&dialog, [&dialog, id = userId_] { CashupDialog(id, &dialog).exec(); }));
         auto* logOut = new QPushButton(QStringLiteral("Log Out"), &dialog);
-        logOut->setAutoDefault(false);
         layout->addWidget(logOut);
+        // Enter is the log-out this dialog is for, never the cash-up above it.
+        logOut->setDefault(true);
+        logOut->setFocus();
         connect(logOut, &QPushButton::clicked, &dialog, &QDialog::accept);
         dialog.exec();
         if (!self) return;

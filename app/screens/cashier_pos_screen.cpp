@@ -401,10 +401,10 @@ QStringList CashierPosScreen::alertTexts() const {
     if (overdueCount_ > 0)
         rows << QString::number(overdueCount_) +
                     QStringLiteral(" customer(s) are past their pay-by date \u2014 $") +
-                    money(overdueTotalUsd_) + QStringLiteral(" overdue (Credit Book).");
+                    centsMoney(overdueTotalUsd_) + QStringLiteral(" overdue (Credit Book).");
     for (const VoidAnomaly& a : anomalies_)
         rows << a.cashierName + QStringLiteral(" voided ") + QString::number(a.voidCount) +
-                    QStringLiteral(" sale(s) today ($") + money(a.voidTotalUsd) +
+                    QStringLiteral(" sale(s) today ($") + centsMoney(a.voidTotalUsd) +
                     QStringLiteral(") \u2014 worth a quick check-in.");
     return rows;
 }
@@ -467,7 +467,7 @@ void CashierPosScreen::refreshCart() {
     productModel_->setFlash(flashProductId_);
     cartStrip_->setCart(cart_, flashProductId_);
     cartStrip_->setVisible(!cart_.isEmpty());
-    totalLabel_->setText(currencySymbol() + QLatin1Char(' ') + money(cartTotalInActiveCurrency()));
+    totalLabel_->setText(currencySymbol() + QLatin1Char(' ') + centsMoney(cartTotalInActiveCurrency()));
     completeSale_->setEnabled(!cart_.isEmpty() && !checkoutRunning_);
 }
 
@@ -477,6 +477,11 @@ void CashierPosScreen::refreshCurrency() {
 }
 
 void CashierPosScreen::setActiveCurrency(const QString& currency) {
+    if (!usableRate(rates_, currency)) {
+        refreshCurrency();
+        showSnack(this, setRateFirstMessage(currency), SnackKind::Error);
+        return;
+    }
     activeCurrency_ = currency;
     refreshCurrency();
     refreshCart();

@@ -8,6 +8,7 @@
 #include "app/ui/guard.h"
 #include "app/ui/snackbar.h"
 #include "app/ui/widgets.h"
+#include "app/utils/money.h"
 
 #include <QDateEdit>
 #include <QDateTime>
@@ -22,7 +23,7 @@
 #include <QTableView>
 #include <QVBoxLayout>
 
-#include <cmath>
+#include <algorithm>
 
 namespace kestrava {
 
@@ -38,13 +39,8 @@ QDate today() {
     return QDateTime::fromMSecsSinceEpoch(now).date();
 }
 
-// Whole cents, half away from zero: what the shopkeeper counts.
-std::int64_t cents(double amount) {
-    return static_cast<std::int64_t>(std::llround(amount * 100.0));
-}
-
-QString amount(const QString& currency, double value) {
-    return currency + ' ' + ReceiptService::money(value);
+QString amount(const QString& currency, std::int64_t cents) {
+    return currency + ' ' + centsText(cents);
 }
 
 QString row(const QString& label, const QString& value) {
@@ -53,10 +49,22 @@ QString row(const QString& label, const QString& value) {
         .arg(label.toHtmlEscaped(), value.toHtmlEscaped());
 }
 
-QString withDollars(const QString& currency, double value, double usdValue) {
-    if (currency == QLatin1String("USD")) return amount(currency, value);
-    return QStringLiteral("%1  ($%2)")
-        .arg(amount(currency, value), ReceiptService::money(usdValue));
+QString withDollars(const QString& currency, std::int64_t cents, double usdValue) {
+    if (currency == QLatin1String("USD")) return amount(currency, cents);
+    return QStringLiteral("%1  (%2)").arg(amount(currency, cents), usd(usdValue));
+}
+
+// What a typed drawer figure means; the message to show when it means nothing.
+struct TypedCash {
+    std::optional<std::int64_t> cents;
+    QString error;
+};
+
+TypedCash typedCash(const QString& text) {
+    const MoneyInput input = parseMoneyInput(text);
+    if (input.ok()) return {toCents(input.value), {}};
+    if (input.error == MoneyInputError::TooLarge) return {std::nullopt, tooLargeMessage()};
+    return {std::nullopt, QStringLiteral("Enter the amount counted, for example 120.50")};
 }
 
 QList<printing::PrintService::SlipLine> slipOf(const std::vector<CashupLine>& lines) {
@@ -94,30 +102,33 @@ CashupView::CashupView(std::optional<std::int64_t> cashierId, QWidget* parent)
 void CashupView::build() {
     auto* root = new QVBoxLayout(this);
     root->setContentsMargins(0, 0, 0, 0);
+    root->setSpacing(0);
+    // The day and "Print cash-up" stay in sight however far the figures scroll.
+    auto* top = new QHBoxLayout;
+    top->setContentsMargins(20, 12, 20, 4);
+    root->addLayout(top);
     auto* scroll = new QScrollArea(this);
     scroll->setWidgetResizable(true);
     scroll->setFrameShape(QFrame::NoFrame);
-    root->addWidget(scroll);
+    root->addWidget(scroll, 1);
     auto* page = new QWidget(scroll);
     scroll->setWidget(page);
     auto* col = new QVBoxLayout(page);
-    col->setContentsMargins(20, 12, 20, 20);
+    col->setContentsMargins(20, 8, 20, 20);
     col->setSpacing(12);
 
-    auto* top = new QHBoxLayout;
-    top->addWidget(makeLabel(QStringLiteral("Day"), "muted", page));
-    day_ = new QDateEdit(today(), page);
+    top->addWidget(makeLabel(QStringLiteral("Day"), "muted", this));
+    day_ = new QDateEdit(today(), this);
     day_->setObjectName(QStringLiteral("cashupDay"));
     day_->setCalendarPopup(true);
     day_->setDisplayFormat(QStringLiteral("yyyy-MM-dd"));
     day_->setMaximumDate(today());
     top->addWidget(day_);
     top->addStretch();
-    auto* printButton = new QPushButton(QStringLiteral("Print cash-up"), page);
+    auto* printButton = new QPushButton(QStringLiteral("Print cash-up"), this);
     printButton->setObjectName(QStringLiteral("Print cash-up"));
     printButton->setAutoDefault(false);
     top->addWidget(printButton);
-    col->addLayout(top);
 
     // The three drawers side by side: counted together at the till.
     boxes_ = new QHBoxLayout;
@@ -136,15 +147,30 @@ void CashupView::build() {
         box.figures = new QLabel(card);
         box.figures->setTextFormat(Qt::RichText);
         grid->addWidget(box.figures, 1, 0, 1, 2);
-        grid->addWidget(makeLabel(QStringLiteral("Counted"), "muted", card), 2, 0);
-        box.counted = new QLineEdit(card);
-        box.counted->setObjectName(QStringLiteral("counted_") + code);
-        box.counted->setPlaceholderText(QStringLiteral("e.g. 120.50"));
-        box.counted->setMaximumWidth(140);
-        grid->addWidget(box.counted, 2, 1, Qt::AlignLeft);
+        const auto field = [&](const QString& label, const QString& name, int at) {
+            auto* caption = makeLabel(label, "muted", card);
+            grid->addWidget(caption, at, 0);
+            auto* edit = new QLineEdit(card);
+            edit->setObjectName(name + code);
+            edit->setPlaceholderText(QStringLiteral("e.g. 120.50"));
+            edit->setAccessibleName(label + QLatin1Char(' ') + code);
+            edit->setMaximumWidth(140);
+            caption->setBuddy(edit);
+            grid->addWidget(edit, at, 1, Qt::AlignLeft);
+            return edit;
+        };
+        box.openingFloat = field(QStringLiteral("Opening float"), QStringLiteral("float_"), 2);
+        box.floatError = new QLabel(card);
+        box.floatError->setObjectName(QStringLiteral("floatError_") + code);
+        box.floatError->setProperty("role", QStringLiteral("error"));
+        box.floatError->setWordWrap(true);
+        box.floatError->hide();
+        grid->addWidget(box.floatError, 3, 0, 1, 2);
+        box.counted = field(QStringLiteral("Counted"), QStringLiteral("counted_"), 4);
         box.difference = new QLabel(card);
         box.difference->setObjectName(QStringLiteral("difference_") + code);
-        grid->addWidget(box.difference, 3, 0, 1, 2);
+        box.difference->setWordWrap(true);
+        grid->addWidget(box.difference, 5, 0, 1, 2);
         grid->setColumnStretch(1, 1);
         boxes_->addWidget(card);
         currencies_.append(box);
@@ -152,6 +178,8 @@ void CashupView::build() {
     for (qsizetype i = 0; i < currencies_.size(); ++i) {
         connect(currencies_[i].counted, &QLineEdit::textChanged, this,
                 guarded(this, [this, i] { updateDifference(currencies_[i]); }));
+        connect(currencies_[i].openingFloat, &QLineEdit::textChanged, this,
+                guarded(this, [this] { showFigures(); }));
     }
 
     auto* totalsCard = new QFrame(page);
@@ -206,30 +234,40 @@ void CashupView::loadData() {
 
 void CashupView::showFigures() {
     for (CurrencyBox& box : currencies_) {
+        // The float is typed like "Counted"; one that means nothing counts as none, and says so.
+        const QString floatText = box.openingFloat->text().trimmed();
+        const TypedCash opening = floatText.isEmpty() ? TypedCash{0, {}} : typedCash(floatText);
+        box.floatError->setText(opening.error);
+        box.floatError->setVisible(!opening.error.isEmpty());
+        cashup_.setOpeningFloat(box.currency, opening.cents.value_or(0));
+
         const CurrencyCashup& c = cashup_.currency(box.currency);
         QString html = QStringLiteral("<table>");
-        html += row(QStringLiteral("Cash taken"), withDollars(c.currency, c.cash, c.cashUsd));
-        html += row(QStringLiteral("EcoCash"), withDollars(c.currency, c.ecocash, c.ecocashUsd));
-        html += row(QStringLiteral("Credit given"), withDollars(c.currency, c.credit, c.creditUsd));
-        html += row(QStringLiteral("Voided (%1)").arg(c.voids),
-                    withDollars(c.currency, c.voided, c.voidedUsd));
+        html += row(QStringLiteral("Opening float"), amount(c.currency, c.floatCents));
+        html += row(QStringLiteral("Cash taken"), withDollars(c.currency, c.cashCents, c.cashUsd));
+        html += row(QStringLiteral("EcoCash"),
+                    withDollars(c.currency, c.ecocashCents, c.ecocashUsd));
+        html += row(QStringLiteral("Credit given"),
+                    withDollars(c.currency, c.creditCents, c.creditUsd));
+        html += row(QStringLiteral("Voided today (%1)").arg(c.voids),
+                    withDollars(c.currency, c.voidedCents, c.voidedUsd));
+        html += row(QStringLiteral("Cash refunded"), amount(c.currency, c.cashVoidedCents));
         html += QStringLiteral(
                     "<tr><td style='padding-right:18px'><b>Expected cash</b></td><td "
                     "align='right'><b>%1</b></td></tr>")
-                    .arg(amount(c.currency, c.expectedCash()).toHtmlEscaped());
+                    .arg(amount(c.currency, c.expectedCashCents()).toHtmlEscaped());
         html += QStringLiteral("</table>");
         box.figures->setText(html);
         updateDifference(box);
     }
     QString totals = QStringLiteral("<table>");
     totals += row(QStringLiteral("Sales"), QString::number(cashup_.sales));
-    totals += row(QStringLiteral("Voids"), QStringLiteral("%1  ($%2)")
-                                               .arg(cashup_.voids)
-                                               .arg(ReceiptService::money(cashup_.voidedUsd)));
+    totals += row(QStringLiteral("Voids today"),
+                  QStringLiteral("%1  (%2)").arg(cashup_.voids).arg(usd(cashup_.voidedUsd)));
     totals += QStringLiteral(
                   "<tr><td style='padding-right:18px'><b>Total</b></td><td "
-                  "align='right'><b>$%1</b></td></tr>")
-                  .arg(ReceiptService::money(cashup_.totalUsd));
+                  "align='right'><b>%1</b></td></tr>")
+                  .arg(usd(cashup_.totalUsd).toHtmlEscaped());
     totals += QStringLiteral("</table>");
     totals_->setText(totals);
 
@@ -240,8 +278,7 @@ void CashupView::showFigures() {
                 new QStandardItem(p.name.isEmpty() ? QStringLiteral("ID %1").arg(p.cashierId)
                                                    : p.name),
                 new QStandardItem(QString::number(p.sales)),
-                new QStandardItem(QStringLiteral("$") + ReceiptService::money(p.totalUsd)),
-                new QStandardItem(QStringLiteral("$") + ReceiptService::money(p.cashUsd)),
+                new QStandardItem(usd(p.totalUsd)), new QStandardItem(usd(p.cashUsd)),
                 new QStandardItem(QString::number(p.voids))};
             for (int i = 1; i < items.size(); ++i)
                 items[i]->setTextAlignment(Qt::AlignRight | Qt::AlignVCenter);
@@ -256,15 +293,15 @@ void CashupView::updateDifference(CurrencyBox& box) {
         box.difference->clear();
         return;
     }
-    bool ok = false;
-    const double counted = QLocale::c().toDouble(text, &ok);
-    if (!ok || !std::isfinite(counted) || counted < 0) {
-        box.difference->setText(QStringLiteral("Enter the amount counted, for example 120.50"));
+    const TypedCash counted = typedCash(text);
+    if (!counted.cents) {
+        box.difference->setText(counted.error);
         box.difference->setStyleSheet(QStringLiteral("color: %1;").arg(css(AppTheme::error())));
         return;
     }
-    const std::int64_t diff = cents(counted) - cents(cashup_.currency(box.currency).expectedCash());
-    const QString value = amount(box.currency, std::abs(diff) / 100.0);
+    const std::int64_t diff =
+        *counted.cents - cashup_.currency(box.currency).expectedCashCents();
+    const QString value = amount(box.currency, diff < 0 ? -diff : diff);
     if (diff == 0) {
         box.difference->setText(QStringLiteral("Drawer matches"));
         box.difference->setStyleSheet(
@@ -289,6 +326,12 @@ QString CashupView::differenceText(const QString& currency) const {
 QLineEdit* CashupView::countedField(const QString& currency) const {
     for (const CurrencyBox& box : currencies_)
         if (box.currency == currency) return box.counted;
+    return nullptr;
+}
+
+QLineEdit* CashupView::floatField(const QString& currency) const {
+    for (const CurrencyBox& box : currencies_)
+        if (box.currency == currency) return box.openingFloat;
     return nullptr;
 }
 
@@ -323,7 +366,11 @@ void CashupScreen::loadData() {
 
 CashupDialog::CashupDialog(std::int64_t cashierId, QWidget* parent) : QDialog(parent) {
     setWindowTitle(QStringLiteral("Cash-up"));
-    resize(560, 640);
+    // Wide enough for the three drawers side by side, never wider or taller than the window.
+    const QWidget* window = parent ? parent->window() : nullptr;
+    const QSize room = window ? window->size() : QSize(1024, 600);
+    resize(std::min(1000, std::max(room.width() - 24, 640)),
+           std::min(680, std::max(room.height() - 24, 420)));
     auto* root = new QVBoxLayout(this);
     root->setContentsMargins(0, 0, 0, 8);
     view_ = new CashupView(cashierId, this);

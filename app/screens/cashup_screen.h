@@ -18,9 +18,10 @@ class QBoxLayout;
 
 namespace kestrava {
 
-// The day's cash-up: per currency the cash, EcoCash and credit taken and the voided amounts,
-// the cash the drawer should hold, an optional "Counted" figure showing over or short (on
-// screen only), counts, per cashier for everyone's day, and "Print cash-up".
+// The day's cash-up: per currency a typed opening float, the cash, EcoCash and credit taken,
+// the amounts voided today, the cash the drawer should hold, an optional "Counted" figure
+// showing over or short (on screen only), counts, per cashier for everyone's day, and
+// "Print cash-up" (the float goes on the slip).
 class CashupView : public QWidget {
     Q_OBJECT
   public:
@@ -33,6 +34,7 @@ class CashupView : public QWidget {
     // The over/short text shown under a currency ("" until something is counted).
     QString differenceText(const QString& currency) const;
     QLineEdit* countedField(const QString& currency) const;
+    QLineEdit* floatField(const QString& currency) const;
     // The printed slip as a PDF page of the given paper width.
     QByteArray slipPdf(int paperWidthMm) const;
 
@@ -40,6 +42,8 @@ class CashupView : public QWidget {
     struct CurrencyBox {
         QString currency;
         QLabel* figures = nullptr;
+        QLineEdit* openingFloat = nullptr;
+        QLabel* floatError = nullptr;
         QLineEdit* counted = nullptr;
         QLabel* difference = nullptr;
     };

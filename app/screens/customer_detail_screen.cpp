@@ -67,7 +67,7 @@ QString customerStatementText(const QString& businessName, const Customer& custo
         balance += e.signedUsd();
         line(ledgerDate(e.timestamp) + QStringLiteral("  ") +
              (e.type == QLatin1String(kEntrySale) ? QStringLiteral("+") : QStringLiteral("-")) +
-             QStringLiteral("$") + QString::number(roundCents(std::abs(e.amountUsd)), 'f', 2) +
+             usd(std::abs(e.amountUsd)) +
              QStringLiteral("  ") + e.description);
     }
     line(rule);

@@ -155,12 +155,12 @@ QIcon ledgerIcon(LedgerIconKind kind, const QColor& colour) {
 // --- money text ---
 
 QString usdCents(double amount) {
-    return usd(roundCents(amount));
+    return usd(amount);
 }
 
 QString entryAmountText(double amountUsd, const QString& currency, double rate) {
     if (currency == QLatin1String("USD")) return usdCents(amountUsd);
-    return currency + QLatin1Char(' ') + QString::number(roundCents(amountUsd * rate), 'f', 2) +
+    return moneyWithCode(currency, amountUsd * rate) +
            QStringLiteral("  (") + usdCents(amountUsd) + QLatin1Char(')');
 }
 

@@ -3,6 +3,7 @@
 #include "app/screens/form_field.h"
 #include "app/screens/pos_style.h"
 #include "app/ui/guard.h"
+#include "app/utils/money.h"
 #include "app/utils/pack_calculator.h"
 
 #include <QFrame>
@@ -153,7 +154,7 @@ PackCalculator::PackCalculator(QLineEdit* costField, QLineEdit* retailField, QLi
                         PackCalculation::fromTexts(packPrice_->text(), units_->text(),
                                                    packs_ ? packs_->text() : QString())
                             .markedUpPrice(markup);
-                    if (price) retail_->setText(QString::number(*price, 'f', 2));
+                    if (price) retail_->setText(centsMoney(*price));
                     recompute();
                 }));
     }
@@ -209,7 +210,7 @@ void PackCalculator::recompute() {
         const int markup = kPackMarkups[i];
         const double price = markedUpPrice(*cost, markup);
         chips_[i]->setText(
-            QStringLiteral("+%1%  $%2").arg(markup).arg(QString::number(price, 'f', 2)));
+            QStringLiteral("+%1%  $%2").arg(markup).arg(centsMoney(price)));
     }
 }
 

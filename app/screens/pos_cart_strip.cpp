@@ -105,7 +105,7 @@ void PosCartStrip::setCart(const QList<CartItem>& cart,
                                           "padding: 2px 8px; font-weight: bold;")
                                .arg(pos::cssColour(pos::kAccent), pos::cssColour(pos::kBackground)));
         auto* plus = roundButton(QStringLiteral("+"), QStringLiteral("Increase"), pos::kText, row);
-        auto* amount = new QLabel(QStringLiteral("$") + money(line.lineTotalUsd()), row);
+        auto* amount = new QLabel(QStringLiteral("$") + centsMoney(line.lineTotalUsd()), row);
         amount->setObjectName(QStringLiteral("cartAmount"));
         amount->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
         amount->setMinimumWidth(80);

@@ -62,7 +62,7 @@ QVariant PosProductModel::data(const QModelIndex& index, int role) const {
         return p.name;
     case Qt::AccessibleTextRole: {
         QString text = p.name + QStringLiteral(", Qty: ") + QString::number(p.qtyStock) +
-                       QStringLiteral(", $ ") + money(p.retailPriceUsd);
+                       QStringLiteral(", $ ") + centsMoney(p.retailPriceUsd);
         if (inCart > 0) text += QStringLiteral(", in cart x") + QString::number(inCart);
         return text;
     }
@@ -127,7 +127,7 @@ void PosProductDelegate::paint(QPainter* painter, const QStyleOptionViewItem& op
     QFont priceFont = option.font;
     priceFont.setPixelSize(16);
     priceFont.setBold(true);
-    const QString priceText = QStringLiteral("$ ") + money(price);
+    const QString priceText = QStringLiteral("$ ") + centsMoney(price);
     const double priceWidth = QFontMetricsF(priceFont).horizontalAdvance(priceText);
     double right = inner.right() - priceWidth;
     painter->setFont(priceFont);

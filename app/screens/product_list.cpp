@@ -17,9 +17,7 @@ namespace kestrava {
 namespace {
 
 QString cents(double amount) {
-    // Round first so that a tiny negative never reads "-0.00".
-    const double rounded = std::round(amount * 100.0) / 100.0;
-    return QString::number(rounded == 0 ? 0.0 : rounded, 'f', 2);
+    return centsMoney(amount);
 }
 
 // The row's card: its fill and border, orange and thicker when the product is low.

@@ -262,7 +262,7 @@ QWidget* SalesHistoryScreen::buildCard(const SaleGroup& group, QWidget* parent) 
     header->setProperty("fullText", headerText);
     auto* amount = new QLabel(card);
     amount->setObjectName(QStringLiteral("cardTotal"));
-    const QString totalText = first.currencyUsed + QLatin1Char(' ') + money(total);
+    const QString totalText = first.currencyUsed + QLatin1Char(' ') + centsMoney(total);
     amount->setProperty("plainText", totalText);
     amount->setText(allVoided ? struck(totalText) : totalText.toHtmlEscaped());
     headerRow->addWidget(header, 1);
@@ -293,7 +293,7 @@ QWidget* SalesHistoryScreen::buildCard(const SaleGroup& group, QWidget* parent) 
             left->addWidget(reason);
         }
         h->addLayout(left, 1);
-        const QString amountText = r.currencyUsed + QLatin1Char(' ') + money(saleAmount(r));
+        const QString amountText = r.currencyUsed + QLatin1Char(' ') + centsMoney(saleAmount(r));
         auto* lineAmount = new QLabel(r.voided ? struck(amountText) : amountText.toHtmlEscaped(), line);
         lineAmount->setObjectName(QStringLiteral("lineAmount"));
         lineAmount->setProperty("plainText", amountText);

@@ -3,9 +3,13 @@
 #include "app/db/database_helper.h"
 #include "app/services/journal_fingerprint.h"
 #include "app/services/receipt_service.h"
+#include "app/utils/money.h"
+
+#include <QHash>
 
 #include <QDateTime>
 
+#include <algorithm>
 #include <stdexcept>
 
 namespace kestrava {
@@ -15,17 +19,42 @@ namespace {
 const QStringList kCurrencies = {QStringLiteral("USD"), QStringLiteral("ZAR"),
                                  QStringLiteral("ZiG")};
 
-QString amount(const QString& currency, double value) {
-    return currency + ' ' + ReceiptService::money(value);
-}
-QString dollars(double value) {
-    return '$' + ReceiptService::money(value);
-}
+QString dollars(double value) { return usd(value); }
 
 // "ZAR 1850.00 ($100.00)"; US dollars need no second figure.
-QString both(const QString& currency, double value, double usdValue) {
-    if (currency == QLatin1String("USD")) return amount(currency, value);
-    return QStringLiteral("%1 (%2)").arg(amount(currency, value), dollars(usdValue));
+QString both(const QString& currency, std::int64_t cents, double usdValue) {
+    const QString amount = currency + ' ' + centsText(cents);
+    if (currency == QLatin1String("USD")) return amount;
+    return QStringLiteral("%1 (%2)").arg(amount, dollars(usdValue));
+}
+
+// Payment way of a line: 0 cash, 1 EcoCash (the approval code is stored), 2 credit.
+#define WAY_SQL "CASE ecocash_code WHEN 'CASH' THEN 0 WHEN 'CREDIT' THEN 2 ELSE 1 END"
+// A checkout's lines share a group id; older lines without one stand alone.
+#define GROUP_SQL "COALESCE(NULLIF(sale_group_id, ''), NULLIF(sale_uuid, ''), 'row' || rowid)"
+
+// One checkout's lines of one currency and payment way.
+struct Checkout {
+    QString currency;
+    int way = 0;
+    double rate = 1.0;
+    double usd = 0.0;
+};
+
+CurrencyCashup& currencyOf(Cashup& c, const QString& code) {
+    for (CurrencyCashup& cur : c.currencies)
+        if (cur.currency == code) return cur;
+    c.currencies.append(CurrencyCashup{code});
+    return c.currencies.last();
+}
+
+CashierCashup& cashierOf(QList<CashierCashup>& people, std::int64_t id) {
+    for (CashierCashup& p : people)
+        if (p.cashierId == id) return p;
+    CashierCashup person;
+    person.cashierId = id;
+    people.append(person);
+    return people.last();
 }
 
 }  // namespace
@@ -34,6 +63,11 @@ const CurrencyCashup& Cashup::currency(const QString& code) const {
     for (const CurrencyCashup& c : currencies)
         if (c.currency == code) return c;
     throw std::out_of_range("no such currency in the cash-up");
+}
+
+void Cashup::setOpeningFloat(const QString& code, std::int64_t cents) {
+    for (CurrencyCashup& c : currencies)
+        if (c.currency == code) c.floatCents = cents;
 }
 
 Cashup buildCashup(DatabaseHelper& store, const QDate& day, std::optional<std::int64_t> cashierId) {
@@ -49,85 +83,102 @@ Cashup buildCashup(DatabaseHelper& store, const QDate& day, std::optional<std::i
             .bind(3, cashierId.value_or(-1))
             .bind(4, cashierId ? 1 : 0);
     };
+    QList<CashierCashup> people;
 
     store.withExclusiveConnection([&](db::Connection& conn) {
-        // Payment way: 0 cash, 1 EcoCash (the approval code is stored), 2 credit.
-        auto sums = conn.prepare(
-            "SELECT currency_used, CASE ecocash_code WHEN 'CASH' THEN 0 WHEN 'CREDIT' THEN 2 ELSE "
-            "1 END, "
-            "COALESCE(voided, 0) = 1, count(*), total(total_usd_equiv), total(total_usd_equiv * "
-            "rate_at_sale) "
-            "FROM sales WHERE timestamp >= ?1 AND timestamp < ?2 AND (?4 = 0 OR cashier_id = ?3) "
-            "GROUP BY 1, 2, 3");
-        bindRange(sums);
-        while (sums.step()) {
-            const QString code = sums.text(0);
-            qsizetype i = kCurrencies.indexOf(code);
-            if (i < 0) {
-                c.currencies.append(CurrencyCashup{code});
-                i = c.currencies.size() - 1;
+        // Sold today, in stored order, so that each checkout's lines add up in the order the
+        // till added them.
+        auto sold = conn.prepare(
+            "SELECT " GROUP_SQL ", currency_used, " WAY_SQL ", rate_at_sale, total_usd_equiv, "
+            "cashier_id FROM sales WHERE timestamp >= ?1 AND timestamp < ?2 "
+            "AND (?4 = 0 OR cashier_id = ?3) ORDER BY timestamp, rowid");
+        bindRange(sold);
+        QList<Checkout> checkouts;
+        QHash<QString, qsizetype> checkoutAt;
+        while (sold.step()) {
+            Checkout line{sold.text(1), static_cast<int>(sold.int64(2)), sold.real(3),
+                          sold.real(4)};
+            const QString key = sold.text(0) + QChar(0x1f) + line.currency + QChar(0x1f) +
+                                QString::number(line.way) + QChar(0x1f) +
+                                QString::number(line.rate, 'g', 17);
+            auto at = checkoutAt.find(key);
+            if (at == checkoutAt.end()) {
+                at = checkoutAt.insert(key, checkouts.size());
+                checkouts.append({line.currency, line.way, line.rate, 0.0});
             }
-            CurrencyCashup& cur = c.currencies[i];
-            const int way = static_cast<int>(sums.int64(1));
-            const bool voided = sums.int64(2) == 1;
-            const std::int64_t n = sums.int64(3);
-            const double usd = sums.real(4);
-            const double local = sums.real(5);
-            if (voided) {
-                cur.voids += n;
-                cur.voided += local;
-                cur.voidedUsd += usd;
-                c.voids += n;
-                c.voidedUsd += usd;
-                continue;
-            }
-            cur.sales += n;
-            c.sales += n;
-            c.totalUsd += usd;
-            if (way == 0) {
-                cur.cash += local;
-                cur.cashUsd += usd;
-            } else if (way == 1) {
-                cur.ecocash += local;
-                cur.ecocashUsd += usd;
-            } else {
-                cur.credit += local;
-                cur.creditUsd += usd;
-            }
+            checkouts[*at].usd += line.usd;
+            CurrencyCashup& cur = currencyOf(c, line.currency);
+            (line.way == 0 ? cur.cashUsd : line.way == 1 ? cur.ecocashUsd : cur.creditUsd) +=
+                line.usd;
+            cur.sales += 1;
+            c.sales += 1;
+            c.totalUsd += line.usd;
+            CashierCashup& person = cashierOf(people, sold.int64(5));
+            person.sales += 1;
+            person.totalUsd += line.usd;
+            if (line.way == 0) person.cashUsd += line.usd;
         }
+        for (const Checkout& k : checkouts) {
+            const std::int64_t cents = toCents(k.usd * k.rate);
+            CurrencyCashup& cur = currencyOf(c, k.currency);
+            (k.way == 0 ? cur.cashCents : k.way == 1 ? cur.ecocashCents : cur.creditCents) +=
+                cents;
+        }
+
+        // Voided today, whenever sold: the refund leaves today's drawer.
+        auto voided = conn.prepare(
+            "SELECT currency_used, " WAY_SQL ", rate_at_sale, total_usd_equiv, cashier_id "
+            "FROM sales WHERE voided = 1 AND (?4 = 0 OR cashier_id = ?3) AND "
+            "(CASE WHEN voided_at IS NULL THEN timestamp ELSE voided_at END) >= ?1 AND "
+            "(CASE WHEN voided_at IS NULL THEN timestamp ELSE voided_at END) < ?2 "
+            "ORDER BY rowid");
+        bindRange(voided);
+        while (voided.step()) {
+            CurrencyCashup& cur = currencyOf(c, voided.text(0));
+            const int way = static_cast<int>(voided.int64(1));
+            const double usdValue = voided.real(3);
+            const std::int64_t cents = toCents(usdValue * voided.real(2));
+            cur.voids += 1;
+            cur.voidedCents += cents;
+            cur.voidedUsd += usdValue;
+            if (way == 0) cur.cashVoidedCents += cents;
+            c.voids += 1;
+            c.voidedUsd += usdValue;
+            c.totalUsd -= usdValue;
+            CashierCashup& person = cashierOf(people, voided.int64(4));
+            person.voids += 1;
+            person.voidedUsd += usdValue;
+            person.totalUsd -= usdValue;
+            if (way == 0) person.cashUsd -= usdValue;
+        }
+
         if (cashierId) {
             auto name = conn.prepare("SELECT name FROM users WHERE id = ?");
             name.bind(1, *cashierId);
             if (name.step()) c.cashierName = name.text(0);
             return;
         }
-        auto people = conn.prepare(
-            "SELECT s.cashier_id, u.name, "
-            "total(CASE WHEN COALESCE(s.voided, 0) = 1 THEN 0 ELSE 1 END), "
-            "total(CASE WHEN COALESCE(s.voided, 0) = 1 THEN 1 ELSE 0 END), "
-            "total(CASE WHEN COALESCE(s.voided, 0) = 1 THEN 0 ELSE s.total_usd_equiv END), "
-            "total(CASE WHEN COALESCE(s.voided, 0) = 0 AND s.ecocash_code = 'CASH' THEN "
-            "s.total_usd_equiv ELSE 0 END), "
-            "total(CASE WHEN COALESCE(s.voided, 0) = 1 THEN s.total_usd_equiv ELSE 0 END) "
-            "FROM sales s LEFT JOIN users u ON u.id = s.cashier_id "
-            "WHERE s.timestamp >= ?1 AND s.timestamp < ?2 AND (?4 = 0 OR s.cashier_id = ?3) "
-            "GROUP BY s.cashier_id ORDER BY u.name, s.cashier_id");
-        bindRange(people);
-        while (people.step()) {
-            CashierCashup p;
-            p.cashierId = people.int64(0);
-            p.name = people.isNull(1) ? QString() : people.text(1);
-            p.sales = static_cast<std::int64_t>(people.real(2));
-            p.voids = static_cast<std::int64_t>(people.real(3));
-            p.totalUsd = people.real(4);
-            p.cashUsd = people.real(5);
-            p.voidedUsd = people.real(6);
-            c.cashiers.append(p);
+        auto names = conn.prepare("SELECT name FROM users WHERE id = ?");
+        for (CashierCashup& p : people) {
+            names.reset();
+            names.bind(1, p.cashierId);
+            if (names.step()) p.name = names.text(0);
         }
     });
+    if (!cashierId) {
+        std::stable_sort(people.begin(), people.end(),
+                         [](const CashierCashup& a, const CashierCashup& b) {
+                             if (a.name != b.name) return a.name < b.name;
+                             return a.cashierId < b.cashierId;
+                         });
+        c.cashiers = people;
+    }
     c.journalLine = journalFingerprintLine(store);
     return c;
 }
+
+#undef WAY_SQL
+#undef GROUP_SQL
 
 std::vector<CashupLine> cashupLines(const Cashup& c, const QString& businessName,
                                     const QDateTime& printedAt) {
@@ -147,23 +198,27 @@ std::vector<CashupLine> cashupLines(const Cashup& c, const QString& businessName
                                                ? QStringLiteral("ID %1").arg(*c.cashierId)
                                                : c.cashierName));
     for (const CurrencyCashup& cur : c.currencies) {
+        const auto amount = [&](std::int64_t cents) { return cur.currency + ' ' + centsText(cents); };
         add(CashupLine::Rule);
         add(CashupLine::Heading, cur.currency);
+        add(CashupLine::Text, QStringLiteral("Opening float: ") + amount(cur.floatCents));
         add(CashupLine::Text,
-            QStringLiteral("Cash taken: ") + both(cur.currency, cur.cash, cur.cashUsd));
+            QStringLiteral("Cash taken: ") + both(cur.currency, cur.cashCents, cur.cashUsd));
         add(CashupLine::Text,
-            QStringLiteral("EcoCash: ") + both(cur.currency, cur.ecocash, cur.ecocashUsd));
-        add(CashupLine::Text,
-            QStringLiteral("Credit given: ") + both(cur.currency, cur.credit, cur.creditUsd));
-        add(CashupLine::Text, QStringLiteral("Voided: %1 (%2)")
-                                  .arg(both(cur.currency, cur.voided, cur.voidedUsd))
+            QStringLiteral("EcoCash: ") + both(cur.currency, cur.ecocashCents, cur.ecocashUsd));
+        add(CashupLine::Text, QStringLiteral("Credit given: ") +
+                                  both(cur.currency, cur.creditCents, cur.creditUsd));
+        add(CashupLine::Text, QStringLiteral("Voided today: %1 (%2)")
+                                  .arg(both(cur.currency, cur.voidedCents, cur.voidedUsd))
                                   .arg(cur.voids));
+        add(CashupLine::Text, QStringLiteral("Cash refunded: ") + amount(cur.cashVoidedCents));
         add(CashupLine::Strong,
-            QStringLiteral("Expected cash: ") + amount(cur.currency, cur.expectedCash()));
+            QStringLiteral("Expected cash: ") + amount(cur.expectedCashCents()));
     }
     add(CashupLine::Rule);
     add(CashupLine::Text, QStringLiteral("Sales: %1").arg(c.sales));
-    add(CashupLine::Text, QStringLiteral("Voids: %1 (%2)").arg(c.voids).arg(dollars(c.voidedUsd)));
+    add(CashupLine::Text,
+        QStringLiteral("Voids today: %1 (%2)").arg(c.voids).arg(dollars(c.voidedUsd)));
     add(CashupLine::Strong, QStringLiteral("TOTAL: ") + dollars(c.totalUsd));
     if (!c.cashierId && !c.cashiers.isEmpty()) {
         add(CashupLine::Rule);

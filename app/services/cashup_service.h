@@ -13,16 +13,22 @@ namespace kestrava {
 
 class DatabaseHelper;
 
-// One currency's drawer for the day. Amounts in the currency itself are the line totals at
-// the rate of each sale; the *Usd fields are the same lines in US dollars.
+// One currency's drawer for the day, in cents of the currency as the till charged them: each
+// checkout's lines summed, converted at its rate and rounded to cents once. A day's sales are
+// the lines sold that day (voided since or not); its voids are the lines voided that day,
+// whenever they were sold (a void without a time counts on its sale's day), each refunded at
+// its own cents. The *Usd fields are the same lines in US dollars, unrounded.
 struct CurrencyCashup {
     QString currency;
-    double cash = 0, ecocash = 0, credit = 0, voided = 0;
+    std::int64_t cashCents = 0, ecocashCents = 0, creditCents = 0;  // sold today
+    std::int64_t voidedCents = 0;      // voided today, every payment way
+    std::int64_t cashVoidedCents = 0;  // of which paid in cash: refunded from the drawer
     double cashUsd = 0, ecocashUsd = 0, creditUsd = 0, voidedUsd = 0;
-    std::int64_t sales = 0;  // lines not voided
-    std::int64_t voids = 0;
-    // What the drawer should hold in this currency: the cash taken (change already given).
-    double expectedCash() const { return cash; }
+    std::int64_t sales = 0;  // lines sold today
+    std::int64_t voids = 0;  // lines voided today
+    std::int64_t floatCents = 0;  // the opening float, as typed at the cash-up
+    // What the drawer should hold: the float, plus the cash taken, minus the cash refunded.
+    std::int64_t expectedCashCents() const { return floatCents + cashCents - cashVoidedCents; }
 };
 
 struct CashierCashup {
@@ -30,8 +36,8 @@ struct CashierCashup {
     QString name;  // empty when the account is gone
     std::int64_t sales = 0;
     std::int64_t voids = 0;
-    double totalUsd = 0;
-    double cashUsd = 0;
+    double totalUsd = 0;  // sold today less voided today
+    double cashUsd = 0;   // cash sold today less cash voided today
     double voidedUsd = 0;
 };
 
@@ -44,11 +50,12 @@ struct Cashup {
     QList<CashierCashup> cashiers;     // everyone's day only
     std::int64_t sales = 0;
     std::int64_t voids = 0;
-    double totalUsd = 0;
+    double totalUsd = 0;  // sold today less voided today
     double voidedUsd = 0;
     QString journalLine;  // where the sales journal stood when the figures were read
 
     const CurrencyCashup& currency(const QString& code) const;
+    void setOpeningFloat(const QString& code, std::int64_t cents);
 };
 
 // The day's figures from the sales table (sums in SQL): local calendar day `day`, all

@@ -3,7 +3,7 @@
 #include "app/db/database_helper.h"
 #include "app/models/sale_record.h"
 #include "app/models/ledger.h"
-#include "app/utils/cents.h"
+#include "app/utils/money.h"
 
 #include <QStringList>
 #include <QUuid>
@@ -22,8 +22,6 @@ QString currencySymbol(const QString& currency) {
     if (currency == QLatin1String(kCurrencyZig)) return QStringLiteral("ZiG");
     return QStringLiteral("$");
 }
-
-QString money(double value) { return centsMoney(value); }
 
 double cartTotalUsd(const QList<CartItem>& items) {
     double total = 0.0;

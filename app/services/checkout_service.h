@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/models/cart_item.h"
+#include "app/utils/money.h"
 
 #include <QList>
 #include <QMap>
@@ -21,8 +22,6 @@ inline constexpr const char* kCurrencyZig = "ZiG";
 QStringList currencyCodes();
 // "R" for ZAR, "ZiG" for ZiG, "$" for anything else.
 QString currencySymbol(const QString& currency);
-// Two decimals, a point, no thousands separators; rounded at cents half away from zero.
-QString money(double value);
 
 // Sum of price x quantity over the lines, in cart order, unrounded.
 double cartTotalUsd(const QList<CartItem>& items);

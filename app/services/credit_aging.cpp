@@ -52,16 +52,4 @@ CustomerSummary summariseCustomer(const Customer& customer, const QList<CreditEn
     return summary;
 }
 
-double roundCents(double amount) {
-    // The nudge keeps amounts such as 1.005, stored as 1.00499999..., rounding as written.
-    const double scaled = amount * 100.0;
-    const double rounded = std::round(scaled + (scaled >= 0 ? 1e-7 : -1e-7)) / 100.0;
-    return rounded == 0.0 ? 0.0 : rounded;
-}
-
-int centsSign(double amount) {
-    const double cents = roundCents(amount);
-    return cents > 0 ? 1 : cents < 0 ? -1 : 0;
-}
-
 }  // namespace kestrava

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/models/ledger.h"
+#include "app/utils/money.h"
 
 #include <QList>
 
@@ -34,10 +35,5 @@ CreditMovement creditMovement(const CreditEntry& entry);
 // A customer's summary worked out from its rows, with the same rules as the store's.
 CustomerSummary summariseCustomer(const Customer& customer, const QList<CreditEntry>& entries);
 
-// An amount rounded to whole cents, half away from zero, never -0: what a user sees and what
-// signs and colours are chosen from.
-double roundCents(double amount);
-// -1, 0 or 1 by the amount as shown in cents.
-int centsSign(double amount);
 
 }  // namespace kestrava

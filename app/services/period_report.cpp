@@ -2,13 +2,81 @@
 
 #include "app/db/database_helper.h"
 
+#include <cmath>
+#include <stdexcept>
+
 namespace kestrava {
+
+namespace {
+
+// SQLite keeps an infinity as it is and a NaN as NULL; anything past the largest double is one.
+#define NOT_FINITE(x) "(" x " IS NULL OR abs(" x ") > 1.7976931348623157e308)"
+
+// The first stored row whose amount is not a finite number, as words for the owner.
+QString nonFiniteRow(DatabaseHelper& store, const DateRange& range) {
+    QString found;
+    store.withExclusiveConnection([&](db::Connection& conn) {
+        const auto first = [&](const char* sql, bool ranged) {
+            if (!found.isEmpty()) return false;
+            auto s = conn.prepare(sql);
+            if (ranged) s.bind(1, range.startMs).bind(2, range.endMs);
+            if (!s.step()) return false;
+            found = QStringLiteral("%1 \"%2\"").arg(s.text(0), s.isNull(1) ? QString() : s.text(1));
+            return true;
+        };
+        first("SELECT 'Expense #' || id, description FROM expenses WHERE timestamp >= ?1 AND "
+              "timestamp < ?2 AND " NOT_FINITE("amount_usd_equiv") " ORDER BY timestamp LIMIT 1",
+              true);
+        first("SELECT 'Sale line ' || COALESCE(sale_uuid, '#' || rowid), "
+              "datetime(timestamp / 1000, 'unixepoch', 'localtime') FROM sales "
+              "WHERE timestamp >= ?1 AND timestamp < ?2 AND (" NOT_FINITE("total_usd_equiv")
+              " OR " NOT_FINITE("total_usd_equiv * rate_at_sale") ") ORDER BY timestamp LIMIT 1",
+              true);
+        first("SELECT 'Credit entry #' || id, description FROM credit_entries "
+              "WHERE " NOT_FINITE("amount_usd") " ORDER BY timestamp LIMIT 1",
+              false);
+        first("SELECT 'Supplier entry #' || id, description FROM supplier_entries "
+              "WHERE " NOT_FINITE("amount_usd") " ORDER BY timestamp LIMIT 1",
+              false);
+        first("SELECT 'Product #' || id, name FROM products WHERE "
+              NOT_FINITE("retail_price_usd * qty_stock") " OR (cost_price_usd IS NOT NULL AND "
+              NOT_FINITE("cost_price_usd * qty_stock") ") ORDER BY id LIMIT 1",
+              false);
+    });
+    return found;
+}
+
+#undef NOT_FINITE
+
+bool finite(std::initializer_list<double> values) {
+    for (double v : values)
+        if (!std::isfinite(v)) return false;
+    return true;
+}
+
+// A sum that met an amount which is not a number means nothing: say which row it was instead
+// of printing a figure.
+void refuseNonFinite(DatabaseHelper& store, const DateRange& range, bool ok) {
+    if (ok) return;
+    const QString row = nonFiniteRow(store, range);
+    if (row.isEmpty())
+        throw std::runtime_error("the amounts of this period are too large to add up");
+    throw std::runtime_error(
+        (row + QStringLiteral(" has an amount that is not a number: correct or delete it, then "
+                              "make the report again"))
+            .toStdString());
+}
+
+}  // namespace
 
 PeriodSummary loadPeriodSummary(DatabaseHelper& store, const DateRange& range) {
     PeriodSummary summary;
     summary.range = range;
     summary.sales = store.getSalesTotalsBetween(range.startMs, range.endMs);
     summary.expenses = store.getExpenseTotalsBetween(range.startMs, range.endMs);
+    refuseNonFinite(store, range,
+                    finite({summary.sales.completedTotal, summary.sales.voidedTotal,
+                            summary.expenses.total}));
     return summary;
 }
 
@@ -25,6 +93,13 @@ PeriodReport loadPeriodReport(DatabaseHelper& store, ReportPeriod period, const 
     r.owedToYou = store.getTotalOwedToUs();
     r.youOwe = store.getTotalWeOwe();
     r.stock = store.getStockTotals();
+    bool ok = finite({r.sales.completedTotal, r.sales.voidedTotal, r.sales.creditTotal,
+                      r.expenses.total, r.credit.payments, r.owedToYou, r.youOwe, r.stock.atCost,
+                      r.stock.atRetail});
+    for (const auto* list : {&r.collected, &r.voidedCollected})
+        for (const CurrencyAmount& a : *list) ok = ok && std::isfinite(a.amount);
+    for (const CashierTotal& t : r.cashiers) ok = ok && std::isfinite(t.total);
+    refuseNonFinite(store, range, ok);
     return r;
 }
 

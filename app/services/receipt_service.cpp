@@ -2,13 +2,11 @@
 
 #include "app/models/sale_record.h"
 #include "app/services/print_service.h"
-#include "app/utils/cents.h"
+#include "app/utils/money.h"
 
 #include <QStringList>
 
 namespace kestrava {
-
-QString ReceiptService::money(double amount) { return centsMoney(amount); }
 
 QString ReceiptService::paymentLabel(const QString& paymentMethod, const QString& paymentDetail) {
     if (paymentMethod == QLatin1String(kPaymentEcoCash))
@@ -32,16 +30,16 @@ QString ReceiptService::cashierLine(std::int64_t cashierId, const QString& cashi
 QString ReceiptService::itemAmountLine(const CartItem& item) {
     return QStringLiteral("  %1 x $%2 = ")
                .arg(item.qty)
-               .arg(money(item.product.retailPriceUsd)) +
+               .arg(centsMoney(item.product.retailPriceUsd)) +
            itemAmount(item);
 }
 
 QString ReceiptService::itemAmount(const CartItem& item) {
-    return QStringLiteral("$") + money(item.lineTotalUsd());
+    return QStringLiteral("$") + centsMoney(item.lineTotalUsd());
 }
 
 QString ReceiptService::currencyAmount(const QString& currency, double amount) {
-    return currency + QLatin1Char(' ') + money(amount);
+    return currency + QLatin1Char(' ') + centsMoney(amount);
 }
 
 QString ReceiptService::reprintLine(const QDateTime& reprintedAt) {
@@ -49,11 +47,11 @@ QString ReceiptService::reprintLine(const QDateTime& reprintedAt) {
 }
 
 QString ReceiptService::totalLine(const QString& currency, double total) {
-    return QStringLiteral("TOTAL: %1 %2").arg(currency, money(total));
+    return QStringLiteral("TOTAL: %1 %2").arg(currency, centsMoney(total));
 }
 
 QString ReceiptService::cashReceivedLine(const QString& currency, double cashTendered) {
-    return QStringLiteral("Cash received: %1 %2").arg(currency, money(cashTendered));
+    return QStringLiteral("Cash received: %1 %2").arg(currency, centsMoney(cashTendered));
 }
 
 QString ReceiptService::changeLine(const QString& currency, double cashTendered, double total) {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/models/cart_item.h"
+#include "app/utils/money.h"
 
 #include <QDateTime>
 #include <QList>
@@ -44,7 +45,6 @@ public:
     static QString paymentLabel(const QString& paymentMethod, const QString& paymentDetail);
 
     // The single lines, as every form writes them.
-    static QString money(double amount);  // 12.50; never "-0.00"
     static QString dateLine(const QDateTime& saleTime);
     static QString cashierLine(std::int64_t cashierId, const QString& cashierName);
     static QString itemAmountLine(const CartItem& item);

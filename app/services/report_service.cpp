@@ -26,7 +26,7 @@ LineStyle styled(double points, bool bold = false, bool italic = false, const QC
 }
 
 QString dollars(double amount) {
-    return QStringLiteral("$") + ReportService::money(amount);
+    return QStringLiteral("$") + centsMoney(amount);
 }
 
 QString businessName(const BusinessSettings& settings) {
@@ -47,11 +47,12 @@ QString productName(const NameMap& names, std::int64_t id) {
     return nameOr(names, id, "Product #");
 }
 
-void currencyBlock(ReportDocument& doc, const QList<CurrencyAmount>& amounts) {
-    doc.line(kIndent + QStringLiteral("Amount actually collected, by currency:"),
+void currencyBlock(ReportDocument& doc, const QString& heading,
+                   const QList<CurrencyAmount>& amounts) {
+    doc.line(kIndent + heading,
              styled(9, false, true, kNoteGrey));
     for (const CurrencyAmount& a : amounts)
-        doc.line(kIndent + a.currency + QLatin1Char(' ') + ReportService::money(a.amount));
+        doc.line(kIndent + a.currency + QLatin1Char(' ') + centsMoney(a.amount));
 }
 
 bool owing(double amount) {
@@ -99,14 +100,6 @@ bool ReportService::isSameDay(const QDateTime& a, const QDateTime& b) {
     return a.toLocalTime().date() == b.toLocalTime().date();
 }
 
-QString ReportService::money(double amount) {
-    if (!std::isfinite(amount)) return QStringLiteral("0.00");
-    // Decide at the cent (half away from zero), so that -0.004 is written 0.00, never -0.00.
-    double cents = std::round(amount * 100.0);
-    if (cents == 0.0) cents = 0.0;
-    return QString::number(cents / 100.0, 'f', 2);
-}
-
 QString ReportService::reportFileName(const QString& periodName, std::int64_t nowMs) {
     return QStringLiteral("kestrava_%1_report_%2.pdf").arg(periodName.toLower()).arg(nowMs);
 }
@@ -128,7 +121,7 @@ QByteArray ReportService::buildReportPdf(const BusinessSettings& settings, const
     doc.heading(QStringLiteral("Sales Summary"));
     doc.line(QStringLiteral("Completed sales: %1").arg(r.sales.completedCount));
     doc.line(QStringLiteral("Total value (USD-equivalent): ") + dollars(r.sales.completedTotal));
-    currencyBlock(doc, r.collected);
+    currencyBlock(doc, QStringLiteral("Amount actually collected, by currency:"), r.collected);
 
     doc.heading(QStringLiteral("Sales By Cashier"));
     if (r.cashiers.isEmpty()) doc.line(QStringLiteral("No completed sales in this period."));
@@ -139,7 +132,7 @@ QByteArray ReportService::buildReportPdf(const BusinessSettings& settings, const
     doc.heading(QStringLiteral("Voided Sales"));
     doc.line(QStringLiteral("Voided sales: %1").arg(r.sales.voidedCount));
     doc.line(QStringLiteral("Voided value (USD-equivalent): ") + dollars(r.sales.voidedTotal));
-    currencyBlock(doc, r.voidedCollected);
+    currencyBlock(doc, QStringLiteral("Voided amount, by currency:"), r.voidedCollected);
 
     doc.heading(QStringLiteral("Expenses"));
     doc.line(QStringLiteral("Recorded expenses: %1").arg(r.expenses.count));

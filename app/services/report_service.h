@@ -4,6 +4,7 @@
 #include "app/models/product.h"
 #include "app/models/report_totals.h"
 #include "app/models/sale_record.h"
+#include "app/utils/money.h"
 #include "app/services/report_document.h"
 #include "app/utils/date_range.h"
 
@@ -48,8 +49,6 @@ class ReportService {
     static QString fmt(const QDateTime& dateTime);
     static PdfCell cell(const QString& text, bool bold = false) { return {text, bold}; }
     static bool isSameDay(const QDateTime& a, const QDateTime& b);
-    // Two decimals, rounded half away from zero at the cent; never "-0.00".
-    static QString money(double amount);
 
     static QByteArray buildReportPdf(const BusinessSettings& settings, const NameMap& userNames,
                                      const PeriodReport& report);

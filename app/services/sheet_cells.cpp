@@ -1,6 +1,6 @@
 #include "app/services/sheet_cells.h"
 
-#include "app/utils/cents.h"
+#include "app/utils/money.h"
 
 #include <QDateTime>
 

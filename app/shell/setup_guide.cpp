@@ -1,4 +1,5 @@
 #include "app/shell/setup_guide.h"
+#include "app/utils/money.h"
 
 #include "app/db/database_helper.h"
 #include "app/screens/admin_rates_screen.h"
@@ -17,6 +18,8 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QScrollArea>
+
+#include <tuple>
 #include <QShortcut>
 #include <QStackedWidget>
 #include <QTimer>
@@ -383,11 +386,15 @@ bool SetupGuide::confirmRates() {
     std::optional<double> zar;
     std::optional<double> zig;
     bool ok = true;
-    for (auto [field, value] : {std::pair{zar_, &zar}, std::pair{zig_, &zig}}) {
+    const auto fields = {std::tuple{zar_, &zar, QStringLiteral("ZAR")},
+                         std::tuple{zig_, &zig, QStringLiteral("ZiG")}};
+    for (const auto& [field, value, currency] : fields) {
         if (field->text().trimmed().isEmpty()) continue;
-        *value = parseRateInput(field->text());
-        if (!*value) {
-            setFieldError(field, QStringLiteral("Enter a rate greater than zero"));
+        // The same rule as the Rates screen's "Set rate" dialog.
+        const RateInputCheck check = checkRateInput(currency, field->text());
+        *value = check.value;
+        if (!check.value) {
+            setFieldError(field, check.error);
             ok = false;
         }
     }

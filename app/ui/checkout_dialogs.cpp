@@ -5,7 +5,7 @@
 #include "app/services/checkout_service.h"
 #include "app/ui/guard.h"
 #include "app/ui/widgets.h"
-#include "app/utils/cents.h"
+#include "app/utils/money.h"
 #include "app/utils/ecocash_validator.h"
 
 #include <QCalendarWidget>
@@ -182,7 +182,7 @@ std::optional<double> parseAmount(const QString& text) {
     if (!pattern.match(t).hasMatch()) return std::nullopt;
     bool ok = false;
     const double value = t.toDouble(&ok);
-    if (!ok || !std::isfinite(value)) return std::nullopt;
+    if (!ok || !std::isfinite(value) || std::fabs(value) > kMaxMoneyInput) return std::nullopt;
     return value;
 }
 
@@ -197,7 +197,7 @@ CashReceivedDialog::CashReceivedDialog(double totalDue, const QString& currency,
     title->setStyleSheet(QStringLiteral("font-size: 17px; font-weight: bold;"));
     layout->addWidget(title);
     auto* due = new QLabel(QStringLiteral("Total due: ") + symbol_ + QLatin1Char(' ') +
-                               money(totalDue),
+                               centsMoney(totalDue),
                            this);
     due->setObjectName(QStringLiteral("totalDue"));
     due->setStyleSheet(QStringLiteral("font-size: 15px;"));
@@ -256,7 +256,8 @@ void CashReceivedDialog::refresh() {
 void CashReceivedDialog::confirm() {
     const std::optional<double> value = parseAmount(field_->text());
     if (!value) {
-        setError(error_, QStringLiteral("Enter an amount"));
+        const bool tooLarge = parseMoneyInput(field_->text()).error == MoneyInputError::TooLarge;
+        setError(error_, tooLarge ? tooLargeMessage() : QStringLiteral("Enter an amount"));
         return;
     }
     // At cents, as the total is shown: 3 x 1.10 is due as 3.30, and 3.30 pays it.
@@ -487,7 +488,7 @@ void CreditCustomerPicker::rebuildList() {
         auto* item = new QListWidgetItem(s.customer.name, list_);
         QString accessible = s.customer.name;
         if (s.balance > kOwingThreshold) {
-            const QString owes = QStringLiteral("owes $") + money(s.balance);
+            const QString owes = QStringLiteral("owes $") + centsMoney(s.balance);
             item->setData(kOwesRole, owes);
             accessible += QStringLiteral(", ") + owes;
         }

@@ -4,7 +4,6 @@
 #include "app/platform/platform.h"
 
 #include <QDateTime>
-#include <QRegularExpression>
 #include <QTime>
 
 #include <cmath>
@@ -48,19 +47,6 @@ QString ledgerDate(std::int64_t ms) {
         .arg(d.day(), 2, 10, QLatin1Char('0'));
 }
 
-QString usd(double amount) { return QStringLiteral("$") + QString::number(amount, 'f', 2); }
-
-std::optional<double> parseDecimal(const QString& text) {
-    static const QRegularExpression pattern(
-        QStringLiteral("^[+-]?([0-9]+\\.?[0-9]*|\\.[0-9]+)([eE][+-]?[0-9]+)?$"));
-    const QString trimmed = text.trimmed();
-    if (!pattern.match(trimmed).hasMatch()) return std::nullopt;
-    bool ok = false;
-    const double value = trimmed.toDouble(&ok);
-    if (!ok || !std::isfinite(value)) return std::nullopt;
-    return value;
-}
-
 LedgerEntryCheck checkLedgerEntry(const LedgerEntryFields& fields, const RatesMap& rates,
                                   const LedgerEntryOptions& options, std::int64_t nowMs) {
     LedgerEntryCheck check;
@@ -69,21 +55,30 @@ LedgerEntryCheck checkLedgerEntry(const LedgerEntryFields& fields, const RatesMa
         check.errors.description = QStringLiteral("Required");
 
     const bool isUsd = fields.currency == QLatin1String("USD");
-    const double rate = isUsd ? 1.0 : rates.value(fields.currency, 0.0);
-    const std::optional<double> amount = parseDecimal(fields.amount);
-    if (!amount || *amount <= 0)
+    const std::optional<double> usable = usableRate(rates, fields.currency);
+    const MoneyInput typed = parseMoneyInput(fields.amount);
+    std::optional<double> amount;
+    if (typed.error == MoneyInputError::TooLarge)
+        check.errors.amount = tooLargeMessage();
+    else if (!typed.ok() || typed.value <= 0)
         check.errors.amount = QStringLiteral("Enter a valid amount");
-    else if (!(rate > 0))
+    else if (!usable)
         check.errors.amount =
             QStringLiteral("Set the %1 rate first (Rates tab)").arg(fields.currency);
+    if (typed.ok() && typed.value > 0) amount = typed.value;
+    const double rate = usable.value_or(0.0);
 
     std::optional<double> paidNow;
     if (options.askPaidNow && !fields.paidNow.trimmed().isEmpty()) {
-        paidNow = parseDecimal(fields.paidNow);
-        if (!paidNow || *paidNow < 0)
+        const MoneyInput paid = parseMoneyInput(fields.paidNow);
+        if (paid.error == MoneyInputError::TooLarge)
+            check.errors.paidNow = tooLargeMessage();
+        else if (!paid.ok())
             check.errors.paidNow = QStringLiteral("Enter a valid amount");
-        else if (amount && *paidNow > *amount)
+        else if (amount && paid.value > *amount)
             check.errors.paidNow = QStringLiteral("More than the purchase total");
+        else
+            paidNow = paid.value;
     }
 
     if (check.errors.any()) return check;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/models/product.h"
+#include "app/utils/money.h"
 
 #include <QDate>
 #include <QList>
@@ -13,9 +14,6 @@
 namespace kestrava {
 
 class DatabaseHelper;
-
-// Units of a currency per one US dollar, by currency code; always holds "USD" -> 1.0.
-using RatesMap = QMap<QString, double>;
 
 // The currencies the ledger dialogs offer, in this order, whatever rates are stored.
 inline const QStringList& ledgerCurrencies() {
@@ -40,14 +38,6 @@ QDate localDate(std::int64_t ms);
 
 // The local date of an instant as 2025-03-07.
 QString ledgerDate(std::int64_t ms);
-// "$" and the amount with two decimals: $12.50, $-3.00.
-QString usd(double amount);
-
-// A decimal number typed by the user: point as separator, optional sign and exponent, no
-// thousands separators, surrounding blanks ignored. None for anything else, including
-// infinities and NaN.
-std::optional<double> parseDecimal(const QString& text);
-
 // --- the entry dialog's checks, kept apart from the widgets ---
 
 struct LedgerEntryOptions {

@@ -43,15 +43,8 @@ QString exactMoneyInput(double amount) {
     return QString::number(amount, 'f', QLocale::FloatingPointShortest);
 }
 
-double roundToCents(double amount) {
-    // Twelve significant digits are far beyond any shop price yet well above a double's noise.
-    const double cents = amount * 100.0;
-    const double cleaned = QString::number(cents, 'g', 12).toDouble();
-    return std::round(cleaned) / 100.0;
-}
-
 double markedUpPrice(double unitCost, int percent) {
-    return roundToCents(unitCost * (100.0 + percent) / 100.0);
+    return roundCents(unitCost * (100.0 + percent) / 100.0);
 }
 
 PackCalculation PackCalculation::fromTexts(const QString& packPrice, const QString& units,

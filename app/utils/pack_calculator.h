@@ -17,10 +17,6 @@ QString formatMoneyInput(double amount);
 // never changes a price.
 QString exactMoneyInput(double amount);
 
-// `amount` rounded to whole cents, half a cent away from zero. The binary noise of a product
-// such as 0.10 x 1.25 (0.12499999...) is removed first, so half-cents round the way they read.
-double roundToCents(double amount);
-
 // The markups the calculator offers, in per cent, in this order.
 inline constexpr int kPackMarkups[] = {25, 50, 100};
 

@@ -13,11 +13,11 @@ std::optional<std::int64_t> parseWhole(const QString& text) {
     return value;
 }
 
-// A price is real money: finite (parseDecimal refuses inf and nan) and not below zero.
+// A price is real money: finite, not below zero and not beyond the money cap.
 std::optional<double> parsePrice(const QString& text) {
-    const auto value = parseDecimal(text);
-    if (!value || *value < 0) return std::nullopt;
-    return *value == 0 ? 0.0 : *value;  // no "-0" in the store
+    const MoneyInput input = parseMoneyInput(text);
+    if (!input.ok()) return std::nullopt;
+    return input.value;
 }
 
 }  // namespace

@@ -36,6 +36,7 @@ class CashupTest : public testing::SalesStoreTest {
         sell(6.0, "ZiG", 26.0, "CREDIT", at(10, 17), second, "void-zig");
         sell(100.0, "USD", 1.0, "CASH", at(9, 23, 59));
         sell(100.0, "USD", 1.0, "CASH", at(11, 0, 0));
+        now_ = at(10, 18);
         store().voidSale("void-usd", "wrong item");
         store().voidSale("void-zig", "customer left");
     }
@@ -49,30 +50,35 @@ TEST_F(CashupTest, FiguresPerCurrencyAndPaymentWayOverTheLocalDay) {
     EXPECT_EQ(c.currencies[1].currency, "ZAR");
     EXPECT_EQ(c.currencies[2].currency, "ZiG");
 
+    // Sold today counts every line rung up today, voided since or not; the voids come off.
     const CurrencyCashup& usd = c.currency("USD");
-    EXPECT_DOUBLE_EQ(usd.cash, 10.0);
-    EXPECT_DOUBLE_EQ(usd.ecocash, 2.5);
-    EXPECT_DOUBLE_EQ(usd.credit, 4.0);
-    EXPECT_DOUBLE_EQ(usd.voided, 3.0);
-    EXPECT_EQ(usd.sales, 3);
+    EXPECT_EQ(usd.cashCents, 1300);
+    EXPECT_EQ(usd.ecocashCents, 250);
+    EXPECT_EQ(usd.creditCents, 400);
+    EXPECT_EQ(usd.voidedCents, 300);
+    EXPECT_EQ(usd.cashVoidedCents, 300);
+    EXPECT_EQ(usd.expectedCashCents(), 1000);
+    EXPECT_EQ(usd.sales, 4);
     EXPECT_EQ(usd.voids, 1);
 
     const CurrencyCashup& zar = c.currency("ZAR");
-    EXPECT_DOUBLE_EQ(zar.cash, 92.5);
+    EXPECT_EQ(zar.cashCents, 9250);
     EXPECT_DOUBLE_EQ(zar.cashUsd, 5.0);
-    EXPECT_DOUBLE_EQ(zar.ecocash, 18.5);
-    EXPECT_DOUBLE_EQ(zar.credit, 36.0) << "each line at its own rate";
-    EXPECT_DOUBLE_EQ(zar.expectedCash(), 92.5);
+    EXPECT_EQ(zar.ecocashCents, 1850);
+    EXPECT_EQ(zar.creditCents, 3600) << "each checkout at its own rate";
+    EXPECT_EQ(zar.expectedCashCents(), 9250);
     EXPECT_EQ(zar.voids, 0);
 
     const CurrencyCashup& zig = c.currency("ZiG");
-    EXPECT_DOUBLE_EQ(zig.cash, 214.0);
-    EXPECT_DOUBLE_EQ(zig.ecocash, 13.375);
-    EXPECT_DOUBLE_EQ(zig.credit, 0.0);
-    EXPECT_DOUBLE_EQ(zig.voided, 156.0);
+    EXPECT_EQ(zig.cashCents, 21400);
+    EXPECT_EQ(zig.ecocashCents, 1338) << "13.375 charged as 13.38";
+    EXPECT_EQ(zig.creditCents, 15600);
+    EXPECT_EQ(zig.voidedCents, 15600);
+    EXPECT_EQ(zig.cashVoidedCents, 0) << "a credit void refunds nothing from the drawer";
     EXPECT_DOUBLE_EQ(zig.voidedUsd, 6.0);
+    EXPECT_EQ(zig.expectedCashCents(), 21400);
 
-    EXPECT_EQ(c.sales, 8);
+    EXPECT_EQ(c.sales, 10);
     EXPECT_EQ(c.voids, 2);
     EXPECT_DOUBLE_EQ(c.totalUsd, 10 + 2.5 + 4 + 5 + 1 + 2 + 8 + 0.5);
     EXPECT_DOUBLE_EQ(c.voidedUsd, 9.0);
@@ -82,9 +88,58 @@ TEST_F(CashupTest, FiguresPerCurrencyAndPaymentWayOverTheLocalDay) {
     EXPECT_EQ(c.cashiers[0].sales, 5);
     EXPECT_DOUBLE_EQ(c.cashiers[0].cashUsd, 15.0);
     EXPECT_EQ(c.cashiers[1].name, "Tendai");
-    EXPECT_EQ(c.cashiers[1].sales, 3);
+    EXPECT_EQ(c.cashiers[1].sales, 5);
     EXPECT_EQ(c.cashiers[1].voids, 2);
     EXPECT_DOUBLE_EQ(c.cashiers[1].totalUsd, 13.0);
+    EXPECT_DOUBLE_EQ(c.cashiers[1].cashUsd, 8.0);
+}
+
+// The till charges each checkout its total rounded to cents once; the drawer holds exactly that.
+TEST_F(CashupTest, ExpectedCashIsWhatTheTillChargedCheckoutByCheckout) {
+    // 100 loaves at $1.25 in rand at 18.5: each checkout ZAR 23.125, charged ZAR 23.13.
+    for (int i = 0; i < 100; ++i) sell(1.25, "ZAR", 18.5, "CASH", at(10, 9, i % 60));
+    // One checkout of two lines of $0.125: charged $0.25, not two rounded halves.
+    auto first = line(bread_, 1, 0.125, at(10, 12));
+    auto second = line(milk_, 1, 0.125, at(10, 12));
+    second.saleGroupId = first.saleGroupId;
+    store().insertSale(first);
+    store().insertSale(second);
+
+    const Cashup c = buildCashup(store(), QDate(2026, 3, 10));
+    EXPECT_EQ(c.currency("ZAR").expectedCashCents(), 231300);
+    EXPECT_EQ(c.currency("USD").expectedCashCents(), 25);
+}
+
+// A void leaves the drawer on the day it is made, not on the day the sale was rung up.
+TEST_F(CashupTest, AVoidCountsOnTheDayItWasVoidedAndTheFloatIsInTheDrawer) {
+    sell(10.0, "ZAR", 18.5, "CASH", at(9, 15), 2, "sold-monday");
+    sell(2.0, "ZAR", 18.5, "CASH", at(9, 16), 2, "old-file-void");
+    sell(4.0, "ZAR", 18.5, "CASH", at(10, 9));
+    now_ = at(10, 10);
+    store().voidSale("sold-monday", "returned");
+    store().voidSale("old-file-void", "returned");
+    // Older files carry voids without a time: those count on the sale's own day.
+    store().database().exec("UPDATE sales SET voided_at = NULL WHERE sale_uuid = 'old-file-void'");
+
+    const Cashup monday = buildCashup(store(), QDate(2026, 3, 9));
+    EXPECT_EQ(monday.currency("ZAR").cashCents, 22200);
+    EXPECT_EQ(monday.currency("ZAR").cashVoidedCents, 3700);
+    EXPECT_EQ(monday.voids, 1);
+
+    Cashup tuesday = buildCashup(store(), QDate(2026, 3, 10));
+    tuesday.setOpeningFloat("ZAR", 10000);
+    const CurrencyCashup& zar = tuesday.currency("ZAR");
+    EXPECT_EQ(zar.cashCents, 7400);
+    EXPECT_EQ(zar.cashVoidedCents, 18500);
+    EXPECT_EQ(zar.expectedCashCents(), 10000 + 7400 - 18500);
+    EXPECT_EQ(tuesday.voids, 1);
+
+    const QString text = cashupText(tuesday, "", QDateTime(QDate(2026, 3, 10), QTime(20, 0)));
+    EXPECT_TRUE(text.contains("ZAR\nOpening float: ZAR 100.00\nCash taken: ZAR 74.00 ($4.00)\n"))
+        << text.toStdString();
+    EXPECT_TRUE(text.contains("Voided today: ZAR 185.00 ($10.00) (1)\nCash refunded: ZAR 185.00\n"
+                              "Expected cash: ZAR -11.00\n"));
+    EXPECT_TRUE(text.contains("Voids today: 1 ($10.00)\n"));
 }
 
 TEST_F(CashupTest, OneCashiersOwnDay) {
@@ -92,8 +147,8 @@ TEST_F(CashupTest, OneCashiersOwnDay) {
     const Cashup c = buildCashup(store(), QDate(2026, 3, 10), 2);
     EXPECT_EQ(c.sales, 5);
     EXPECT_EQ(c.voids, 0);
-    EXPECT_DOUBLE_EQ(c.currency("ZiG").cash, 0.0);
-    EXPECT_DOUBLE_EQ(c.currency("ZAR").cash, 92.5);
+    EXPECT_EQ(c.currency("ZiG").cashCents, 0);
+    EXPECT_EQ(c.currency("ZAR").cashCents, 9250);
     EXPECT_TRUE(c.cashiers.isEmpty());
     EXPECT_EQ(c.cashierName, "Cashier");
 }
@@ -117,12 +172,13 @@ TEST_F(CashupTest, TheTextShowsEachCurrencyWithItsDollarEquivalent) {
                                     QDateTime(QDate(2026, 3, 10), QTime(20, 0)));
     EXPECT_TRUE(text.startsWith("CORNER SHOP\n"));
     EXPECT_TRUE(
-        text.contains("ZAR\nCash taken: ZAR 92.50 ($5.00)\nEcoCash: ZAR 18.50 ($1.00)\n"
-                      "Credit given: ZAR 36.00 ($2.00)\nVoided: ZAR 0.00 ($0.00) (0)\n"
+        text.contains("ZAR\nOpening float: ZAR 0.00\nCash taken: ZAR 92.50 ($5.00)\n"
+                      "EcoCash: ZAR 18.50 ($1.00)\nCredit given: ZAR 36.00 ($2.00)\n"
+                      "Voided today: ZAR 0.00 ($0.00) (0)\nCash refunded: ZAR 0.00\n"
                       "Expected cash: ZAR 92.50\n"))
         << text.toStdString();
-    EXPECT_TRUE(text.contains("Voided: ZiG 156.00 ($6.00) (1)\n"));
-    EXPECT_TRUE(text.contains("Tendai\n  3 sales, $13.00 (cash $8.00), 2 voids\n"))
+    EXPECT_TRUE(text.contains("Voided today: ZiG 156.00 ($6.00) (1)\n"));
+    EXPECT_TRUE(text.contains("Tendai\n  5 sales, $13.00 (cash $8.00), 2 voids\n"))
         << text.toStdString();
 }
 
@@ -144,9 +200,21 @@ TEST_F(CashupTest, TheCommandLinePrintsTheSameText) {
     EXPECT_EQ(out.section('\n', 5), expected.section('\n', 5));
     EXPECT_TRUE(out.contains("Expected cash: ZiG 214.00"));
 
-    p.start(KESTRAVA_CLI_PATH, {"--db", dbPath(), "cashup", "--day", "10/03/2026"});
+    p.start(KESTRAVA_CLI_PATH,
+            {"--db", dbPath(), "cashup", "--day", "2026-03-10", "--float-zar", "100"});
     ASSERT_TRUE(p.waitForFinished(60'000));
-    EXPECT_EQ(p.exitCode(), 2);
+    EXPECT_EQ(p.exitCode(), 0) << p.readAllStandardError().toStdString();
+    const QString floated = QString::fromUtf8(p.readAllStandardOutput());
+    EXPECT_TRUE(floated.contains("Opening float: ZAR 100.00\n")) << floated.toStdString();
+    EXPECT_TRUE(floated.contains("Expected cash: ZAR 192.50\n"));
+
+    for (const QStringList& bad : {QStringList{"--day", "10/03/2026"},
+                                   QStringList{"--float-usd", "1e300"},
+                                   QStringList{"--float-zig", "abc"}}) {
+        p.start(KESTRAVA_CLI_PATH, QStringList{"--db", dbPath(), "cashup"} + bad);
+        ASSERT_TRUE(p.waitForFinished(60'000));
+        EXPECT_EQ(p.exitCode(), 2) << bad.join(' ').toStdString();
+    }
 }
 
 }  // namespace

@@ -200,17 +200,17 @@ TEST(CheckoutPricing, TotalsConvertAtTheRateUnrounded) {
     const QList<CartItem> cart = {{bread, 2}, {milk, 1}};
     const QMap<QString, double> rates = {{"USD", 1.0}, {"ZAR", 18.5}, {"ZiG", 0.0}};
 
-    EXPECT_EQ(money(cartTotalUsd(cart)), "5.60");
-    EXPECT_EQ(money(convertFromUsd(cartTotalUsd(cart), "ZAR", rates)), "103.60");
-    EXPECT_EQ(money(convertFromUsd(cartTotalUsd(cart), "ZiG", rates)), "0.00");  // not loaded yet
+    EXPECT_EQ(centsMoney(cartTotalUsd(cart)), "5.60");
+    EXPECT_EQ(centsMoney(convertFromUsd(cartTotalUsd(cart), "ZAR", rates)), "103.60");
+    EXPECT_EQ(centsMoney(convertFromUsd(cartTotalUsd(cart), "ZiG", rates)), "0.00");  // not loaded yet
     EXPECT_DOUBLE_EQ(rateFor("ZiG", {{"USD", 1.0}}), 1.0);                      // no entry
     EXPECT_DOUBLE_EQ(rateFor("USD", {{"USD", 5.0}}), 1.0);
     EXPECT_EQ(creditDescription(cart), "Bread x2, Milk 1L x1");
     EXPECT_EQ(currencySymbol("ZAR"), "R");
     EXPECT_EQ(currencySymbol("ZiG"), "ZiG");
     EXPECT_EQ(currencySymbol("USD"), "$");
-    EXPECT_EQ(money(1234567.005), "1234567.00");
-    EXPECT_EQ(money(-0.001), "0.00");
+    EXPECT_EQ(centsMoney(1234567.005), "1234567.01");  // as written, half away from zero
+    EXPECT_EQ(centsMoney(-0.001), "0.00");
 }
 
 }  // namespace

@@ -85,6 +85,8 @@ TEST(LedgerFormat, AmountErrors) {
         {"12.5", "ZAR", "Set the ZAR rate first (Rates tab)"},
         {"abc", "ZAR", "Enter a valid amount"},  // the amount is checked before the rate
         {"12.5", "ZiG", ""},
+        {"1e300", "USD", "Too large: at most 1000000000"},
+        {"inf", "USD", "Enter a valid amount"},
     };
     for (const Case& c : cases) {
         const auto check = checkLedgerEntry(fields(c.amount, c.currency), rates, {}, kNow);
@@ -94,6 +96,9 @@ TEST(LedgerFormat, AmountErrors) {
     // A stored rate of 0 counts as no rate.
     const auto zero = checkLedgerEntry(fields("5", "ZAR"), {{"USD", 1.0}, {"ZAR", 0.0}}, {}, kNow);
     EXPECT_EQ(zero.errors.amount, "Set the ZAR rate first (Rates tab)");
+    // So does the 1.0 a new database seeds: a debt of 185 rand is not $185.
+    const auto seeded = checkLedgerEntry(fields("185", "ZAR"), {{"USD", 1.0}, {"ZAR", 1.0}}, {}, kNow);
+    EXPECT_EQ(seeded.errors.amount, "Set the ZAR rate first (Rates tab)");
 }
 
 TEST(LedgerFormat, ConvertsToDollarsAtTheChosenRate) {

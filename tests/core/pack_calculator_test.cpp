@@ -127,8 +127,9 @@ TEST(PackCalculator, MarkupChipsRoundHalfCentsUp) {
     EXPECT_DOUBLE_EQ(*calc.markedUpPrice(25), 0.63);
     EXPECT_DOUBLE_EQ(*calc.markedUpPrice(50), 0.75);
     EXPECT_DOUBLE_EQ(*calc.markedUpPrice(100), 1.00);
-    // 0.10 x 1.25 is 0.12499999... in binary: still a half cent, still rounded up.
-    EXPECT_EQ(QString::number(markedUpPrice(0.10, 25), 'f', 2), "0.13");
+    // 0.50 x 1.15 is 0.57499999... in binary (57.49999999999999 cents): still a half cent, as
+    // written, so rounded up.
+    EXPECT_EQ(QString::number(markedUpPrice(0.50, 15), 'f', 2), "0.58");
     EXPECT_EQ(QString::number(markedUpPrice(0.30, 50), 'f', 2), "0.45");
     EXPECT_EQ(QString::number(markedUpPrice(1.0 / 3, 50), 'f', 2), "0.50");
     EXPECT_FALSE(PackCalculation::fromTexts("0", "24", "").markedUpPrice(25));

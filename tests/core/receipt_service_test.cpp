@@ -85,12 +85,12 @@ TEST(ReceiptService, PaymentLabels) {
 }
 
 TEST(ReceiptService, MoneyAndDateFormats) {
-    EXPECT_EQ(ReceiptService::money(12.5), "12.50");
-    EXPECT_EQ(ReceiptService::money(980), "980.00");
-    EXPECT_EQ(ReceiptService::money(1234567.891), "1234567.89");
-    EXPECT_EQ(ReceiptService::money(-3), "-3.00");
+    EXPECT_EQ(centsMoney(12.5), "12.50");
+    EXPECT_EQ(centsMoney(980), "980.00");
+    EXPECT_EQ(centsMoney(1234567.891), "1234567.89");
+    EXPECT_EQ(centsMoney(-3), "-3.00");
     // Exact change computed in floating point must not read as a debt.
-    EXPECT_EQ(ReceiptService::money(-0.0000001), "0.00");
+    EXPECT_EQ(centsMoney(-0.0000001), "0.00");
     EXPECT_EQ(ReceiptService::changeLine("ZAR", 103.6, 103.6), "Change due: ZAR 0.00");
     EXPECT_EQ(printing::PrintService::formatDate(QDateTime(QDate(2025, 12, 31), QTime(23, 59, 59))),
               "2025-12-31 23:59");

@@ -8,6 +8,9 @@
 #include <QDateTime>
 
 #include <cstdlib>
+#include <functional>
+#include <limits>
+#include <stdexcept>
 #include <ctime>
 
 namespace kestrava {
@@ -193,6 +196,55 @@ TEST_F(ReportFiguresTest, SalesVoidsExpensesAndTheEdgesOfTheDay) {
     const PeriodSummary week = loadPeriodSummary(store(), periodRange(ReportPeriod::Weekly, today));
     EXPECT_EQ(week.sales.completedCount, 3);
     EXPECT_EQ(week.sales.voidedCount, 2);
+}
+
+// What the till took per currency is each checkout's total rounded to cents once, as it was
+// charged, never one rounding of the period's sum.
+TEST_F(ReportFiguresTest, CollectedByCurrencyIsWhatEachCheckoutWasCharged) {
+    for (int i = 0; i < 100; ++i)
+        sell(1.25, at(today, 9, i % 60), "CASH", 2, 1, 1, "ZAR", 18.5);  // ZAR 23.125 each
+    sell(0.125, at(today, 11), "CASH", 2, 1, 1, "USD", 1.0, "two-lines");
+    sell(0.125, at(today, 11), "CASH", 2, 2, 1, "USD", 1.0, "two-lines");
+    const QString returned = sell(1.25, at(today, 12), "CASH", 2, 1, 1, "ZAR", 18.5);
+    sell(9.0, at(today, 13), "CREDIT", 2, 1, 1, "ZAR", 18.5);  // nothing collected
+    store().voidSale(returned, QStringLiteral("returned"));
+
+    const PeriodReport r =
+        loadPeriodReport(store(), ReportPeriod::Daily, periodRange(ReportPeriod::Daily, today));
+    const QList<CurrencyAmount> collected{{"ZAR", 2313.0}, {"USD", 0.25}};
+    EXPECT_EQ(r.collected, collected);
+    const QList<CurrencyAmount> voided{{"ZAR", 23.13}};
+    EXPECT_EQ(r.voidedCollected, voided);
+}
+
+// An amount that is not a number would turn every total it is in into nonsense (or $0.00):
+// the report names the row instead.
+TEST_F(ReportFiguresTest, ANonFiniteStoredAmountIsNamedNotSummed) {
+    sell(20.0, at(today, 9));
+    spend(5.0, at(today, 10));
+    spend(std::numeric_limits<double>::infinity(), at(today, 11));
+    const DateRange range = periodRange(ReportPeriod::Daily, today);
+    for (const auto& load : {std::function<void()>([&] { loadPeriodReport(store(), ReportPeriod::Daily, range); }),
+                             std::function<void()>([&] { loadPeriodSummary(store(), range); })}) {
+        try {
+            load();
+            ADD_FAILURE() << "the report was made";
+        } catch (const std::runtime_error& e) {
+            EXPECT_TRUE(QString::fromUtf8(e.what()).startsWith("Expense #2 \"Rent\" has an amount"))
+                << e.what();
+        }
+    }
+}
+
+// The trend's day split: a sale at exactly local midnight belongs to the new day.
+TEST_F(ReportFiguresTest, ASaleAtMidnightIsOnTheNewDay) {
+    sell(1.0, at(today.addDays(-1), 23, 59, 59, 999));
+    sell(2.0, at(today, 0));
+    const QList<DayRevenue> expected{{today.addDays(-1), 1.0}, {today, 2.0}};
+    EXPECT_EQ(store().getSalesBreakdownBetween(dayRange(today.addDays(-1)).startMs,
+                                               dayRange(today).endMs)
+                  .days,
+              expected);
 }
 
 // Sold on credit comes from the period's credit sale lines: a $40 credit sale with a $10 line

@@ -60,12 +60,12 @@ TEST(ReportFormat, DatesAndMoney) {
                                          QDateTime(QDate(2025, 7, 4), QTime(23, 59, 59, 999))));
     EXPECT_FALSE(ReportService::isSameDay(QDateTime(QDate(2025, 7, 4), QTime(23, 59, 59, 999)),
                                           QDateTime(QDate(2025, 7, 5), QTime(0, 0))));
-    EXPECT_EQ(ReportService::money(-0.004), "0.00");
-    EXPECT_EQ(ReportService::money(-0.0000001), "0.00");
-    EXPECT_EQ(ReportService::money(-0.005), "-0.01");
-    EXPECT_EQ(ReportService::money(0.125), "0.13");
-    EXPECT_EQ(ReportService::money(3 * 1.10), "3.30");
-    EXPECT_EQ(ReportService::money(-30), "-30.00");
+    EXPECT_EQ(centsMoney(-0.004), "0.00");
+    EXPECT_EQ(centsMoney(-0.0000001), "0.00");
+    EXPECT_EQ(centsMoney(-0.005), "-0.01");
+    EXPECT_EQ(centsMoney(0.125), "0.13");
+    EXPECT_EQ(centsMoney(3 * 1.10), "3.30");
+    EXPECT_EQ(centsMoney(-30), "-30.00");
     const PdfCell c = ReportService::cell(QStringLiteral("Qty"), true);
     EXPECT_EQ(c.text, "Qty");
     EXPECT_TRUE(c.bold);
@@ -99,7 +99,7 @@ TEST(PeriodReportPdf, AnEmptyPeriodShowsZerosAndNoPositionSection) {
         "Voided Sales",
         "Voided sales: 0",
         "Voided value (USD-equivalent): $0.00",
-        "Amount actually collected, by currency:",
+        "Voided amount, by currency:",
         "Expenses",
         "Recorded expenses: 0",
         "Total value (USD-equivalent): $0.00",

@@ -5,7 +5,7 @@
 #include "app/services/csv_writer.h"
 #include "app/services/period_report.h"
 #include "app/services/product_import.h"
-#include "app/utils/cents.h"
+#include "app/utils/money.h"
 #include "core/store_fixture.h"
 
 #include <gtest/gtest.h>

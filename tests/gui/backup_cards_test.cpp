@@ -316,15 +316,16 @@ TEST_F(BackupCardsTest, CashupShowsOverAndShortAndPrintsOnReceiptPaper) {
     view.show();
     view.setDay(QDate(2023, 11, 14));
     EXPECT_EQ(view.cashup().sales, 6);
-    EXPECT_DOUBLE_EQ(view.cashup().currency("ZAR").expectedCash(), 3 * 1.25 * 18.5);
+    EXPECT_EQ(view.cashup().currency("ZAR").expectedCashCents(), 6939);  // 3 x ZAR 23.13 charged
 
     struct Case {
         const char* typed;
         const char* shown;
     };
     for (const Case& c :
-         {Case{"69.38", "Drawer matches"}, Case{"70", "Over by ZAR 0.62"},
-          Case{"60.375", "Short by ZAR 9.00"},
+         {Case{"69.39", "Drawer matches"}, Case{"70", "Over by ZAR 0.61"},
+          Case{"60.375", "Short by ZAR 9.01"},
+          Case{"1e300", "Too large: at most 1000000000"},
           Case{"abc", "Enter the amount counted, for example 120.50"}, Case{"", ""}}) {
         QLineEdit* counted = view.countedField("ZAR");
         counted->clear();

@@ -48,13 +48,15 @@ TEST_F(Expenses, RandExpenseIsStoredInDollarsAndShownAsTyped) {
     EXPECT_EQ(screen->monthCard()->figure()->text(), "$ 10.00");
 }
 
-// What the dialog does with what was typed: stays open with the message, or silently.
+// What the dialog does with what was typed: stays open and says why beside the field.
 struct RefusalCase {
     std::string name;
     QString description;
     QString amount;
     QString currency;
     QString message;
+    QString descriptionMessage = {};
+    double storedRate = 0.0;  // the stored row of a currency other than USD
 };
 
 void PrintTo(const RefusalCase& c, std::ostream* os) { *os << c.name; }
@@ -63,11 +65,11 @@ class ExpenseRefused : public LedgerScreens, public ::testing::WithParamInterfac
 
 TEST_P(ExpenseRefused, DialogStaysOpenAndNothingIsStored) {
     const RefusalCase& c = GetParam();
-    // A rate row never given a value.
-    if (c.currency != "USD") store().setRate(c.currency, 0.0);
+    if (c.currency != "USD") store().setRate(c.currency, c.storedRate);
     auto* screen = open(new AdminExpensesScreen);
     bool stillOpen = false;
     QString message;
+    QString descriptionMessage;
     {
         ModalAnswer answer([&](QDialog& d) {
             type(d, "description", c.description);
@@ -77,24 +79,33 @@ TEST_P(ExpenseRefused, DialogStaysOpenAndNothingIsStored) {
             stillOpen = d.isVisible();
             auto* error = d.findChild<QLabel*>(QStringLiteral("amountError"));
             message = error->isVisible() ? error->text() : QString();
+            auto* described = d.findChild<QLabel*>(QStringLiteral("descriptionError"));
+            descriptionMessage = described && described->isVisible() ? described->text() : QString();
             d.reject();
         });
         click(screen, "addExpense");
     }
     EXPECT_TRUE(stillOpen);
     EXPECT_EQ(message, c.message);
+    EXPECT_EQ(descriptionMessage, c.descriptionMessage);
     EXPECT_TRUE(store().getExpenses().isEmpty());
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, ExpenseRefused,
-    ::testing::Values(RefusalCase{"EmptyDescriptionSilently", "  ", "5", "USD", ""},
+    ::testing::Values(RefusalCase{"EmptyDescriptionSaysWhy", "  ", "5", "USD", "",
+                                  "Say what this was for"},
                       RefusalCase{"ZeroAmount", "Bread", "0", "USD", "Enter a valid amount"},
                       RefusalCase{"NegativeAmount", "Bread", "-5", "USD", "Enter a valid amount"},
+                      RefusalCase{"Infinity", "Bread", "inf", "USD", "Enter a valid amount"},
+                      RefusalCase{"AbsurdAmount", "Bread", "1e300", "USD",
+                                  "Too large: at most 1000000000"},
                       RefusalCase{"RandRateNeverSet", "Bread", "12.5", "ZAR",
                                   "Set the ZAR rate first (Rates tab)"},
-                      RefusalCase{"ZigRateNeverSet", "Bread", "12.5", "ZiG",
-                                  "Set the ZiG rate first (Rates tab)"}),
+                      RefusalCase{"RandAtTheSeededOne", "Bread", "185", "ZAR",
+                                  "Set the ZAR rate first (Rates tab)", {}, 1.0},
+                      RefusalCase{"ZigAtTheSeededOne", "Bread", "12.5", "ZiG",
+                                  "Set the ZiG rate first (Rates tab)", {}, 1.0}),
     [](const ::testing::TestParamInfo<RefusalCase>& info) { return info.param.name; });
 
 TEST_F(Expenses, ThisMonthStartsAtMidnightOnTheFirstAndCoversMoreThanTheList) {

@@ -6,6 +6,7 @@
 #include "app/shell/app_theme.h"
 #include "app/shell/kestrava_app.h"
 #include "app/ui/snackbar.h"
+#include "app/utils/ledger_format.h"
 
 #include "shell_support.h"
 
@@ -128,12 +129,19 @@ protected:
 
 }  // namespace
 
-TEST_F(RatesScreenTest, ShowsStoredRatesButNeverUsdAndZeroWhenUnset) {
+TEST_F(RatesScreenTest, ShowsStoredRatesButNeverUsdAndNotSetForTheSeedOrNoRow) {
+    {
+        // A new database seeds both at 1.0: that is no rate anyone set.
+        AdminRatesScreen seeded(1);
+        EXPECT_EQ(seeded.findChild<QLabel*>("zarValue")->text(), "not set");
+        EXPECT_EQ(seeded.findChild<QLabel*>("zigValue")->text(), "not set");
+        render(seeded, "rates_not_set.png");
+    }
     store().database().exec("DELETE FROM rates; INSERT INTO rates VALUES ('USD', 1.0, 1)");
     AdminRatesScreen screen(1);
     EXPECT_FALSE(screen.isLoading());
-    EXPECT_EQ(screen.findChild<QLabel*>("zarValue")->text(), "R 0.00");
-    EXPECT_EQ(screen.findChild<QLabel*>("zigValue")->text(), "ZiG 0.00");
+    EXPECT_EQ(screen.findChild<QLabel*>("zarValue")->text(), "not set");
+    EXPECT_EQ(screen.findChild<QLabel*>("zigValue")->text(), "not set");
     EXPECT_EQ(screen.userName(), "Admin");
 
     store().setRate("ZAR", 18.456);
@@ -144,36 +152,41 @@ TEST_F(RatesScreenTest, ShowsStoredRatesButNeverUsdAndZeroWhenUnset) {
     render(screen, "rates_screen.png");
 }
 
-TEST_F(RatesScreenTest, SetRateDialogKeepsBadInputOpenAndSavesAPositiveNumber) {
-    store().database().exec("DELETE FROM rates");
+TEST_F(RatesScreenTest, SetRateDialogKeepsBadInputOpenSaysWhyAndSavesARealRate) {
     AdminRatesScreen screen(1);
     QString prefilled;
     QStringList stillOpenAfter;
+    QStringList saidWhy;
     DialogScript script({{"setRateDialog", [&](QDialog* d) {
                               EXPECT_EQ(d->windowTitle(), "Set ZAR Rate");
                               auto* field = d->findChild<QLineEdit*>("rateField");
                               prefilled = field->text();
                               EXPECT_EQ(field->placeholderText(), "e.g. 18.50");
-                              for (const char* bad : {"0", "-2", "abc", "", "1e999"}) {
+                              auto* error = d->findChild<QLabel*>("rateError");
+                              for (const char* bad : {"0", "-2", "abc", "", "1e999", "1", "1.00"}) {
                                   field->setText(bad);
                                   buttonNamed(d, "Save")->click();
                                   if (d->isVisible()) stillOpenAfter << bad;
+                                  if (error && !error->isHidden() && !error->text().isEmpty())
+                                      saidWhy << bad;
                               }
                               field->setText(" 19.25 ");
                               buttonNamed(d, "Save")->click();
                           }}});
     screen.editRate("ZAR");
     EXPECT_TRUE(script.done());
-    EXPECT_EQ(prefilled, "0.00");
-    EXPECT_EQ(stillOpenAfter, (QStringList{"0", "-2", "abc", "", "1e999"}));
-    ASSERT_EQ(store().getRates().size(), 1);
-    EXPECT_EQ(store().getRates()[0].rate, 19.25);
+    EXPECT_EQ(prefilled, "") << "the seeded 1.00 is not offered as a rate";
+    const QStringList bad{"0", "-2", "abc", "", "1e999", "1", "1.00"};
+    EXPECT_EQ(stillOpenAfter, bad);
+    EXPECT_EQ(saidWhy, bad);
+    EXPECT_EQ(store().getRates().size(), 2);  // the seed rows stay
+    EXPECT_EQ(loadRates(store()).value("ZAR"), 19.25);
     EXPECT_EQ(screen.findChild<QLabel*>("zarValue")->text(), "R 19.25");
 
     // Cancel changes nothing.
     DialogScript cancel({{"setRateDialog", [](QDialog* d) { d->reject(); }}});
     screen.editRate("ZiG");
-    EXPECT_EQ(store().getRates().size(), 1);
+    EXPECT_EQ(loadRates(store()).value("ZiG"), 1.0);
 }
 
 TEST_F(RatesScreenTest, ImportWithSkippedSalesReviewsThenSavesTheAckForTheImported) {

@@ -1,5 +1,6 @@
 // The set-up guide on a new database, through its widgets, with the database checked after
 // each step.
+#include "app/utils/money.h"
 #include "app/shell/setup_guide.h"
 #include "app/screens/login_screen.h"
 #include "app/shell/admin_home_screen.h"
@@ -218,12 +219,13 @@ TEST_F(SetupGuideTest, ARateTheRatesScreenWouldRefuseKeepsTheStepOpen) {
     SetupGuide guide(adminId());
     settle();
     guide.skip();
-    for (const char* bad : {"0", "-3", "abc", "inf"}) {
+    for (const char* bad : {"0", "-3", "abc", "inf", "1"}) {
         type(guide, "guideZarRate", QString::fromLatin1(bad));
         type(guide, "guideZigRate", "26.80");
         guide.next();
         EXPECT_EQ(guide.currentStep(), SetupGuide::Rates) << bad;
-        EXPECT_EQ(errorUnder(guide, "guideZarRate"), "Enter a rate greater than zero") << bad;
+        EXPECT_EQ(errorUnder(guide, "guideZarRate"), checkRateInput("ZAR", bad).error) << bad;
+        EXPECT_FALSE(errorUnder(guide, "guideZarRate").isEmpty()) << bad;
     }
     EXPECT_DOUBLE_EQ(rate("ZAR"), 1.0);
     EXPECT_DOUBLE_EQ(rate("ZiG"), 1.0) << "neither rate is written while one is wrong";

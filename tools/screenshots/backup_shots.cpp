@@ -113,9 +113,9 @@ void shootBackups(Shooter& shooter, KestravaApp& window, const ShotContext& cont
     window.pushScreen(cashup);
     settle();
     if (QLineEdit* usd = cashup->view()->countedField(QStringLiteral("USD"))) {
-        const double expected =
-            cashup->view()->cashup().currency(QStringLiteral("USD")).expectedCash();
-        usd->setText(QString::number(expected - 2.5, 'f', 2));
+        const std::int64_t expected =
+            cashup->view()->cashup().currency(QStringLiteral("USD")).expectedCashCents();
+        usd->setText(QString::number(static_cast<double>(expected - 250) / 100.0, 'f', 2));
     }
     shooter.shot(QStringLiteral("58_cashup"));
     shooter.savePdfPage(QStringLiteral("59_cashup_slip_80mm"), cashup->view()->slipPdf(80),

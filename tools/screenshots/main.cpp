@@ -177,7 +177,7 @@ void shootAdminSale(Shooter& shooter, KestravaApp& window, const QString& scratc
 
     const ReceiptInputs cash = receiptOf(*pos, tendered, QString::fromLatin1(kPaymentCash), QString());
     const QString receipt = ReceiptService::buildReceipt(cash);
-    const QString change = currency + QLatin1Char(' ') + ReceiptService::money(tendered - total);
+    const QString change = currency + QLatin1Char(' ') + centsMoney(tendered - total);
     shooter.shotModal(QStringLiteral("45_checkout_receipt_offer"), [&] {
         ReceiptOfferDialog dialog(receipt, change, [] {}, [] {}, pos);
         dialog.exec();
@@ -305,5 +305,7 @@ int main(int argc, char** argv) {
     shootPosSizes(shooter, window, context);
     shootFirstStart(shooter, window, context);
     shootOwnerSizes(shooter, window, context);
+    shootCashierCashup(shooter, window, context);
+    shootRatesNotSet(shooter, window, context);
     return shooter.allOk() ? 0 : 1;
 }
