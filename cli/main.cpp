@@ -47,7 +47,9 @@ Synopsis parseUsage(const QString& usage) {
         const QString token = bare(tokens[i]);
         if (token.startsWith(QLatin1String("--"))) {
             const QStringList names = token.split(u'|');
-            const bool takesValue = i + 1 < tokens.size() && !tokens[i + 1].startsWith(u'[') &&
+            // "[--force]" closes on the option itself: a flag, whatever follows it.
+            const bool takesValue = !tokens[i].endsWith(u']') && i + 1 < tokens.size() &&
+                                    !tokens[i + 1].startsWith(u'[') &&
                                     !bare(tokens[i + 1]).startsWith(QLatin1String("--"));
             for (const QString& n : names) (takesValue ? s.valued : s.flags).insert(n);
             if (takesValue) ++i;
