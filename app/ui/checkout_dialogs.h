@@ -1,5 +1,7 @@
 #pragma once
 
+#include "app/ui/date_picker.h"
+
 #include "app/models/ledger.h"
 
 #include <QDate>
@@ -110,9 +112,6 @@ std::optional<CreditChoice> showCreditCustomerPicker(QWidget* parent,
                                                      CreditCustomerPicker::NewCustomer newCustomer,
                                                      QDate today);
 
-// A date picker limited to [first, last], opening on `initial`; none when cancelled.
-std::optional<QDate> pickDate(QWidget* parent, const QString& title, QDate first, QDate last,
-                              QDate initial);
 
 // --- Sale completed: the receipt offer ---
 class ReceiptOfferDialog : public QDialog {

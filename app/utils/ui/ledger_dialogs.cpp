@@ -106,35 +106,6 @@ QPushButton* addButtonRow(QDialog* dialog, QBoxLayout* layout, const QString& la
 
 }  // namespace
 
-// --- date picker ---
-
-std::optional<QDate> pickDate(QWidget* parent, const QString& title, const QDate& first,
-                              const QDate& last, const QDate& initial) {
-    QDialog dialog(parent);
-    dialog.setObjectName(QStringLiteral("datePicker"));
-    dialog.setWindowTitle(title);
-    auto* layout = new QVBoxLayout(&dialog);
-    auto* calendar = new QCalendarWidget(&dialog);
-    calendar->setObjectName(QStringLiteral("calendar"));
-    calendar->setMinimumDate(first);
-    calendar->setMaximumDate(last);
-    calendar->setSelectedDate(initial);
-    calendar->setGridVisible(false);
-    calendar->setVerticalHeaderFormat(QCalendarWidget::NoVerticalHeader);
-    layout->addWidget(calendar);
-    auto* buttons = new QDialogButtonBox(&dialog);
-    buttons->addButton(QStringLiteral("Cancel"), QDialogButtonBox::RejectRole);
-    QPushButton* ok = buttons->addButton(QStringLiteral("OK"), QDialogButtonBox::AcceptRole);
-    ok->setDefault(true);
-    layout->addWidget(buttons);
-    QObject::connect(buttons, &QDialogButtonBox::accepted, &dialog, &QDialog::accept);
-    QObject::connect(buttons, &QDialogButtonBox::rejected, &dialog, &QDialog::reject);
-    QObject::connect(calendar, &QCalendarWidget::activated, &dialog, &QDialog::accept);
-    if (dialog.exec() != QDialog::Accepted) return std::nullopt;
-    // The calendar keeps its selection inside [first, last].
-    return calendar->selectedDate();
-}
-
 // --- entry dialog ---
 
 LedgerEntryDialog::LedgerEntryDialog(QWidget* parent, const QString& descriptionHint,

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "app/ui/date_picker.h"
+
 #include "app/models/ledger.h"
 #include "app/utils/ledger_format.h"
 
@@ -34,9 +36,6 @@ struct ContactInitial {
     QString initialNotes;
 };
 
-// A modal day picker limited to [first, last]; none when cancelled.
-std::optional<QDate> pickDate(QWidget* parent, const QString& title, const QDate& first,
-                              const QDate& last, const QDate& initial);
 
 // The one dialog for every money movement on a ledger: description, amount in a chosen
 // currency (converted to US dollars at the caller's rates), optional paid-now and pay-by date.
