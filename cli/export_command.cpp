@@ -100,6 +100,9 @@ int runExport(Context& ctx) {
     }
 
     DatabaseHelper& store = DatabaseHelper::instance();
+    // A year of lines passes through once: a large page cache would only hold the process above
+    // 100 MB for pages it never reads again.
+    store.database().exec("PRAGMA cache_size = -16384");
     if (!target) {
         QFile stdOut;
         if (!stdOut.open(stdout, QIODevice::WriteOnly)) {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/models/product.h"
+#include "app/utils/money.h"
 
 #include <QByteArray>
 #include <QList>
@@ -14,8 +15,8 @@ namespace kestrava {
 
 class DatabaseHelper;
 
-// The largest price a catalogue row may carry, in US dollars.
-inline constexpr double kImportPriceCapUsd = 1'000'000.0;
+// The largest price a catalogue row may carry, in US dollars: the cap of every typed amount.
+inline constexpr double kImportPriceCapUsd = kMaxMoneyInput;
 
 // A row that cannot be taken: its row number in the sheet (the header is row 1), the column
 // as headed in the file, and why, in plain words.

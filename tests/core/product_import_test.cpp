@@ -70,7 +70,7 @@ INSTANTIATE_TEST_SUITE_P(
         BadRow{"NegativePrice", "Tea,,-1.00,,1,", "Price", "is negative"},
         BadRow{"InfinitePrice", "Tea,,inf,,1,", "Price", "not a finite number"},
         BadRow{"OverflowingPrice", "Tea,,1e400,,1,", "Price", "not a finite number"},
-        BadRow{"PriceAboveTheCap", "Tea,,1000000.01,,1,", "Price", "largest price allowed"},
+        BadRow{"PriceAboveTheCap", "Tea,,1000000000.01,,1,", "Price", "largest price allowed"},
         BadRow{"DollarSign", "Tea,,$1.50,,1,", "Price", "currency sign"},
         BadRow{"RandPrice", "Tea,,R 27.75,,1,", "Price", "currency sign"},
         BadRow{"ThousandsSeparator", "Tea,,\"1,500\",,1,", "Price", "thousands separators"},
