@@ -105,6 +105,8 @@ void shootCatalogue(Shooter& shooter, KestravaApp& window, const ShotContext& ct
         cashierHome->selectTab(1);
         shooter.shot(QStringLiteral("83_stock_view"));
     }
+    // The groups after this one are the administrator's again.
+    window.showHome(QString::fromLatin1(kRoleAdmin), ctx.adminId);
 }
 
 }  // namespace shots

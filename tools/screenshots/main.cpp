@@ -303,9 +303,10 @@ int main(int argc, char** argv) {
     shootCashierSale(shooter, window);
     const ShotContext context{adminId, cashierId, data.path()};
     shootPosSizes(shooter, window, context);
-    shootFirstStart(shooter, window, context);
     shootOwnerSizes(shooter, window, context);
     shootCashierCashup(shooter, window, context);
     shootRatesNotSet(shooter, window, context);
+    // Last: it moves to a new, empty database.
+    shootFirstStart(shooter, window, context);
     return shooter.allOk() ? 0 : 1;
 }
