@@ -93,24 +93,6 @@ QList<SaleRecord> readSales(Statement& s) {
 
 
 
-// The nine members a sale line is hashed over, as compact JSON.
-QByteArray chainText(std::int64_t productId, std::int64_t qty, const QString& currency,
-                     double rate, double total, const QString& code, std::int64_t timestamp,
-                     std::int64_t cashierId, bool synced) {
-    JsonWriter w;
-    w.beginObject()
-        .key("product_id").value(productId)
-        .key("qty").value(qty)
-        .key("currency_used").value(currency)
-        .key("rate_at_sale").value(rate)
-        .key("total_usd_equiv").value(total)
-        .key("ecocash_code").value(code)
-        .key("timestamp").value(timestamp)
-        .key("cashier_id").value(cashierId)
-        .key("synced").value(synced ? 1 : 0)
-        .endObject();
-    return w.take();
-}
 
 AppUser readUser(const Statement& s) {
     return AppUser{s.int64(0), s.isNull(1) ? QString() : s.text(1), s.isNull(2) || s.int64(2) == 1};
@@ -631,7 +613,7 @@ std::int64_t DatabaseHelper::insertSale(const SaleRecord& record) {
     if (r.rateAtSale == 0.0) r.rateAtSale = 0.0;
     if (r.totalUsdEquiv == 0.0) r.totalUsdEquiv = 0.0;
     // Built first: a non-finite amount fails here, before anything is read or written.
-    const QByteArray text = chainText(r.productId, r.qty, r.currencyUsed, r.rateAtSale,
+    const QByteArray text = db::saleChainText(r.productId, r.qty, r.currencyUsed, r.rateAtSale,
                                       r.totalUsdEquiv, r.ecocashCode, r.timestamp, r.cashierId,
                                       r.synced);
     std::lock_guard lock(mutex_);
@@ -649,7 +631,7 @@ std::int64_t DatabaseHelper::insertSale(const SaleRecord& record) {
             if (!last.isNull(0)) {
                 anchor = last.text(0).toUtf8();
             } else {
-                anchor = sha256Hex(chainText(last.int64(1), last.int64(2), last.text(3),
+                anchor = sha256Hex(db::saleChainText(last.int64(1), last.int64(2), last.text(3),
                                              last.real(4), last.real(5), last.text(6),
                                              last.int64(7), last.int64(8), last.int64(9) == 1))
                              .toLatin1();

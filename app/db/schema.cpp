@@ -133,6 +133,25 @@ void rebuildVersion1Sales(Connection& conn) {
 
 }  // namespace
 
+// The nine members a sale line is hashed over, as compact JSON.
+QByteArray saleChainText(std::int64_t productId, std::int64_t qty, const QString& currency,
+                         double rate, double total, const QString& code, std::int64_t timestamp,
+                         std::int64_t cashierId, bool synced) {
+    JsonWriter w;
+    w.beginObject()
+        .key("product_id").value(productId)
+        .key("qty").value(qty)
+        .key("currency_used").value(currency)
+        .key("rate_at_sale").value(rate)
+        .key("total_usd_equiv").value(total)
+        .key("ecocash_code").value(code)
+        .key("timestamp").value(timestamp)
+        .key("cashier_id").value(cashierId)
+        .key("synced").value(synced ? 1 : 0)
+        .endObject();
+    return w.take();
+}
+
 QByteArray legacySaleMapText(const LegacySaleRow& row) {
     QByteArray text = "{product_id: ";
     text += QByteArray::number(static_cast<qlonglong>(row.productId));

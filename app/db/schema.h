@@ -35,4 +35,9 @@ struct LegacySaleRow {
 };
 QByteArray legacySaleMapText(const LegacySaleRow& row);
 
+// The nine members a sale line is hashed over, as compact JSON: the chain text.
+QByteArray saleChainText(std::int64_t productId, std::int64_t qty, const QString& currency,
+                         double rate, double total, const QString& code, std::int64_t timestamp,
+                         std::int64_t cashierId, bool synced);
+
 }  // namespace kestrava::db

@@ -9,6 +9,25 @@
 
 namespace kestrava {
 
+// A text field whose hint is its placeholder and its accessible name.
+inline QLineEdit* makeFormField(const QString& hint, const char* name, QWidget* parent) {
+    auto* f = new QLineEdit(parent);
+    f->setObjectName(QString::fromLatin1(name));
+    f->setPlaceholderText(hint);
+    f->setAccessibleName(hint);
+    f->setMinimumHeight(38);
+    return f;
+}
+
+// A four-digit PIN field: hidden, digits only, kept out of predictive input.
+inline QLineEdit* makePinField(const QString& hint, const char* name, QWidget* parent) {
+    auto* f = makeFormField(hint, name, parent);
+    f->setEchoMode(QLineEdit::Password);
+    f->setMaxLength(4);
+    f->setInputMethodHints(Qt::ImhDigitsOnly | Qt::ImhSensitiveData | Qt::ImhNoPredictiveText);
+    return f;
+}
+
 // A field with its hint above it once something is typed (while empty the hint is the
 // placeholder), so that a filled form still says which number is which. The caption's line is
 // always reserved, so typing does not move the form.

@@ -1,5 +1,7 @@
 #include "app/screens/settings_dialogs.h"
 
+#include "app/screens/form_field.h"
+
 #include "app/screens/pos_style.h"
 #include "app/ui/guard.h"
 #include "app/utils/pin_rules.h"
@@ -54,23 +56,6 @@ DialogFrame frame(QDialog& dialog, const QString& title, const QString& confirmT
     return {fields, confirm};
 }
 
-QLineEdit* field(const QString& hint, const char* name, QWidget* parent) {
-    auto* f = new QLineEdit(parent);
-    f->setObjectName(QString::fromLatin1(name));
-    f->setPlaceholderText(hint);
-    f->setAccessibleName(hint);
-    f->setMinimumHeight(38);
-    return f;
-}
-
-QLineEdit* pinField(const QString& hint, const char* name, QWidget* parent) {
-    auto* f = field(hint, name, parent);
-    f->setEchoMode(QLineEdit::Password);
-    f->setMaxLength(4);
-    f->setInputMethodHints(Qt::ImhDigitsOnly | Qt::ImhSensitiveData | Qt::ImhNoPredictiveText);
-    return f;
-}
-
 QLabel* errorText(const char* name, QWidget* parent) {
     auto* l = new QLabel(parent);
     l->setObjectName(QString::fromLatin1(name));
@@ -91,9 +76,9 @@ bool askAddCashier(QWidget* parent,
     QDialog dialog(parent);
     const DialogFrame f =
         frame(dialog, QStringLiteral("Add Cashier"), QStringLiteral("Add"), "addCashierDialog");
-    auto* name = field(QStringLiteral("Cashier's name"), "nameField", &dialog);
+    auto* name = makeFormField(QStringLiteral("Cashier's name"), "nameField", &dialog);
     auto* nameError = errorText("nameError", &dialog);
-    auto* pin = pinField(QStringLiteral("4-digit PIN"), "pinField", &dialog);
+    auto* pin = makePinField(QStringLiteral("4-digit PIN"), "pinField", &dialog);
     auto* pinError = errorText("pinError", &dialog);
     f.fields->addWidget(name);
     f.fields->addWidget(nameError);
@@ -127,7 +112,7 @@ std::optional<QString> askCashierName(QWidget* parent, const QString& current) {
     QDialog dialog(parent);
     const DialogFrame f = frame(dialog, QStringLiteral("Rename Cashier"), QStringLiteral("Save"),
                                 "renameCashierDialog");
-    auto* name = field(QStringLiteral("Cashier's name"), "nameField", &dialog);
+    auto* name = makeFormField(QStringLiteral("Cashier's name"), "nameField", &dialog);
     name->setText(current);
     name->selectAll();
     f.fields->addWidget(name);
@@ -152,14 +137,14 @@ std::optional<QString> askNewPin(QWidget* parent, const QString& title,
         note->setStyleSheet(QStringLiteral("color: %1;").arg(pos::cssColour(pos::kOrange)));
         f.fields->addWidget(note);
     }
-    auto* pin = pinField(QStringLiteral("New 4-digit PIN"), "pinField", &dialog);
+    auto* pin = makePinField(QStringLiteral("New 4-digit PIN"), "pinField", &dialog);
     auto* pinError = errorText("pinError", &dialog);
     f.fields->addWidget(pin);
     f.fields->addWidget(pinError);
     QLineEdit* again = nullptr;
     QLabel* againError = nullptr;
     if (options.typeTwice) {
-        again = pinField(QStringLiteral("Type the new PIN again"), "pinAgainField", &dialog);
+        again = makePinField(QStringLiteral("Type the new PIN again"), "pinAgainField", &dialog);
         againError = errorText("pinAgainError", &dialog);
         f.fields->addWidget(again);
         f.fields->addWidget(againError);

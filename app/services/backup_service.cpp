@@ -123,10 +123,9 @@ std::int64_t nowMs() {
     return QDateTime::currentMSecsSinceEpoch();
 }
 
-db::Connection openWritable(const QString& path) {
+db::Connection openFile(const QString& path, int flags) {
     sqlite3* handle = nullptr;
-    const int rc =
-        sqlite3_open_v2(path.toUtf8().constData(), &handle, SQLITE_OPEN_READWRITE, nullptr);
+    const int rc = sqlite3_open_v2(path.toUtf8().constData(), &handle, flags, nullptr);
     db::Connection conn(handle);
     if (rc != SQLITE_OK)
         throw db::DbError(rc, "Cannot open \"" + path.toStdString() + "\": " +
@@ -136,17 +135,12 @@ db::Connection openWritable(const QString& path) {
     return conn;
 }
 
+db::Connection openWritable(const QString& path) {
+    return openFile(path, SQLITE_OPEN_READWRITE);
+}
+
 db::Connection openLiveForReading(const QString& path) {
-    sqlite3* handle = nullptr;
-    const int rc =
-        sqlite3_open_v2(path.toUtf8().constData(), &handle, SQLITE_OPEN_READONLY, nullptr);
-    db::Connection conn(handle);
-    if (rc != SQLITE_OK)
-        throw db::DbError(rc, "Cannot open \"" + path.toStdString() + "\": " +
-                                  (handle ? sqlite3_errmsg(handle) : sqlite3_errstr(rc)));
-    sqlite3_extended_result_codes(handle, 1);
-    sqlite3_busy_timeout(handle, 5000);
-    return conn;
+    return openFile(path, SQLITE_OPEN_READONLY);
 }
 
 void syncFolder([[maybe_unused]] const QString& folder) {

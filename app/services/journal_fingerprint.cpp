@@ -1,10 +1,10 @@
 #include "app/services/journal_fingerprint.h"
 
 #include "app/db/database_helper.h"
+#include "app/db/schema.h"
 #include "app/db/sqlite.h"
 #include "app/services/journal_check.h"
 #include "app/utils/crypto.h"
-#include "app/utils/json_text.h"
 
 #include <QRegularExpression>
 
@@ -45,28 +45,9 @@ QStringList chainHashesAt(sqlite3* db, std::int64_t position) {
     const std::vector<bool> flags =
         synced ? std::vector<bool>{true, false} : std::vector<bool>{false};
     for (const bool flag : flags) {
-        JsonWriter w;
-        w.beginObject()
-            .key("product_id")
-            .value(row.int64(1))
-            .key("qty")
-            .value(row.int64(2))
-            .key("currency_used")
-            .value(row.text(3))
-            .key("rate_at_sale")
-            .value(row.real(4))
-            .key("total_usd_equiv")
-            .value(row.real(5))
-            .key("ecocash_code")
-            .value(row.text(6))
-            .key("timestamp")
-            .value(row.int64(7))
-            .key("cashier_id")
-            .value(row.int64(8))
-            .key("synced")
-            .value(flag ? 1 : 0)
-            .endObject();
-        hashes << sha256Hex(w.text());
+        hashes << sha256Hex(db::saleChainText(row.int64(1), row.int64(2), row.text(3), row.real(4),
+                                              row.real(5), row.text(6), row.int64(7),
+                                              row.int64(8), flag));
     }
     return hashes;
 }

@@ -39,23 +39,6 @@ QString twoDecimals(double v) {
     return QString::number(v, 'f', 2);
 }
 
-QLineEdit* makeField(const QString& hint, const char* name, QWidget* parent) {
-    auto* f = new QLineEdit(parent);
-    f->setObjectName(QString::fromLatin1(name));
-    f->setPlaceholderText(hint);
-    f->setAccessibleName(hint);
-    f->setMinimumHeight(38);
-    return f;
-}
-
-QLineEdit* makePinField(const QString& hint, const char* name, QWidget* parent) {
-    auto* f = makeField(hint, name, parent);
-    f->setEchoMode(QLineEdit::Password);
-    f->setMaxLength(4);
-    f->setInputMethodHints(Qt::ImhDigitsOnly | Qt::ImhSensitiveData | Qt::ImhNoPredictiveText);
-    return f;
-}
-
 QLabel* makeNote(const QString& text, QWidget* parent) {
     auto* note = makeLabel(text, "muted", parent);
     note->setWordWrap(true);
@@ -208,9 +191,9 @@ QWidget* SetupGuide::buildShopPage() {
     col->addWidget(makeNote(QStringLiteral("Your shop's name, address and phone, as they are "
                                            "printed at the top of every receipt."),
                             page));
-    name_ = makeField(QStringLiteral("Business name"), "guideBusinessName", page);
-    address_ = makeField(QStringLiteral("Address"), "guideAddress", page);
-    phone_ = makeField(QStringLiteral("Phone"), "guidePhone", page);
+    name_ = makeFormField(QStringLiteral("Business name"), "guideBusinessName", page);
+    address_ = makeFormField(QStringLiteral("Address"), "guideAddress", page);
+    phone_ = makeFormField(QStringLiteral("Phone"), "guidePhone", page);
     for (QLineEdit* f : {name_, address_, phone_}) col->addWidget(labelled(f, page));
     return page;
 }
@@ -223,8 +206,8 @@ QWidget* SetupGuide::buildRatesPage() {
     col->addWidget(makeNote(QStringLiteral("How many rand and how many ZiG make one US dollar. "
                                            "A field left empty keeps its rate."),
                             page));
-    zar_ = makeField(QStringLiteral("South African Rand (ZAR), e.g. 18.50"), "guideZarRate", page);
-    zig_ = makeField(QStringLiteral("Zimbabwe Gold (ZiG), e.g. 26.80"), "guideZigRate", page);
+    zar_ = makeFormField(QStringLiteral("South African Rand (ZAR), e.g. 18.50"), "guideZarRate", page);
+    zig_ = makeFormField(QStringLiteral("Zimbabwe Gold (ZiG), e.g. 26.80"), "guideZigRate", page);
     for (QLineEdit* f : {zar_, zig_}) {
         f->setInputMethodHints(Qt::ImhFormattedNumbersOnly);
         col->addWidget(labelled(f, page));
