@@ -7,6 +7,7 @@
 #include "app/platform/platform.h"
 #include "app/utils/crypto.h"
 #include "app/utils/json_text.h"
+#include "app/utils/ledger_format.h"
 #include "build_config.h"
 
 #include <QDateTime>
@@ -565,6 +566,8 @@ QList<ExchangeRate> DatabaseHelper::getRates() {
     while (s.step()) result.append(ExchangeRate{s.text(0), s.real(1), s.int64(2)});
     return result;
 }
+
+RatesMap DatabaseHelper::ratesMap() { return ratesFromRows(getRates()); }
 
 void DatabaseHelper::setRate(const QString& currency, double rate) {
     std::lock_guard lock(mutex_);

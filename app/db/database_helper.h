@@ -6,6 +6,7 @@
 #include "app/models/product.h"
 #include "app/models/report_totals.h"
 #include "app/models/sale_record.h"
+#include "app/utils/money.h"
 
 #include <QList>
 #include <QMap>
@@ -90,6 +91,8 @@ public:
     std::optional<Product> getProductByBarcode(const QString& barcode);
     void decrementStock(std::int64_t productId, std::int64_t qty);
     QList<ExchangeRate> getRates();
+    // "USD" -> 1.0, then every stored rate row.
+    RatesMap ratesMap();
     void setRate(const QString& currency, double rate);
     BusinessSettings getBusinessSettings();
     void saveBusinessSettings(const BusinessSettings& settings);

@@ -1,7 +1,7 @@
 #include "app/screens/about_screen.h"
 
 #include "app/platform/platform.h"
-#include "app/shell/branding.h"
+#include "app/ui/branding.h"
 #include "app/ui/widgets.h"
 #include "build_config.h"
 

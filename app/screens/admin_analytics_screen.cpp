@@ -2,10 +2,10 @@
 
 #include "app/db/database_helper.h"
 #include "app/screens/analytics_charts.h"
-#include "app/screens/pos_style.h"
 #include "app/screens/report_sharing.h"
 #include "app/services/report_service.h"
 #include "app/ui/guard.h"
+#include "app/ui/pos_style.h"
 #include "app/ui/snackbar.h"
 #include "app/ui/widgets.h"
 

@@ -3,14 +3,14 @@
 #include "app/db/database_helper.h"
 #include "app/screens/ledger_list.h"
 #include "app/screens/ledger_widgets.h"
-#include "app/screens/pos_style.h"
 #include "app/screens/spreadsheet_actions.h"
-#include "app/services/credit_aging.h"
+#include "app/ui/dialogs/ledger_dialogs.h"
 #include "app/ui/guard.h"
+#include "app/ui/pos_style.h"
 #include "app/ui/snackbar.h"
 #include "app/ui/widgets.h"
+#include "app/utils/credit_aging.h"
 #include "app/utils/money.h"
-#include "app/utils/ui/ledger_dialogs.h"
 
 #include <QComboBox>
 #include <QDateTime>

@@ -3,7 +3,7 @@
 #include "app/db/database_helper.h"
 #include "app/screens/admin_reports_screen.h"
 #include "app/screens/admin_settings_screen.h"
-#include "app/shell/app_theme.h"
+#include "app/ui/app_theme.h"
 #include "app/ui/guard.h"
 #include "app/ui/navigation.h"
 #include "app/ui/snackbar.h"

@@ -1,7 +1,7 @@
 #include "app/screens/analytics_charts.h"
 
 #include "app/services/insights.h"
-#include "app/shell/app_theme.h"
+#include "app/ui/app_theme.h"
 
 #include <QtCharts/QAreaSeries>
 #include <QtCharts/QBarCategoryAxis>

@@ -3,15 +3,15 @@
 
 #include "app/db/database_helper.h"
 #include "app/platform/preferences.h"
+#include "app/screens/receipt_printing.h"
 #include "app/services/checkout_service.h"
 #include "app/services/print_service.h"
 #include "app/services/receipt_image_service.h"
-#include "app/screens/receipt_printing.h"
 #include "app/ui/checkout_dialogs.h"
+#include "app/ui/dialogs/ledger_dialogs.h"
+#include "app/ui/dialogs/single_device_notice.h"
 #include "app/ui/snackbar.h"
 #include "app/utils/money.h"
-#include "app/utils/ui/ledger_dialogs.h"
-#include "app/utils/ui/single_device_notice.h"
 
 #include <QApplication>
 #include <QDateTime>

@@ -7,15 +7,15 @@
 #include "app/screens/pos_cart_strip.h"
 #include "app/screens/pos_product_list.h"
 #include "app/screens/pos_side_menu.h"
-#include "app/screens/pos_style.h"
 #include "app/services/checkout_service.h"
+#include "app/ui/dialogs/barcode_input_dialog.h"
 #include "app/ui/guard.h"
 #include "app/ui/navigation.h"
+#include "app/ui/pos_style.h"
 #include "app/ui/snackbar.h"
 #include "app/ui/widgets.h"
 #include "app/utils/barcode_input.h"
 #include "app/utils/ledger_format.h"
-#include "app/utils/ui/barcode_input_dialog.h"
 
 #include <QAction>
 #include <QDateTime>

@@ -1,9 +1,9 @@
 #include "app/screens/cashier_stock_screen.h"
 
 #include "app/db/database_helper.h"
-#include "app/screens/pos_style.h"
 #include "app/screens/product_list.h"
 #include "app/ui/guard.h"
+#include "app/ui/pos_style.h"
 #include "app/ui/snackbar.h"
 #include "app/ui/widgets.h"
 

@@ -4,7 +4,7 @@
 #include "app/platform/platform.h"
 #include "app/services/print_service.h"
 #include "app/services/receipt_service.h"
-#include "app/shell/app_theme.h"
+#include "app/ui/app_theme.h"
 #include "app/ui/guard.h"
 #include "app/ui/snackbar.h"
 #include "app/ui/widgets.h"

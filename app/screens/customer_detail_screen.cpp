@@ -4,13 +4,13 @@
 #include "app/platform/platform.h"
 #include "app/screens/ledger_list.h"
 #include "app/screens/ledger_widgets.h"
-#include "app/screens/pos_style.h"
-#include "app/services/credit_aging.h"
+#include "app/ui/dialogs/ledger_dialogs.h"
 #include "app/ui/guard.h"
 #include "app/ui/navigation.h"
+#include "app/ui/pos_style.h"
 #include "app/ui/snackbar.h"
 #include "app/ui/widgets.h"
-#include "app/utils/ui/ledger_dialogs.h"
+#include "app/utils/credit_aging.h"
 
 #include <QFrame>
 #include <QHBoxLayout>
@@ -182,7 +182,7 @@ void CustomerDetailScreen::loadData() {
         customer = store.getCustomer(customerId_);
         entries = store.getCreditEntries(customerId_);
         users = store.getAllUsers();
-        rates = loadRates(store);
+        rates = store.ratesMap();
     } catch (const std::exception&) {
         showSnack(this, QStringLiteral("Could not load this customer"), SnackKind::Error);
         return;

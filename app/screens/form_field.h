@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/screens/pos_style.h"
+#include "app/ui/pos_style.h"
 
 #include <QLabel>
 #include <QLineEdit>

@@ -2,7 +2,7 @@
 
 #include "app/screens/ledger_widgets.h"
 #include "app/screens/list_header.h"
-#include "app/screens/pos_style.h"
+#include "app/ui/pos_style.h"
 
 #include <QKeyEvent>
 #include <QMouseEvent>

@@ -2,14 +2,14 @@
 
 #include "app/platform/platform.h"
 #include "app/screens/ledger_list.h"
-#include "app/screens/pos_style.h"
-#include "app/services/credit_aging.h"
+#include "app/ui/dialogs/single_device_notice.h"
 #include "app/ui/guard.h"
 #include "app/ui/navigation.h"
+#include "app/ui/pos_style.h"
 #include "app/ui/screen.h"
 #include "app/ui/snackbar.h"
+#include "app/utils/credit_aging.h"
 #include "app/utils/ledger_format.h"
-#include "app/utils/ui/single_device_notice.h"
 
 #include <QDateTime>
 #include <QDialog>

@@ -2,7 +2,7 @@
 
 #include "app/db/database_helper.h"
 #include "app/services/pin_lockout.h"
-#include "app/shell/app_theme.h"
+#include "app/ui/app_theme.h"
 #include "app/ui/guard.h"
 #include "app/ui/snackbar.h"
 #include "app/ui/widgets.h"

@@ -5,15 +5,15 @@
 #include "app/screens/customer_detail_screen.h"
 #include "app/screens/ledger_list.h"
 #include "app/screens/ledger_widgets.h"
-#include "app/screens/pos_style.h"
 #include "app/screens/supplier_detail_screen.h"
 #include "app/screens/suppliers_screen.h"
-#include "app/services/credit_aging.h"
+#include "app/ui/dialogs/single_device_notice.h"
 #include "app/ui/guard.h"
+#include "app/ui/pos_style.h"
 #include "app/ui/snackbar.h"
 #include "app/ui/widgets.h"
+#include "app/utils/credit_aging.h"
 #include "app/utils/ledger_format.h"
-#include "app/utils/ui/single_device_notice.h"
 
 #include <QHBoxLayout>
 #include <QLabel>

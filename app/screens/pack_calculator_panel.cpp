@@ -1,8 +1,8 @@
 #include "app/screens/pack_calculator_panel.h"
 
 #include "app/screens/form_field.h"
-#include "app/screens/pos_style.h"
 #include "app/ui/guard.h"
+#include "app/ui/pos_style.h"
 #include "app/utils/money.h"
 #include "app/utils/pack_calculator.h"
 

@@ -1,7 +1,7 @@
 #include "app/screens/pos_cart_strip.h"
 
-#include "app/screens/pos_style.h"
 #include "app/services/checkout_service.h"
+#include "app/ui/pos_style.h"
 
 #include <QFrame>
 #include <QHBoxLayout>

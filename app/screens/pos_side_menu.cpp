@@ -1,6 +1,6 @@
 #include "app/screens/pos_side_menu.h"
 
-#include "app/screens/pos_style.h"
+#include "app/ui/pos_style.h"
 
 #include <QEvent>
 #include <QFrame>

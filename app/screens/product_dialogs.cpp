@@ -3,13 +3,13 @@
 #include "app/platform/platform.h"
 #include "app/screens/form_field.h"
 #include "app/screens/pack_calculator_panel.h"
-#include "app/screens/pos_style.h"
 #include "app/ui/checkout_dialogs.h"
+#include "app/ui/dialogs/barcode_input_dialog.h"
 #include "app/ui/guard.h"
+#include "app/ui/pos_style.h"
 #include "app/utils/ledger_format.h"
 #include "app/utils/pack_calculator.h"
 #include "app/utils/product_form.h"
-#include "app/utils/ui/barcode_input_dialog.h"
 
 #include <QDateTime>
 #include <QFrame>

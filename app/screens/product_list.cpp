@@ -1,7 +1,7 @@
 #include "app/screens/product_list.h"
 
 #include "app/db/database_helper.h"
-#include "app/screens/pos_style.h"
+#include "app/ui/pos_style.h"
 #include "app/ui/snackbar.h"
 #include "app/utils/ledger_format.h"
 #include "app/utils/product_form.h"

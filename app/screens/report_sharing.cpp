@@ -1,8 +1,8 @@
 #include "app/screens/report_sharing.h"
 
 #include "app/platform/platform.h"
-#include "app/screens/pos_style.h"
 #include "app/ui/guard.h"
+#include "app/ui/pos_style.h"
 #include "app/utils/ledger_format.h"
 
 #include <QDateTime>

@@ -1,10 +1,10 @@
 #include "app/screens/sales_history_report_screen.h"
 
 #include "app/db/database_helper.h"
-#include "app/screens/pos_style.h"
 #include "app/screens/report_sharing.h"
 #include "app/screens/spreadsheet_actions.h"
 #include "app/ui/guard.h"
+#include "app/ui/pos_style.h"
 #include "app/ui/snackbar.h"
 #include "app/ui/widgets.h"
 

@@ -1,15 +1,15 @@
 #include "app/screens/sales_history_screen.h"
 
 #include "app/db/database_helper.h"
-#include "app/screens/pos_style.h"
-#include "app/services/checkout_service.h"
 #include "app/platform/platform.h"
 #include "app/screens/receipt_printing.h"
+#include "app/services/checkout_service.h"
 #include "app/services/print_service.h"
 #include "app/services/receipt_image_service.h"
 #include "app/services/receipt_reprint.h"
 #include "app/ui/checkout_dialogs.h"
 #include "app/ui/guard.h"
+#include "app/ui/pos_style.h"
 #include "app/ui/snackbar.h"
 #include "app/ui/widgets.h"
 

@@ -5,7 +5,7 @@
 #include "app/platform/platform.h"
 #include "app/services/backup_service.h"
 #include "app/services/journal_check.h"
-#include "app/shell/app_theme.h"
+#include "app/ui/app_theme.h"
 #include "app/ui/guard.h"
 #include "app/ui/navigation.h"
 #include "app/ui/snackbar.h"

@@ -2,8 +2,8 @@
 
 #include "app/screens/form_field.h"
 
-#include "app/screens/pos_style.h"
 #include "app/ui/guard.h"
+#include "app/ui/pos_style.h"
 #include "app/utils/pin_rules.h"
 
 #include <QDialog>

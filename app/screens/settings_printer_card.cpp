@@ -2,12 +2,12 @@
 
 #include "app/db/database_helper.h"
 #include "app/platform/platform.h"
-#include "app/screens/pos_style.h"
 #include "app/screens/receipt_printing.h"
 #include "app/services/escpos_writer.h"
 #include "app/services/print_service.h"
 #include "app/services/receipt_printer.h"
 #include "app/ui/guard.h"
+#include "app/ui/pos_style.h"
 #include "app/ui/snackbar.h"
 
 #include <QButtonGroup>

@@ -2,9 +2,9 @@
 
 #include "app/db/database_helper.h"
 #include "app/platform/platform.h"
-#include "app/screens/pos_style.h"
 #include "app/screens/report_sharing.h"
 #include "app/ui/guard.h"
+#include "app/ui/pos_style.h"
 #include "app/ui/snackbar.h"
 
 #include <QDesktopServices>

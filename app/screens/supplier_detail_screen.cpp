@@ -3,13 +3,13 @@
 #include "app/db/database_helper.h"
 #include "app/screens/ledger_list.h"
 #include "app/screens/ledger_widgets.h"
-#include "app/screens/pos_style.h"
-#include "app/services/credit_aging.h"
+#include "app/ui/dialogs/ledger_dialogs.h"
 #include "app/ui/guard.h"
 #include "app/ui/navigation.h"
+#include "app/ui/pos_style.h"
 #include "app/ui/snackbar.h"
 #include "app/ui/widgets.h"
-#include "app/utils/ui/ledger_dialogs.h"
+#include "app/utils/credit_aging.h"
 
 #include <QFrame>
 #include <QHBoxLayout>
@@ -136,7 +136,7 @@ void SupplierDetailScreen::loadData() {
         DatabaseHelper& store = DatabaseHelper::instance();
         supplier = store.getSupplier(supplierId_);
         entries = store.getSupplierEntries(supplierId_);
-        rates = loadRates(store);
+        rates = store.ratesMap();
     } catch (const std::exception&) {
         showSnack(this, QStringLiteral("Could not load this supplier"), SnackKind::Error);
         return;

@@ -4,8 +4,8 @@
 #include "app/db/database_helper.h"
 #include "app/platform/platform.h"
 #include "app/services/backup_service.h"
-#include "app/shell/app_theme.h"
 #include "app/shell/auto_backup.h"
+#include "app/ui/app_theme.h"
 #include "app/ui/guard.h"
 
 #include <QDateTime>

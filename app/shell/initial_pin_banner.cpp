@@ -2,10 +2,10 @@
 
 #include "app/db/database_helper.h"
 #include "app/screens/admin_settings_screen.h"
-#include "app/screens/pos_style.h"
 #include "app/services/first_start.h"
 #include "app/ui/guard.h"
 #include "app/ui/navigation.h"
+#include "app/ui/pos_style.h"
 
 #include <QFrame>
 #include <QHBoxLayout>

@@ -4,10 +4,11 @@
 #include "app/db/database_helper.h"
 #include "app/screens/admin_rates_screen.h"
 #include "app/screens/form_field.h"
-#include "app/screens/pos_style.h"
+#include "app/services/admin_pin.h"
 #include "app/services/first_start.h"
 #include "app/ui/guard.h"
 #include "app/ui/navigation.h"
+#include "app/ui/pos_style.h"
 #include "app/ui/widgets.h"
 #include "app/utils/pin_rules.h"
 

@@ -1,12 +1,12 @@
 #include "app/ui/checkout_dialogs.h"
 
 #include "app/models/sale_record.h"
-#include "app/screens/pos_style.h"
 #include "app/services/checkout_service.h"
 #include "app/ui/guard.h"
+#include "app/ui/pos_style.h"
 #include "app/ui/widgets.h"
-#include "app/utils/money.h"
 #include "app/utils/ecocash_validator.h"
+#include "app/utils/money.h"
 
 #include <QCalendarWidget>
 #include <QCommandLinkButton>

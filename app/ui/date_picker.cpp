@@ -1,6 +1,6 @@
 #include "app/ui/date_picker.h"
 
-#include "app/shell/app_theme.h"
+#include "app/ui/app_theme.h"
 
 #include <QCalendarWidget>
 #include <QDialog>

@@ -1,7 +1,7 @@
 #include "app/ui/widgets.h"
 
-#include "app/screens/pos_style.h"
-#include "app/shell/app_theme.h"
+#include "app/ui/app_theme.h"
+#include "app/ui/pos_style.h"
 
 #include <QFrame>
 #include <QHBoxLayout>

@@ -1,7 +1,5 @@
 #include "app/utils/ledger_format.h"
 
-#include "app/db/database_helper.h"
-#include "app/platform/platform.h"
 
 #include <QDateTime>
 #include <QTime>
@@ -16,24 +14,11 @@ RatesMap ratesFromRows(const QList<ExchangeRate>& rows) {
     return rates;
 }
 
-RatesMap loadRates(DatabaseHelper& store) { return ratesFromRows(store.getRates()); }
-
-RatesMap loadRates() { return loadRates(DatabaseHelper::instance()); }
-
-namespace {
-std::int64_t clockNowMs() {
-    const auto& clock = platform().clock;
-    return clock ? clock->nowMs() : QDateTime::currentMSecsSinceEpoch();
-}
-}  // namespace
-
 std::int64_t entryTimestamp(const QDate& picked, std::int64_t nowMs) {
     if (picked == localDate(nowMs)) return nowMs;
     // A back-dated entry sits at midday, clear of any daylight-saving shift at either end.
     return QDateTime(picked, QTime(12, 0)).toMSecsSinceEpoch();
 }
-
-std::int64_t entryTimestamp(const QDate& picked) { return entryTimestamp(picked, clockNowMs()); }
 
 std::int64_t localMidnightMs(const QDate& day) { return day.startOfDay().toMSecsSinceEpoch(); }
 

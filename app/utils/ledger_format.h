@@ -13,8 +13,6 @@
 
 namespace kestrava {
 
-class DatabaseHelper;
-
 // The currencies the ledger dialogs offer, in this order, whatever rates are stored.
 inline const QStringList& ledgerCurrencies() {
     static const QStringList codes{QStringLiteral("USD"), QStringLiteral("ZAR"),
@@ -24,12 +22,9 @@ inline const QStringList& ledgerCurrencies() {
 
 // "USD" -> 1.0, then every stored rate row (a stored USD row overrides the 1.0).
 RatesMap ratesFromRows(const QList<ExchangeRate>& rows);
-RatesMap loadRates(DatabaseHelper& store);
-RatesMap loadRates();  // through DatabaseHelper::instance()
 
 // When a ledger entry dated `picked` happened: now when picked is today, else noon that day.
 std::int64_t entryTimestamp(const QDate& picked, std::int64_t nowMs);
-std::int64_t entryTimestamp(const QDate& picked);  // now from platform().clock
 
 // Local midnight at the start of `day`, in milliseconds since the epoch.
 std::int64_t localMidnightMs(const QDate& day);

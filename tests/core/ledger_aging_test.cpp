@@ -1,4 +1,4 @@
-#include "app/services/credit_aging.h"
+#include "app/utils/credit_aging.h"
 #include "store_fixture.h"
 
 #include <gtest/gtest.h>

@@ -195,11 +195,11 @@ TEST(LedgerRates, LoadRatesStartsWithDollarAndAddsStoredRows) {
     QTemporaryDir dir;
     DatabaseHelper db(dir.filePath("kestrava.db"), [] { return kNow; });
     auto store = [&]() -> DatabaseHelper& { return db; };
-    const RatesMap before = loadRates(store());
+    const RatesMap before = store().ratesMap();
     EXPECT_DOUBLE_EQ(before.value("USD"), 1.0);
     store().setRate("ZAR", 18.5);
     store().setRate("ZiG", 27.0);
-    const RatesMap rates = loadRates(store());
+    const RatesMap rates = store().ratesMap();
     EXPECT_DOUBLE_EQ(rates.value("USD"), 1.0);
     EXPECT_DOUBLE_EQ(rates.value("ZAR"), 18.5);
     EXPECT_DOUBLE_EQ(rates.value("ZiG"), 27.0);

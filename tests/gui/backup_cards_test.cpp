@@ -3,7 +3,7 @@
 #include "app/screens/cashup_screen.h"
 #include "app/screens/settings_backup_cards.h"
 #include "app/services/backup_service.h"
-#include "app/shell/app_theme.h"
+#include "app/ui/app_theme.h"
 #include "app/ui/snackbar.h"
 
 #include <QDir>

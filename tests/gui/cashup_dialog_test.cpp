@@ -3,7 +3,7 @@
 #include "app/screens/cashier_pos_screen.h"
 #include "app/screens/cashup_screen.h"
 #include "app/services/checkout_service.h"
-#include "app/shell/app_theme.h"
+#include "app/ui/app_theme.h"
 #include "app/ui/snackbar.h"
 #include "gui/pos_test_support.h"
 

@@ -2,7 +2,7 @@
 #include "app/screens/credit_book_screen.h"
 #include "app/screens/customer_detail_screen.h"
 #include "app/screens/money_overview_screen.h"
-#include "app/screens/pos_style.h"
+#include "app/ui/pos_style.h"
 #include "gui/credit_screens_support.h"
 #include "gui/pos_test_support.h"
 

@@ -1,5 +1,5 @@
 #include "app/screens/admin_expenses_screen.h"
-#include "app/screens/pos_style.h"
+#include "app/ui/pos_style.h"
 #include "gui/credit_screens_support.h"
 
 #include <QComboBox>

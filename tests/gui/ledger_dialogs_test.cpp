@@ -1,5 +1,5 @@
 #include "app/db/database_helper.h"
-#include "app/utils/ui/ledger_dialogs.h"
+#include "app/ui/dialogs/ledger_dialogs.h"
 #include "ledger_dialogs_support.h"
 
 #include <QCalendarWidget>

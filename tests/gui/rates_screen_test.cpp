@@ -3,8 +3,8 @@
 #include "app/services/sync_payloads.h"
 #include "app/services/sync_secret_store.h"
 #include "app/shell/admin_home_screen.h"
-#include "app/shell/app_theme.h"
 #include "app/shell/kestrava_app.h"
+#include "app/ui/app_theme.h"
 #include "app/ui/snackbar.h"
 #include "app/utils/ledger_format.h"
 
@@ -180,13 +180,13 @@ TEST_F(RatesScreenTest, SetRateDialogKeepsBadInputOpenSaysWhyAndSavesARealRate) 
     EXPECT_EQ(stillOpenAfter, bad);
     EXPECT_EQ(saidWhy, bad);
     EXPECT_EQ(store().getRates().size(), 2);  // the seed rows stay
-    EXPECT_EQ(loadRates(store()).value("ZAR"), 19.25);
+    EXPECT_EQ(store().ratesMap().value("ZAR"), 19.25);
     EXPECT_EQ(screen.findChild<QLabel*>("zarValue")->text(), "R 19.25");
 
     // Cancel changes nothing.
     DialogScript cancel({{"setRateDialog", [](QDialog* d) { d->reject(); }}});
     screen.editRate("ZiG");
-    EXPECT_EQ(loadRates(store()).value("ZiG"), 1.0);
+    EXPECT_EQ(store().ratesMap().value("ZiG"), 1.0);
 }
 
 TEST_F(RatesScreenTest, ImportWithSkippedSalesReviewsThenSavesTheAckForTheImported) {

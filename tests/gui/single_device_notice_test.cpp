@@ -1,5 +1,5 @@
 #include "app/platform/preferences.h"
-#include "app/utils/ui/single_device_notice.h"
+#include "app/ui/dialogs/single_device_notice.h"
 #include "ledger_dialogs_support.h"
 
 #include <QLabel>

@@ -8,8 +8,8 @@
 #include "app/screens/money_overview_screen.h"
 #include "app/screens/supplier_detail_screen.h"
 #include "app/screens/suppliers_screen.h"
-#include "app/shell/app_theme.h"
 #include "app/shell/home_screen.h"
+#include "app/ui/app_theme.h"
 #include "app/ui/navigation.h"
 #include "tools/screenshots/shooter.h"
 

@@ -11,20 +11,21 @@
 #include "app/services/print_service.h"
 #include "app/services/receipt_image_service.h"
 #include "app/services/receipt_service.h"
-#include "app/ui/checkout_dialogs.h"
-#include "app/ui/navigation.h"
-#include "app/ui/snackbar.h"
-#include "app/utils/ledger_format.h"
-#include "app/utils/ui/ledger_dialogs.h"
-#include "app/utils/ui/single_device_notice.h"
-#include "app/shell/app_theme.h"
 #include "app/shell/entry.h"
 #include "app/shell/home_screen.h"
 #include "app/shell/kestrava_app.h"
+#include "app/ui/app_theme.h"
+#include "app/ui/checkout_dialogs.h"
+#include "app/ui/dialogs/ledger_dialogs.h"
+#include "app/ui/dialogs/single_device_notice.h"
+#include "app/ui/navigation.h"
+#include "app/ui/snackbar.h"
+#include "app/utils/ledger_format.h"
 #include "build_config.h"
 #include "tools/screenshots/shooter.h"
 
 #include <QApplication>
+#include <QDateTime>
 #include <QDialog>
 #include <QDir>
 #include <QEventLoop>
@@ -205,7 +206,7 @@ void shootAdminRates(Shooter& shooter, KestravaApp& window) {
 }
 
 void shootLedgerDialogs(Shooter& shooter, KestravaApp& window) {
-    const RatesMap rates = loadRates(DatabaseHelper::instance());
+    const RatesMap rates = DatabaseHelper::instance().ratesMap();
     shooter.shotModal(
         QStringLiteral("70_ledger_entry"),
         [&] {
@@ -240,21 +241,46 @@ int main(int argc, char** argv) {
     QApplication app(argc, argv);
     QCoreApplication::setOrganizationName("Kestrava");
     QCoreApplication::setApplicationName("kestrava-screenshots");
-    const QStringList args = app.arguments().mid(1);
+    // kestrava-screenshots [DIR] [--at YYYY-MM-DDTHH:MM] [--data EMPTY_DIR]
+    // --at and --data make two runs paint alike: a stopped clock and the same data folder name.
+    QStringList args = app.arguments().mid(1);
+    auto takeOption = [&args](const QString& name) {
+        const auto at = args.indexOf(name);
+        if (at < 0 || at + 1 >= args.size()) return QString();
+        const QString value = args.at(at + 1);
+        args.remove(at, 2);
+        return value;
+    };
+    const QString fixedTime = takeOption(QStringLiteral("--at"));
+    const QString fixedData = takeOption(QStringLiteral("--data"));
     QDir out(args.value(0, QStringLiteral("screenshots")));
     if (!out.mkpath(QStringLiteral("."))) {
         QTextStream(stderr) << "cannot create " << out.path() << '\n';
         return 1;
     }
 
-    QTemporaryDir data;
+    QTemporaryDir temporaryData;
+    const QString dataPath = fixedData.isEmpty() ? temporaryData.path() : fixedData;
+    if (!fixedData.isEmpty() && (!QDir().mkpath(fixedData) || !QDir(fixedData).isEmpty())) {
+        QTextStream(stderr) << "--data needs an empty folder: " << fixedData << '\n';
+        return 1;
+    }
     Platform p;
-    p.clock = std::make_shared<SystemClock>();
-    p.folders = std::make_shared<FixedFolders>(data.path());
+    if (fixedTime.isEmpty()) {
+        p.clock = std::make_shared<SystemClock>();
+    } else {
+        const QDateTime at = QDateTime::fromString(fixedTime, Qt::ISODate);
+        if (!at.isValid()) {
+            QTextStream(stderr) << "--at wants YYYY-MM-DDTHH:MM, not " << fixedTime << '\n';
+            return 1;
+        }
+        p.clock = std::make_shared<FakeClock>(at.toMSecsSinceEpoch());
+    }
+    p.folders = std::make_shared<FixedFolders>(dataPath);
     p.preferences = std::make_shared<MemoryStore>();
     p.version = QString::fromLatin1(build::kVersion);
     setPlatform(p);
-    DatabaseHelper::configureInstance(QDir(data.path()).filePath(kDatabaseFileName));
+    DatabaseHelper::configureInstance(QDir(dataPath).filePath(kDatabaseFileName));
     std::int64_t adminId = 0;
     std::int64_t cashierId = 0;
     try {
@@ -288,20 +314,20 @@ int main(int argc, char** argv) {
 
     window.showHome(QString::fromLatin1(kRoleAdmin), adminId);
     shootHome(shooter, window, QStringLiteral("10_admin"));
-    shootAdminSale(shooter, window, data.path());
+    shootAdminSale(shooter, window, dataPath);
     shootAdminRates(shooter, window);
     shootLedgerDialogs(shooter, window);
-    shootCatalogue(shooter, window, ShotContext{adminId, cashierId, data.path()});
-    shootReports(shooter, window, ShotContext{adminId, cashierId, data.path()});
-    shootLedger(shooter, window, ShotContext{adminId, cashierId, data.path()});
+    shootCatalogue(shooter, window, ShotContext{adminId, cashierId, dataPath});
+    shootReports(shooter, window, ShotContext{adminId, cashierId, dataPath});
+    shootLedger(shooter, window, ShotContext{adminId, cashierId, dataPath});
     // Last of the administrator's groups: it shows a failed backup, whose red message and result
     // would otherwise appear in the pictures after it.
-    shootBackups(shooter, window, ShotContext{adminId, cashierId, data.path()});
+    shootBackups(shooter, window, ShotContext{adminId, cashierId, dataPath});
     showSnack(&window, QString(), SnackKind::Info, 1);
     window.showHome(QString::fromLatin1(kRoleCashier), cashierId);
     shootHome(shooter, window, QStringLiteral("20_cashier"));
     shootCashierSale(shooter, window);
-    const ShotContext context{adminId, cashierId, data.path()};
+    const ShotContext context{adminId, cashierId, dataPath};
     shootPosSizes(shooter, window, context);
     shootOwnerSizes(shooter, window, context);
     shootCashierCashup(shooter, window, context);

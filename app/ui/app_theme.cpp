@@ -1,4 +1,4 @@
-#include "app/shell/app_theme.h"
+#include "app/ui/app_theme.h"
 
 #include <QApplication>
 #include <QStyleFactory>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/shell/app_theme.h"
+#include "app/ui/app_theme.h"
 
 #include <QColor>
 #include <QIcon>

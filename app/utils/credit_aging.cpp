@@ -1,4 +1,4 @@
-#include "app/services/credit_aging.h"
+#include "app/utils/credit_aging.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,8 +1,8 @@
-#include "app/utils/ui/single_device_notice.h"
+#include "app/ui/dialogs/single_device_notice.h"
 
 #include "app/platform/platform.h"
 #include "app/platform/preferences.h"
-#include "app/shell/app_theme.h"
+#include "app/ui/app_theme.h"
 
 #include <QHBoxLayout>
 #include <QLabel>

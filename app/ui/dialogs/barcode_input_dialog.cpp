@@ -1,4 +1,4 @@
-#include "app/utils/ui/barcode_input_dialog.h"
+#include "app/ui/dialogs/barcode_input_dialog.h"
 
 #include "app/utils/barcode_input.h"
 

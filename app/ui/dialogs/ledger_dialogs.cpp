@@ -1,8 +1,8 @@
-#include "app/utils/ui/ledger_dialogs.h"
+#include "app/ui/dialogs/ledger_dialogs.h"
 
 #include "app/db/database_helper.h"
 #include "app/platform/platform.h"
-#include "app/shell/app_theme.h"
+#include "app/ui/app_theme.h"
 
 #include <QCalendarWidget>
 #include <QComboBox>

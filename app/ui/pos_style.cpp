@@ -1,4 +1,4 @@
-#include "app/screens/pos_style.h"
+#include "app/ui/pos_style.h"
 
 #include "app/ui/widgets.h"
 
