@@ -103,6 +103,20 @@ QVBoxLayout* AccountScreen::cardBody() const {
     return card_->body();
 }
 
+QLabel* AccountScreen::makeNotesLabel(QWidget* parent) {
+    auto* notes = new QLabel(parent);
+    notes->setObjectName(QStringLiteral("notes"));
+    notes->setWordWrap(true);
+    notes->setTextFormat(Qt::PlainText);
+    notes->setStyleSheet(QStringLiteral("color: %1;").arg(pos::cssColour(pos::kMutedText)));
+    return notes;
+}
+
+void AccountScreen::showNotes(QLabel* label, const QString& notes) {
+    label->setText(notes);
+    label->setVisible(!notes.isEmpty());
+}
+
 void AccountScreen::loadData() {
     std::function<void()> keep;
     RatesMap rates;

@@ -97,6 +97,9 @@ class AccountScreen : public Screen {
     bool writeAndReload(const QString& failure, const std::function<void(DatabaseHelper&)>& write);
 
     QVBoxLayout* cardBody() const;
+    // The account's notes in the card: muted, wrapped, as typed; hidden while empty.
+    static QLabel* makeNotesLabel(QWidget* parent);
+    static void showNotes(QLabel* label, const QString& notes);
 
   private:
     void refresh();

@@ -115,11 +115,7 @@ CustomerDetailScreen::CustomerDetailScreen(std::int64_t customerId, bool isAdmin
     phoneLayout->addWidget(phoneIcon);
     phoneLayout->addWidget(phone_, 1);
     contactLayout->addWidget(phoneRow_);
-    notes_ = new QLabel(contact_);
-    notes_->setObjectName(QStringLiteral("notes"));
-    notes_->setWordWrap(true);
-    notes_->setTextFormat(Qt::PlainText);
-    notes_->setStyleSheet(QStringLiteral("color: %1;").arg(pos::cssColour(pos::kMutedText)));
+    notes_ = makeNotesLabel(contact_);
     contactLayout->addWidget(notes_);
     cardBody()->addWidget(contact_);
 }
@@ -179,8 +175,7 @@ void CustomerDetailScreen::fillCard() {
     }
     phone_->setText(customer_->phone);
     phoneRow_->setVisible(!customer_->phone.isEmpty());
-    notes_->setText(customer_->notes);
-    notes_->setVisible(!customer_->notes.isEmpty());
+    showNotes(notes_, customer_->notes);
     contact_->setVisible(!customer_->phone.isEmpty() || !customer_->notes.isEmpty());
 }
 

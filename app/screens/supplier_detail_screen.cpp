@@ -62,11 +62,7 @@ SupplierDetailScreen::SupplierDetailScreen(std::int64_t supplierId, QWidget* par
     cardBody()->addWidget(detailLine(QStringLiteral("Last purchase"), &lastPurchase_, card));
     phoneRow_ = detailLine(QStringLiteral("Phone"), &phone_, card);
     cardBody()->addWidget(phoneRow_);
-    notes_ = new QLabel(card);
-    notes_->setObjectName(QStringLiteral("notes"));
-    notes_->setWordWrap(true);
-    notes_->setTextFormat(Qt::PlainText);
-    notes_->setStyleSheet(QStringLiteral("color: %1;").arg(pos::cssColour(pos::kMutedText)));
+    notes_ = makeNotesLabel(card);
     cardBody()->addWidget(notes_);
     totalPurchased_->setObjectName(QStringLiteral("totalPurchased"));
     lastPurchase_->setObjectName(QStringLiteral("lastPurchase"));
@@ -116,8 +112,7 @@ void SupplierDetailScreen::fillCard() {
                                 : QStringLiteral("\u2014"));
     phone_->setText(supplier_->phone);
     phoneRow_->setVisible(!supplier_->phone.isEmpty());
-    notes_->setText(supplier_->notes);
-    notes_->setVisible(!supplier_->notes.isEmpty());
+    showNotes(notes_, supplier_->notes);
 }
 
 QVector<LedgerRow> SupplierDetailScreen::historyRows() const {
