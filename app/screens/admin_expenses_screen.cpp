@@ -19,8 +19,6 @@
 #include <QLineEdit>
 #include <QPointer>
 #include <QPushButton>
-#include <QStackedWidget>
-#include <QTimer>
 #include <QVBoxLayout>
 
 #include <exception>
@@ -190,30 +188,27 @@ void AddExpenseDialog::save() {
 
 // --- screen ---
 
-AdminExpensesScreen::AdminExpensesScreen(QWidget* parent) : Screen(parent) {
-    setObjectName(QStringLiteral("AdminExpensesScreen"));
-    auto* root = new QVBoxLayout(this);
-    root->setContentsMargins(0, 0, 0, 0);
-    root->setSpacing(0);
-    root->addWidget(makeTitleBar(QStringLiteral("Expenses"), this,
-                                 {makeExportSpreadsheetTitleButton(this, &expensesOfThisMonth)}));
-    body_ = new QStackedWidget(this);
-    root->addWidget(body_, 1);
-    body_->addWidget(pos::makeLoadingPage(body_));
+namespace {
 
-    auto* page = new QWidget(body_);
-    auto* v = new QVBoxLayout(page);
-    v->setContentsMargins(16, 14, 16, 0);
-    v->setSpacing(12);
-    list_ = new LedgerListView(page);
-    list_->setObjectName(QStringLiteral("expenseList"));
-    list_->reserveBottom(84);
+AccountListSetup expensesSetup() {
+    AccountListSetup setup;
+    setup.screenName = QStringLiteral("AdminExpensesScreen");
+    setup.title = QStringLiteral("Expenses");
+    setup.exportRequest = &expensesOfThisMonth;
+    setup.listName = QStringLiteral("expenseList");
+    setup.addIcon = LedgerIconKind::Plus;
+    setup.addLabel = QStringLiteral("Add expense");
+    setup.addName = QStringLiteral("addExpense");
+    return setup;
+}
+
+}  // namespace
+
+AdminExpensesScreen::AdminExpensesScreen(QWidget* parent)
+    : AccountListScreen(expensesSetup(), parent) {
     // The month's card is the list's first row and scrolls away with it on a short screen.
-    auto* head = new QWidget;
-    head->setObjectName(QStringLiteral("expensesHead"));
-    auto* h = new QVBoxLayout(head);
-    h->setContentsMargins(0, 0, 0, 6);
-    h->setSpacing(12);
+    QVBoxLayout* h = nullptr;
+    QWidget* head = makeListHead(QStringLiteral("expensesHead"), &h);
     card_ = new LedgerCard(QStringLiteral("THIS MONTH"), head);
     card_->setLine(QStringLiteral("total recorded expenses"), pos::kMutedText);
     h->addWidget(card_);
@@ -229,25 +224,17 @@ AdminExpensesScreen::AdminExpensesScreen(QWidget* parent) : Screen(parent) {
                  pos::cssColour(pos::kBorder)));
     emptyBox_->hide();
     h->addWidget(emptyBox_);
-    list_->setHeader(head);
-    v->addWidget(list_, 1);
-    body_->addWidget(page);
+    list()->setHeader(head);
+    pageLayout()->addWidget(list(), 1);
 
-    auto* fab = new FloatingButton(ledgerIcon(LedgerIconKind::Plus, pos::kBackground),
-                                   QStringLiteral("Add expense"), this);
-    fab->setObjectName(QStringLiteral("addExpense"));
-    connect(fab, &QPushButton::clicked, this, guarded(this, [this] { addExpense(); }));
-    connect(list_, &LedgerListView::deleteTapped, this,
+    connect(list(), &LedgerListView::deleteTapped, this,
             [this](int row) { runGuarded(this, [&] { deleteExpense(row); }); });
-
-    QTimer::singleShot(0, this, guarded(this, [this] {
-                           if (loading_) loadData();
-                       }));
+    startLoading(false);
 }
 
 void AdminExpensesScreen::loadData() {
     loading_ = true;
-    body_->setCurrentIndex(0);
+    showSpinner();
     QList<Expense> expenses;
     QList<ExchangeRate> rates;
     QList<Expense> month;
@@ -265,7 +252,7 @@ void AdminExpensesScreen::loadData() {
         showSnack(this, QStringLiteral("Could not load the expenses"), SnackKind::Error);
         if (!expenses_.isEmpty() || !rates_.isEmpty()) {
             loading_ = false;
-            body_->setCurrentIndex(1);
+            showPage();
         }
         return;
     }
@@ -300,9 +287,9 @@ void AdminExpensesScreen::refresh() {
         row.deletable = true;
         rows.push_back(std::move(row));
     }
-    list_->rows()->setRows(std::move(rows));
+    list()->rows()->setRows(std::move(rows));
     emptyBox_->setVisible(expenses_.isEmpty());
-    body_->setCurrentIndex(1);
+    showPage();
 }
 
 void AdminExpensesScreen::addExpense() {

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "app/models/ledger.h"
-#include "app/ui/screen.h"
+#include "app/screens/account_list_screen.h"
 #include "app/utils/ledger_format.h"
 
 #include <QDate>
@@ -18,12 +18,10 @@ class QComboBox;
 class QLabel;
 class QLineEdit;
 class QPushButton;
-class QStackedWidget;
 
 namespace kestrava {
 
 class LedgerCard;
-class LedgerListView;
 
 // The expense categories in the order offered; the first is the default.
 const QStringList& expenseCategories();
@@ -64,7 +62,7 @@ class AddExpenseDialog : public QDialog {
 };
 
 // The administrator's "Expenses" tab: this month's total and the latest expenses.
-class AdminExpensesScreen : public Screen {
+class AdminExpensesScreen : public AccountListScreen {
     Q_OBJECT
   public:
     static constexpr int kListed = 200;
@@ -75,25 +73,23 @@ class AdminExpensesScreen : public Screen {
     void addExpense();
     void deleteExpense(int row);
 
-    bool isLoading() const { return loading_; }
     const QList<Expense>& expenses() const { return expenses_; }
     double monthTotal() const { return monthTotal_; }
     LedgerCard* monthCard() const { return card_; }
-    LedgerListView* list() const { return list_; }
+
+  protected:
+    void addRecord() override { addExpense(); }
 
   private:
     void refresh();
 
-    bool loading_ = true;
     QList<Expense> expenses_;
     double monthTotal_ = 0.0;
     QMap<std::int64_t, QString> supplierOf_;  // expense id -> supplier, for supplier payments
     RatesMap rates_;
 
-    QStackedWidget* body_;
     LedgerCard* card_;
     QLabel* emptyBox_;
-    LedgerListView* list_;
 };
 
 }  // namespace kestrava

@@ -17,8 +17,6 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPointer>
-#include <QStackedWidget>
-#include <QTimer>
 #include <QVBoxLayout>
 
 #include <exception>
@@ -53,36 +51,28 @@ LedgerRow customerRow(const CustomerSummary& s, std::int64_t now) {
     return row;
 }
 
+AccountListSetup creditBookSetup() {
+    AccountListSetup setup;
+    setup.screenName = QStringLiteral("CreditBookScreen");
+    setup.title = QStringLiteral("Credit Book");
+    setup.exportRequest = [] { return exportRequest(ExportKind::Customers); };
+    setup.listName = QStringLiteral("customerList");
+    setup.addIcon = LedgerIconKind::PersonAdd;
+    setup.addLabel = QStringLiteral("Add customer");
+    setup.addName = QStringLiteral("addCustomer");
+    setup.pageSpacing = 0;
+    return setup;
+}
+
 }  // namespace
 
 CreditBookScreen::CreditBookScreen(bool isAdmin, std::int64_t userId, QWidget* parent)
-    : Screen(parent), isAdmin_(isAdmin), userId_(userId) {
-    setObjectName(QStringLiteral("CreditBookScreen"));
-    auto* root = new QVBoxLayout(this);
-    root->setContentsMargins(0, 0, 0, 0);
-    root->setSpacing(0);
-    root->addWidget(makeTitleBar(QStringLiteral("Credit Book"), this,
-                                 {makeExportSpreadsheetTitleButton(this, [] {
-                                     return exportRequest(ExportKind::Customers);
-                                 })}));
-    body_ = new QStackedWidget(this);
-    root->addWidget(body_, 1);
-    body_->addWidget(pos::makeLoadingPage(body_));
-
-    auto* page = new QWidget(body_);
-    auto* v = new QVBoxLayout(page);
-    v->setContentsMargins(16, 14, 16, 0);
-    v->setSpacing(0);
-    list_ = new LedgerListView(page);
-    list_->setObjectName(QStringLiteral("customerList"));
-    list_->reserveBottom(84);
+    : AccountListScreen(creditBookSetup(), parent), isAdmin_(isAdmin), userId_(userId) {
+    LedgerListView* rows = list();
     // The banner, the summary and the search are the list's first row: on a short screen
     // they scroll away and leave the room to the customers.
-    auto* head = new QWidget;
-    head->setObjectName(QStringLiteral("creditBookHead"));
-    auto* h = new QVBoxLayout(head);
-    h->setContentsMargins(0, 0, 0, 6);
-    h->setSpacing(12);
+    QVBoxLayout* h = nullptr;
+    QWidget* head = makeListHead(QStringLiteral("creditBookHead"), &h);
     banner_ = new SingleDeviceBanner(head);
     h->addWidget(banner_);
     card_ = new LedgerCard(QStringLiteral("OWED TO YOU"), head);
@@ -98,28 +88,19 @@ CreditBookScreen::CreditBookScreen(bool isAdmin, std::int64_t userId, QWidget* p
         QStringLiteral("color: %1; font-size: 15px;").arg(pos::cssColour(pos::kMutedText)));
     emptyLabel_->hide();
     h->addWidget(emptyLabel_);
-    list_->setHeader(head);
-    v->addWidget(list_, 1);
-    body_->addWidget(page);
+    rows->setHeader(head);
+    pageLayout()->addWidget(rows, 1);
 
-    auto* fab = new FloatingButton(ledgerIcon(LedgerIconKind::PersonAdd, pos::kBackground),
-                                   QStringLiteral("Add customer"), this);
-    fab->setObjectName(QStringLiteral("addCustomer"));
-    connect(fab, &QPushButton::clicked, this, guarded(this, [this] { addCustomer(); }));
     connect(searchField_, &QLineEdit::textChanged, this,
             [this](const QString& text) { runGuarded(this, [&] { setSearch(text); }); });
-    connect(list_, &LedgerListView::rowTapped, this, [this](int row) {
+    connect(rows, &LedgerListView::rowTapped, this, [this](int row) {
         runGuarded(this, [&] {
-            const int index = list_->rows()->sourceIndex(row);
+            const int index = list()->rows()->sourceIndex(row);
             if (index >= 0 && summaries_.at(index).customer.id)
                 openCustomer(*summaries_.at(index).customer.id);
         });
     });
-
-    askSingleDeviceAfterFirstShow(this);
-    QTimer::singleShot(0, this, guarded(this, [this] {
-                           if (loading_) loadData();
-                       }));
+    startLoading(true);
 }
 
 void CreditBookScreen::loadData() {
@@ -163,9 +144,9 @@ void CreditBookScreen::refresh() {
                 QStringLiteral(" \u00B7 ") + QString::number(overdue) + QStringLiteral(" overdue");
         card_->setLine(line, overdue > 0 ? pos::kRed : pos::kMutedText);
     }
-    list_->rows()->setRows(std::move(rows));
+    list()->rows()->setRows(std::move(rows));
     refilter();
-    body_->setCurrentIndex(1);
+    showPage();
 }
 
 void CreditBookScreen::setSearch(const QString& text) {
@@ -181,14 +162,14 @@ void CreditBookScreen::refilter() {
     if (needle.isEmpty()) {
         QVector<int> all(summaries_.size());
         for (int i = 0; i < all.size(); ++i) all[i] = i;
-        list_->rows()->showOnly(std::move(all));
+        list()->rows()->showOnly(std::move(all));
     } else {
         QVector<int> hits;
         for (int i = 0; i < lowerNames_.size(); ++i)
             if (lowerNames_.at(i).contains(needle)) hits.push_back(i);
-        list_->rows()->showOnly(std::move(hits));
+        list()->rows()->showOnly(std::move(hits));
     }
-    if (list_->rows()->rowCount() > 0) {
+    if (list()->rows()->rowCount() > 0) {
         emptyLabel_->hide();
     } else {
         emptyLabel_->setText(
@@ -201,8 +182,8 @@ void CreditBookScreen::refilter() {
 
 QList<CustomerSummary> CreditBookScreen::filtered() const {
     QList<CustomerSummary> out;
-    for (int i = 0; i < list_->rows()->rowCount(); ++i)
-        out << summaries_.at(list_->rows()->sourceIndex(i));
+    for (int i = 0; i < list()->rows()->rowCount(); ++i)
+        out << summaries_.at(list()->rows()->sourceIndex(i));
     return out;
 }
 

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "app/models/ledger.h"
-#include "app/ui/screen.h"
+#include "app/screens/account_list_screen.h"
 
 #include <QList>
 #include <QString>
@@ -11,17 +11,15 @@
 
 class QLabel;
 class QLineEdit;
-class QStackedWidget;
 
 namespace kestrava {
 
 class LedgerCard;
-class LedgerListView;
 class SingleDeviceBanner;
 
 // The customers who buy on credit: what they owe in all, who is overdue, a search, and each
 // customer's row leading to their account.
-class CreditBookScreen : public Screen {
+class CreditBookScreen : public AccountListScreen {
     Q_OBJECT
   public:
     CreditBookScreen(bool isAdmin, std::int64_t userId, QWidget* parent = nullptr);
@@ -31,11 +29,11 @@ class CreditBookScreen : public Screen {
     void addCustomer();
     void openCustomer(std::int64_t customerId);
 
-    bool isLoading() const { return loading_; }
     const QList<CustomerSummary>& summaries() const { return summaries_; }
     // The summaries the search lets through, in list order.
     QList<CustomerSummary> filtered() const;
-    LedgerListView* list() const { return list_; }
+  protected:
+    void addRecord() override { addCustomer(); }
 
   private:
     void refresh();
@@ -43,16 +41,13 @@ class CreditBookScreen : public Screen {
 
     bool isAdmin_;
     std::int64_t userId_;
-    bool loading_ = true;
     QList<CustomerSummary> summaries_;
     QVector<QString> lowerNames_;
     QString search_;
 
-    QStackedWidget* body_;
     SingleDeviceBanner* banner_;
     LedgerCard* card_;
     QLineEdit* searchField_;
-    LedgerListView* list_;
     QLabel* emptyLabel_;
 };
 

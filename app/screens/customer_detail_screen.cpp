@@ -5,25 +5,17 @@
 #include "app/screens/ledger_list.h"
 #include "app/screens/ledger_widgets.h"
 #include "app/ui/dialogs/ledger_dialogs.h"
-#include "app/ui/guard.h"
-#include "app/ui/navigation.h"
 #include "app/ui/pos_style.h"
 #include "app/ui/snackbar.h"
 #include "app/ui/widgets.h"
 #include "app/utils/credit_aging.h"
 
-#include <QFrame>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPointer>
-#include <QPushButton>
-#include <QStackedWidget>
-#include <QTimer>
-#include <QToolButton>
 #include <QVBoxLayout>
 
 #include <cmath>
-#include <exception>
 
 namespace kestrava {
 
@@ -76,38 +68,38 @@ QString customerStatementText(const QString& businessName, const Customer& custo
     return text;
 }
 
+namespace {
+
+AccountPolicy customerPolicy() {
+    AccountPolicy p;
+    p.screenName = QStringLiteral("CustomerDetailScreen");
+    p.title = QStringLiteral("Customer");
+    p.firstEntry = {QStringLiteral("Record payment"), QStringLiteral("recordPayment")};
+    p.secondEntry = {QStringLiteral("Add debt"), QStringLiteral("addDebt")};
+    p.shareable = true;
+    p.loadFailure = QStringLiteral("Could not load this customer");
+    p.editTitle = QStringLiteral("Edit Customer");
+    p.saveFailure = QStringLiteral("Could not save the customer");
+    p.deleteTitle = QStringLiteral("Delete customer?");
+    p.deleteRule = QStringLiteral(". Only possible when they have no history.");
+    p.deleteFailure = QStringLiteral("Could not delete the customer");
+    p.hasHistory = QStringLiteral("This customer has history, so they can't be deleted");
+    return p;
+}
+
+}  // namespace
+
 CustomerDetailScreen::CustomerDetailScreen(std::int64_t customerId, bool isAdmin,
                                            std::int64_t userId, QWidget* parent)
-    : Screen(parent), customerId_(customerId), isAdmin_(isAdmin), userId_(userId) {
-    setObjectName(QStringLiteral("CustomerDetailScreen"));
-    auto* root = new QVBoxLayout(this);
-    root->setContentsMargins(0, 0, 0, 0);
-    root->setSpacing(0);
-    shareButton_ = titleBarButton(LedgerIconKind::Share, QStringLiteral("Share statement"), this);
-    editButton_ = titleBarButton(LedgerIconKind::Edit, QStringLiteral("Edit"), this);
-    deleteButton_ = titleBarButton(LedgerIconKind::Bin, QStringLiteral("Delete"), this);
-    QFrame* bar =
-        makeTitleBar(QStringLiteral("Customer"), this, {shareButton_, editButton_, deleteButton_});
-    title_ = bar->findChild<QLabel*>(QStringLiteral("screenTitle"));
-    root->addWidget(bar);
-    for (QToolButton* b : {shareButton_, editButton_, deleteButton_}) b->hide();
-
-    body_ = new QStackedWidget(this);
-    root->addWidget(body_, 1);
-    body_->addWidget(pos::makeLoadingPage(body_));
-
-    auto* page = new QWidget(body_);
-    auto* columns = new QHBoxLayout(page);
-    columns->setContentsMargins(16, 16, 16, 0);
-    columns->setSpacing(18);
-
-    auto* left = new QVBoxLayout;
-    left->setSpacing(12);
-    card_ = new LedgerCard(QString(), page);
-    dueLine_ = new QLabel(card_);
+    : AccountScreen(customerPolicy(), parent),
+      customerId_(customerId),
+      isAdmin_(isAdmin),
+      userId_(userId) {
+    LedgerCard* card = headerCard();
+    dueLine_ = new QLabel(card);
     dueLine_->setObjectName(QStringLiteral("dueLine"));
-    card_->body()->addWidget(dueLine_);
-    contact_ = new QWidget(card_);
+    cardBody()->addWidget(dueLine_);
+    contact_ = new QWidget(card);
     auto* contactLayout = new QVBoxLayout(contact_);
     contactLayout->setContentsMargins(0, 6, 0, 0);
     contactLayout->setSpacing(6);
@@ -123,113 +115,53 @@ CustomerDetailScreen::CustomerDetailScreen(std::int64_t customerId, bool isAdmin
     phoneLayout->addWidget(phoneIcon);
     phoneLayout->addWidget(phone_, 1);
     contactLayout->addWidget(phoneRow_);
-    notes_ = new QLabel(contact_);
-    notes_->setObjectName(QStringLiteral("notes"));
-    notes_->setWordWrap(true);
-    notes_->setTextFormat(Qt::PlainText);
-    notes_->setStyleSheet(QStringLiteral("color: %1;").arg(pos::cssColour(pos::kMutedText)));
+    notes_ = makeNotesLabel(contact_);
     contactLayout->addWidget(notes_);
-    card_->body()->addWidget(contact_);
-    left->addWidget(card_);
-
-    auto* buttons = new QHBoxLayout;
-    buttons->setSpacing(10);
-    auto* pay = new QPushButton(QStringLiteral("Record payment"), page);
-    pay->setObjectName(QStringLiteral("recordPayment"));
-    pay->setMinimumHeight(44);
-    auto* debt = new QPushButton(QStringLiteral("Add debt"), page);
-    debt->setObjectName(QStringLiteral("addDebt"));
-    debt->setProperty("variant", QStringLiteral("outlined"));
-    debt->setMinimumHeight(44);
-    buttons->addWidget(pay, 1);
-    buttons->addWidget(debt, 1);
-    left->addLayout(buttons);
-    left->addStretch();
-    auto* leftPanel = new QWidget(page);
-    leftPanel->setLayout(left);
-    left->setContentsMargins(0, 0, 0, 16);
-    leftPanel->setMinimumWidth(320);
-    leftPanel->setMaximumWidth(420);
-    columns->addWidget(leftPanel, 2);
-
-    const LedgerHistoryColumn history = makeLedgerHistoryColumn(page);
-    historyStack_ = history.stack;
-    history_ = history.list;
-    columns->addLayout(history.layout, 3);
-    body_->addWidget(page);
-
-    connect(pay, &QPushButton::clicked, this, guarded(this, [this] { recordPayment(); }));
-    connect(debt, &QPushButton::clicked, this, guarded(this, [this] { addDebt(); }));
-    connect(shareButton_, &QToolButton::clicked, this, guarded(this, [this] { shareStatement(); }));
-    connect(editButton_, &QToolButton::clicked, this, guarded(this, [this] { editCustomer(); }));
-    connect(deleteButton_, &QToolButton::clicked, this,
-            guarded(this, [this] { deleteCustomer(); }));
-    connect(history_, &LedgerListView::deleteTapped, this,
-            [this](int row) { runGuarded(this, [&] { deleteEntry(row); }); });
-
-    QTimer::singleShot(0, this, guarded(this, [this] {
-                           if (loading_) loadData();
-                       }));
+    cardBody()->addWidget(contact_);
 }
 
-void CustomerDetailScreen::loadData() {
-    std::optional<Customer> customer;
-    QList<CreditEntry> entries;
-    QList<AppUser> users;
-    RatesMap rates;
-    try {
-        DatabaseHelper& store = DatabaseHelper::instance();
-        customer = store.getCustomer(customerId_);
-        entries = store.getCreditEntries(customerId_);
-        users = store.getAllUsers();
-        rates = store.ratesMap();
-    } catch (const std::exception&) {
-        showSnack(this, QStringLiteral("Could not load this customer"), SnackKind::Error);
-        return;
-    }
-    customer_ = std::move(customer);
-    entries_ = std::move(entries);
-    userNames_.clear();
-    for (const AppUser& u : users)
-        if (u.id) userNames_.insert(*u.id, u.name);
-    rates_ = std::move(rates);
-    loading_ = false;
-    refresh();
+std::function<void()> CustomerDetailScreen::readAccount(DatabaseHelper& store) {
+    auto customer = store.getCustomer(customerId_);
+    auto entries = store.getCreditEntries(customerId_);
+    auto users = store.getAllUsers();
+    return [this, customer = std::move(customer), entries = std::move(entries),
+            users = std::move(users)]() mutable {
+        customer_ = std::move(customer);
+        entries_ = std::move(entries);
+        userNames_.clear();
+        for (const AppUser& u : users)
+            if (u.id) userNames_.insert(*u.id, u.name);
+    };
+}
+
+const Party* CustomerDetailScreen::party() const {
+    return customer_ ? &*customer_ : nullptr;
 }
 
 CustomerSummary CustomerDetailScreen::summary() const {
     return summariseCustomer(customer_.value_or(Customer{}), entries_);
 }
 
-void CustomerDetailScreen::refresh() {
-    // A customer that does not exist (any more) keeps the spinner.
-    if (!customer_) {
-        body_->setCurrentIndex(0);
-        return;
-    }
-    title_->setText(customer_->name);
-    shareButton_->show();
-    editButton_->show();
-    deleteButton_->setVisible(isAdmin_);
-
+void CustomerDetailScreen::fillCard() {
+    LedgerCard* card = headerCard();
     const std::int64_t now = ledgerNowMs();
     const CustomerSummary s = summary();
     const bool overdue = s.isOverdue(now);
     switch (standingOf(s.balance)) {
         case Standing::Owing:
-            card_->setHeading(QStringLiteral("OWES YOU"));
+            card->setHeading(QStringLiteral("OWES YOU"));
             break;
         case Standing::Settled:
-            card_->setHeading(QStringLiteral("ALL SETTLED"));
+            card->setHeading(QStringLiteral("ALL SETTLED"));
             break;
         case Standing::InCredit:
-            card_->setHeading(QStringLiteral("HAS CREDIT WITH YOU"));
+            card->setHeading(QStringLiteral("HAS CREDIT WITH YOU"));
             break;
     }
     const QColor figure = overdue ? pos::kRed : s.isOwing() ? pos::kOrange : pos::kGreen;
-    card_->setFigure(usdCents(std::abs(s.balance)), figure);
-    card_->setLine(QString(), pos::kMutedText);
-    card_->setAlert(overdue);
+    card->setFigure(usdCents(std::abs(s.balance)), figure);
+    card->setLine(QString(), pos::kMutedText);
+    card->setAlert(overdue);
     if (s.isOwing() && s.oldestDue) {
         dueLine_->setText(overdue
                               ? QStringLiteral("Overdue \u2014 was due ") + ledgerDate(*s.oldestDue)
@@ -243,10 +175,11 @@ void CustomerDetailScreen::refresh() {
     }
     phone_->setText(customer_->phone);
     phoneRow_->setVisible(!customer_->phone.isEmpty());
-    notes_->setText(customer_->notes);
-    notes_->setVisible(!customer_->notes.isEmpty());
+    showNotes(notes_, customer_->notes);
     contact_->setVisible(!customer_->phone.isEmpty() || !customer_->notes.isEmpty());
+}
 
+QVector<LedgerRow> CustomerDetailScreen::historyRows() const {
     QVector<LedgerRow> rows;
     rows.reserve(entries_.size());
     for (const CreditEntry& e : entries_) {
@@ -268,97 +201,53 @@ void CustomerDetailScreen::refresh() {
         row.deletable = isAdmin_ && !e.saleGroupId;
         rows.push_back(std::move(row));
     }
-    history_->rows()->setRows(std::move(rows));
-    historyStack_->setCurrentIndex(entries_.isEmpty() ? 1 : 0);
-    body_->setCurrentIndex(1);
+    return rows;
 }
 
 void CustomerDetailScreen::insertEntry(const CreditEntry& entry) {
-    if (!tryStore(this, QStringLiteral("Could not save \u2014 nothing was recorded"),
-                  [&] { DatabaseHelper::instance().insertCreditEntry(entry); }))
-        return;
-    loadData();
+    writeAndReload(QStringLiteral("Could not save \u2014 nothing was recorded"),
+                   [&](DatabaseHelper& store) { store.insertCreditEntry(entry); });
 }
 
 void CustomerDetailScreen::addDebt() {
-    if (!customer_) return;
-    QPointer<CustomerDetailScreen> self(this);
     LedgerEntryOptions options;
     options.descriptionRequired = true;
     options.askDueDate = true;
-    const auto input = showLedgerEntryDialog(
-        this, QStringLiteral("What for? e.g. \"Opening balance from paper book\""), rates_,
-        QStringLiteral("Add debt"), QStringLiteral("Add debt for ") + customer_->name, options);
-    if (!self || !input) return;
+    const auto input =
+        askEntry(QStringLiteral("What for? e.g. \"Opening balance from paper book\""),
+                 QStringLiteral("Add debt"), QStringLiteral("Add debt for "), options);
+    if (!input) return;
     insertEntry(CreditEntry{std::nullopt, customerId_, kEntrySale, input->amountUsd,
                             input->currency, input->rate, input->description, std::nullopt, userId_,
                             input->dueDate, input->timestamp});
 }
 
 void CustomerDetailScreen::recordPayment() {
-    if (!customer_) return;
-    QPointer<CustomerDetailScreen> self(this);
-    const auto input = showLedgerEntryDialog(
-        this, QStringLiteral("Note (optional) \u2014 e.g. paid cash, EcoCash"), rates_,
-        QStringLiteral("Record payment"), QStringLiteral("Payment from ") + customer_->name);
-    if (!self || !input) return;
+    const auto input = askEntry(QStringLiteral("Note (optional) \u2014 e.g. paid cash, EcoCash"),
+                                QStringLiteral("Record payment"), QStringLiteral("Payment from "),
+                                {});
+    if (!input) return;
     insertEntry(CreditEntry{std::nullopt, customerId_, kEntryPayment, input->amountUsd,
                             input->currency, input->rate, input->description, std::nullopt, userId_,
                             std::nullopt, input->timestamp});
 }
 
-void CustomerDetailScreen::deleteEntry(int row) {
-    if (!isAdmin_ || row < 0 || row >= entries_.size()) return;
-    const CreditEntry entry = entries_.at(row);
-    if (entry.saleGroupId) return;
-    QPointer<CustomerDetailScreen> self(this);
-    if (!confirmDialog(
-            this, QStringLiteral("Delete this entry?"),
-            QStringLiteral("Use this to correct a mistake. The balance will be recalculated."),
-            QStringLiteral("Delete"), true))
-        return;
-    if (!self || !entry.id) return;
-    if (!tryStore(this, QStringLiteral("Could not delete the entry"),
-                  [&] { DatabaseHelper::instance().deleteCreditEntry(*entry.id); }))
-        return;
-    loadData();
+std::optional<AccountScreen::EntryRemoval> CustomerDetailScreen::removalOf(int row) const {
+    if (!isAdmin_ || row < 0 || row >= entries_.size()) return std::nullopt;
+    const CreditEntry& entry = entries_.at(row);
+    if (entry.saleGroupId || !entry.id) return std::nullopt;
+    const std::int64_t id = *entry.id;
+    return EntryRemoval{
+        QStringLiteral("Use this to correct a mistake. The balance will be recalculated."),
+        [id](DatabaseHelper& store) { store.deleteCreditEntry(id); }};
 }
 
-void CustomerDetailScreen::editCustomer() {
-    if (!customer_) return;
-    QPointer<CustomerDetailScreen> self(this);
-    const auto input = promptContactDetails(this, QStringLiteral("Edit Customer"),
-                                            {customer_->name, customer_->phone, customer_->notes});
-    if (!self || !input || !customer_) return;
-    Customer updated = *customer_;
-    updated.name = input->name;
-    updated.phone = input->phone;
-    updated.notes = input->notes;
-    if (!tryStore(this, QStringLiteral("Could not save the customer"),
-                  [&] { DatabaseHelper::instance().updateCustomer(updated); }))
-        return;
-    loadData();
+void CustomerDetailScreen::saveContact(DatabaseHelper& store, const Party& updated) {
+    store.updateCustomer(Customer{updated});
 }
 
-void CustomerDetailScreen::deleteCustomer() {
-    if (!customer_ || !isAdmin_) return;
-    QPointer<CustomerDetailScreen> self(this);
-    if (!confirmDialog(this, QStringLiteral("Delete customer?"),
-                       QStringLiteral("Remove ") + customer_->name +
-                           QStringLiteral(". Only possible when they have no history."),
-                       QStringLiteral("Delete"), true))
-        return;
-    if (!self) return;
-    bool deleted = false;
-    if (!tryStore(this, QStringLiteral("Could not delete the customer"),
-                  [&] { deleted = DatabaseHelper::instance().deleteCustomerIfEmpty(customerId_); }))
-        return;
-    if (deleted) {
-        popScreen(this);
-        return;
-    }
-    showSnack(this, QStringLiteral("This customer has history, so they can't be deleted"),
-              SnackKind::Warning, kSnackDefaultMs);
+bool CustomerDetailScreen::deleteIfEmpty(DatabaseHelper& store) {
+    return store.deleteCustomerIfEmpty(customerId_);
 }
 
 void CustomerDetailScreen::shareStatement() {

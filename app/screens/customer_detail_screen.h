@@ -1,8 +1,6 @@
 #pragma once
 
-#include "app/models/ledger.h"
-#include "app/ui/screen.h"
-#include "app/utils/ledger_format.h"
+#include "app/screens/account_screen.h"
 
 #include <QList>
 #include <QMap>
@@ -12,15 +10,9 @@
 #include <optional>
 
 class QLabel;
-class QPushButton;
-class QStackedWidget;
-class QToolButton;
 class QWidget;
 
 namespace kestrava {
-
-class LedgerCard;
-class LedgerListView;
 
 // The customer statement as shared: business name, customer, date, every row oldest first in
 // US dollars, and the balance ("Balance: settled" also for a customer in credit).
@@ -28,54 +20,49 @@ QString customerStatementText(const QString& businessName, const Customer& custo
                               const QList<CreditEntry>& newestFirst, std::int64_t nowMs);
 
 // One customer's account: balance and pay-by date, contact details, the full history, and
-// recording a payment, adding a debt, editing, deleting and sharing a statement.
-class CustomerDetailScreen : public Screen {
+// recording a payment, adding a debt, editing, deleting and sharing a statement. Only the
+// administrator deletes, and never the rows written by a checkout sale.
+class CustomerDetailScreen : public AccountScreen {
     Q_OBJECT
   public:
     CustomerDetailScreen(std::int64_t customerId, bool isAdmin, std::int64_t userId,
                          QWidget* parent = nullptr);
 
-    void loadData() override;
     void recordPayment();
     void addDebt();
-    void deleteEntry(int row);
-    void editCustomer();
-    void deleteCustomer();
-    void shareStatement();
+    void shareStatement() override;
 
-    bool isLoading() const { return loading_; }
     const std::optional<Customer>& customer() const { return customer_; }
     const QList<CreditEntry>& entries() const { return entries_; }
     CustomerSummary summary() const;
-    LedgerListView* history() const { return history_; }
-    LedgerCard* headerCard() const { return card_; }
+
+  protected:
+    std::function<void()> readAccount(DatabaseHelper& store) override;
+    const Party* party() const override;
+    void fillCard() override;
+    QVector<LedgerRow> historyRows() const override;
+    void firstEntry() override { recordPayment(); }
+    void secondEntry() override { addDebt(); }
+    bool deleteIfEmpty(DatabaseHelper& store) override;
+    void saveContact(DatabaseHelper& store, const Party& updated) override;
+    std::optional<EntryRemoval> removalOf(int row) const override;
+    bool mayDeleteAccount() const override { return isAdmin_; }
 
   private:
-    void refresh();
     void insertEntry(const CreditEntry& entry);
 
     std::int64_t customerId_;
     bool isAdmin_;
     std::int64_t userId_;
-    bool loading_ = true;
     std::optional<Customer> customer_;
     QList<CreditEntry> entries_;
     QMap<std::int64_t, QString> userNames_;
-    RatesMap rates_{{QStringLiteral("USD"), 1.0}};
 
-    QLabel* title_;
-    QToolButton* shareButton_;
-    QToolButton* editButton_;
-    QToolButton* deleteButton_;
-    QStackedWidget* body_;
-    LedgerCard* card_;
     QLabel* dueLine_;
     QWidget* contact_;
     QLabel* phone_;
     QWidget* phoneRow_;
     QLabel* notes_;
-    QStackedWidget* historyStack_;
-    LedgerListView* history_;
 };
 
 }  // namespace kestrava

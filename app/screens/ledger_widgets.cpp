@@ -301,10 +301,16 @@ QFrame* dividerLine(QWidget* parent) {
 
 LedgerListStack makeLedgerListStack(QWidget* parent, const QString& listName,
                                     const QString& emptyName, const QString& emptyText) {
+    auto* list = new LedgerListView(parent);
+    list->setObjectName(listName);
+    return makeLedgerListStack(list, emptyName, emptyText);
+}
+
+LedgerListStack makeLedgerListStack(LedgerListView* list, const QString& emptyName,
+                                    const QString& emptyText) {
     LedgerListStack out;
-    out.stack = new QStackedWidget(parent);
-    out.list = new LedgerListView(out.stack);
-    out.list->setObjectName(listName);
+    out.stack = new QStackedWidget(list->parentWidget());
+    out.list = list;
     out.stack->addWidget(out.list);
     out.empty = new QLabel(emptyText, out.stack);
     out.empty->setObjectName(emptyName);

@@ -88,6 +88,9 @@ struct LedgerListStack {
 };
 LedgerListStack makeLedgerListStack(QWidget* parent, const QString& listName,
                                     const QString& emptyName, const QString& emptyText);
+// The same around a list made already; the stack takes its place in `list`'s parent.
+LedgerListStack makeLedgerListStack(LedgerListView* list, const QString& emptyName,
+                                    const QString& emptyText);
 
 // An account's history column: "HISTORY" over its entries, or "Nothing recorded yet." while it
 // has none.

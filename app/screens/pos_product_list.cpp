@@ -10,20 +10,7 @@
 
 namespace kestrava {
 
-PosProductModel::PosProductModel(QObject* parent) : QAbstractListModel(parent) {}
-
-void PosProductModel::setProducts(QList<Product> products) {
-    beginResetModel();
-    filter_.setProducts(std::move(products));
-    endResetModel();
-}
-
-void PosProductModel::setSearch(const QString& query) {
-    if (query == filter_.query()) return;
-    beginResetModel();
-    filter_.setQuery(query);
-    endResetModel();
-}
+PosProductModel::PosProductModel(QObject* parent) : ProductRowsModel(parent) {}
 
 void PosProductModel::setCartQuantities(QHash<std::int64_t, std::int64_t> quantities) {
     cartQty_ = std::move(quantities);
@@ -47,10 +34,6 @@ QList<Product> PosProductModel::visibleProducts() const {
     out.reserve(filter_.shownCount());
     for (int row = 0; row < filter_.shownCount(); ++row) out << filter_.shownAt(row);
     return out;
-}
-
-int PosProductModel::rowCount(const QModelIndex& parent) const {
-    return parent.isValid() ? 0 : filter_.shownCount();
 }
 
 QVariant PosProductModel::data(const QModelIndex& index, int role) const {
@@ -79,12 +62,6 @@ QVariant PosProductModel::data(const QModelIndex& index, int role) const {
     default:
         return {};
     }
-}
-
-QSize PosProductDelegate::sizeHint(const QStyleOptionViewItem&, const QModelIndex&) const {
-    // Rows take the list's width; asking for a width of our own would add a horizontal
-    // scroll bar whenever the vertical one takes its share.
-    return QSize(0, kRowHeight);
 }
 
 void PosProductDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option,

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "app/models/product.h"
-#include "app/utils/product_filter.h"
+#include "app/screens/product_list.h"
 
 #include <QAbstractListModel>
 #include <QListView>
@@ -17,8 +17,8 @@
 namespace kestrava {
 
 // The catalogue as the point-of-sale list shows it: the products that pass the search, with
-// what the cart holds of each. One model row per visible product; nothing per-row is a widget.
-class PosProductModel : public QAbstractListModel {
+// what the cart holds of each.
+class PosProductModel : public ProductRowsModel {
     Q_OBJECT
 public:
     enum Role {
@@ -31,36 +31,30 @@ public:
 
     explicit PosProductModel(QObject* parent = nullptr);
 
-    void setProducts(QList<Product> products);
     // `query` already trimmed and lower-cased; empty shows everything.
-    void setSearch(const QString& query);
+    void setSearch(const QString& query) { applyQuery(query); }
     void setCartQuantities(QHash<std::int64_t, std::int64_t> quantities);
     void setFlash(std::optional<std::int64_t> productId);
 
-    const QList<Product>& products() const { return filter_.products(); }
-    const Product& productAt(int row) const { return filter_.shownAt(row); }
     QList<Product> visibleProducts() const;
 
-    int rowCount(const QModelIndex& parent = {}) const override;
     QVariant data(const QModelIndex& index, int role) const override;
 
 private:
     void repaintAll();
 
-    ProductFilter filter_;
     QHash<std::int64_t, std::int64_t> cartQty_;
     std::optional<std::int64_t> flashId_;
 };
 
 // Paints one product row: name, stock, in-cart check and badge, price, and the row's fill.
-class PosProductDelegate : public QStyledItemDelegate {
+class PosProductDelegate : public FixedRowDelegate {
     Q_OBJECT
 public:
-    using QStyledItemDelegate::QStyledItemDelegate;
     static constexpr int kRowHeight = 66;
+    explicit PosProductDelegate(QObject* parent = nullptr) : FixedRowDelegate(kRowHeight, parent) {}
     void paint(QPainter* painter, const QStyleOptionViewItem& option,
                const QModelIndex& index) const override;
-    QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override;
 };
 
 // The product list of the till. Every press on a row is one tap, however quickly it follows

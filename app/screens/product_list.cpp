@@ -53,24 +53,36 @@ void paintWarning(QPainter* p, const QRectF& box) {
 
 }  // namespace
 
-CatalogueModel::CatalogueModel(QObject* parent) : QAbstractListModel(parent) {}
+ProductRowsModel::ProductRowsModel(QObject* parent) : QAbstractListModel(parent) {}
 
-void CatalogueModel::setProducts(QList<Product> products) {
+void ProductRowsModel::setProducts(QList<Product> products) {
     beginResetModel();
     filter_.setProducts(std::move(products));
     endResetModel();
 }
 
-void CatalogueModel::setSearch(const QString& text) {
-    const QString query = text.trimmed().toLower();
+void ProductRowsModel::applyQuery(const QString& query) {
     if (query == filter_.query()) return;
     beginResetModel();
     filter_.setQuery(query);
     endResetModel();
 }
 
-int CatalogueModel::rowCount(const QModelIndex& parent) const {
+int ProductRowsModel::rowCount(const QModelIndex& parent) const {
     return parent.isValid() ? 0 : filter_.shownCount();
+}
+
+FixedRowDelegate::FixedRowDelegate(int rowHeight, QObject* parent)
+    : QStyledItemDelegate(parent), rowHeight_(rowHeight) {}
+
+QSize FixedRowDelegate::sizeHint(const QStyleOptionViewItem&, const QModelIndex&) const {
+    return QSize(0, rowHeight_);
+}
+
+CatalogueModel::CatalogueModel(QObject* parent) : ProductRowsModel(parent) {}
+
+void CatalogueModel::setSearch(const QString& text) {
+    applyQuery(text.trimmed().toLower());
 }
 
 QVariant CatalogueModel::data(const QModelIndex& index, int role) const {
@@ -102,10 +114,6 @@ QVariant CatalogueModel::data(const QModelIndex& index, int role) const {
 }
 
 // --- the administrator's rows ---
-
-QSize AdminProductDelegate::sizeHint(const QStyleOptionViewItem&, const QModelIndex&) const {
-    return QSize(0, kRowHeight);  // the list's width; see the till's list
-}
 
 void AdminProductDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option,
                                  const QModelIndex& index) const {
@@ -190,10 +198,6 @@ void AdminProductDelegate::paint(QPainter* painter, const QStyleOptionViewItem& 
 }
 
 // --- the cashier's rows ---
-
-QSize StockProductDelegate::sizeHint(const QStyleOptionViewItem&, const QModelIndex&) const {
-    return QSize(0, kRowHeight);
-}
 
 void StockProductDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option,
                                  const QModelIndex& index) const {

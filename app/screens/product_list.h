@@ -11,9 +11,39 @@
 
 namespace kestrava {
 
+// The products that pass a search, one model row each in the store's order; rows are
+// painted, not widgets. The till's list and the catalogue lists read their products this way.
+class ProductRowsModel : public QAbstractListModel {
+    Q_OBJECT
+  public:
+    void setProducts(QList<Product> products);
+    const QList<Product>& products() const { return filter_.products(); }
+    const Product& productAt(int row) const { return filter_.shownAt(row); }
+    int rowCount(const QModelIndex& parent = {}) const override;
+
+  protected:
+    explicit ProductRowsModel(QObject* parent);
+    // `query` already trimmed and lower-cased; empty shows everything.
+    void applyQuery(const QString& query);
+
+    ProductFilter filter_;
+};
+
+// A delegate whose rows all have one height and take the list's width (a width of their own
+// would add a horizontal scroll bar whenever the vertical one takes its share).
+class FixedRowDelegate : public QStyledItemDelegate {
+    Q_OBJECT
+  public:
+    FixedRowDelegate(int rowHeight, QObject* parent);
+    QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override;
+
+  private:
+    int rowHeight_;
+};
+
 // The catalogue as the products and stock lists show it: the products whose name contains the
-// search, in the store's order. One model row per shown product; rows are painted, not widgets.
-class CatalogueModel : public QAbstractListModel {
+// search.
+class CatalogueModel : public ProductRowsModel {
     Q_OBJECT
   public:
     enum Role {
@@ -26,19 +56,11 @@ class CatalogueModel : public QAbstractListModel {
 
     explicit CatalogueModel(QObject* parent = nullptr);
 
-    void setProducts(QList<Product> products);
     // The search as typed: it is trimmed and lower-cased here; empty shows everything.
     void setSearch(const QString& text);
     const QString& query() const { return filter_.query(); }
 
-    const QList<Product>& products() const { return filter_.products(); }
-    const Product& productAt(int row) const { return filter_.shownAt(row); }
-
-    int rowCount(const QModelIndex& parent = {}) const override;
     QVariant data(const QModelIndex& index, int role) const override;
-
-  private:
-    ProductFilter filter_;
 };
 
 // Reads the catalogue from the store into `model`; a store failure is said in red over
@@ -51,26 +73,24 @@ void setUpCatalogueView(QListView* view, CatalogueModel* model, QStyledItemDeleg
 
 // The administrator's product row: name; "Qty n" (orange and marked when low); the expiry date;
 // the price and a chevron at the right. A low product's card has a thicker orange border.
-class AdminProductDelegate : public QStyledItemDelegate {
+class AdminProductDelegate : public FixedRowDelegate {
     Q_OBJECT
   public:
-    using QStyledItemDelegate::QStyledItemDelegate;
     static constexpr int kRowHeight = 80;
+    explicit AdminProductDelegate(QObject* parent = nullptr) : FixedRowDelegate(kRowHeight, parent) {}
     void paint(QPainter* painter, const QStyleOptionViewItem& option,
                const QModelIndex& index) const override;
-    QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override;
 };
 
 // The cashier's stock row: name in bold with "Low stock" under it when low; the price and a
 // quantity badge (green above zero, red at zero or below) at the right.
-class StockProductDelegate : public QStyledItemDelegate {
+class StockProductDelegate : public FixedRowDelegate {
     Q_OBJECT
   public:
-    using QStyledItemDelegate::QStyledItemDelegate;
     static constexpr int kRowHeight = 66;
+    explicit StockProductDelegate(QObject* parent = nullptr) : FixedRowDelegate(kRowHeight, parent) {}
     void paint(QPainter* painter, const QStyleOptionViewItem& option,
                const QModelIndex& index) const override;
-    QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override;
 };
 
 }  // namespace kestrava

@@ -1,8 +1,6 @@
 #pragma once
 
-#include "app/models/ledger.h"
-#include "app/ui/screen.h"
-#include "app/utils/ledger_format.h"
+#include "app/screens/account_screen.h"
 
 #include <QList>
 
@@ -10,57 +8,45 @@
 #include <optional>
 
 class QLabel;
-class QStackedWidget;
-class QToolButton;
 class QWidget;
 
 namespace kestrava {
 
-class LedgerCard;
-class LedgerListView;
-
 // One supplier's account: what is owed, what was bought, the history, and recording purchases
 // (with what was paid at the time) and payments, each payment also an expense.
-class SupplierDetailScreen : public Screen {
+class SupplierDetailScreen : public AccountScreen {
     Q_OBJECT
   public:
     explicit SupplierDetailScreen(std::int64_t supplierId, QWidget* parent = nullptr);
 
-    void loadData() override;
     void recordPurchase();
     void recordPayment();
-    void deleteEntry(int row);
-    void editSupplier();
-    void deleteSupplier();
 
-    bool isLoading() const { return loading_; }
     const std::optional<Supplier>& supplier() const { return supplier_; }
     const QList<SupplierEntry>& entries() const { return entries_; }
     double owed() const;
-    LedgerListView* history() const { return history_; }
-    LedgerCard* headerCard() const { return card_; }
+
+  protected:
+    std::function<void()> readAccount(DatabaseHelper& store) override;
+    const Party* party() const override;
+    void fillCard() override;
+    QVector<LedgerRow> historyRows() const override;
+    void firstEntry() override { recordPurchase(); }
+    void secondEntry() override { recordPayment(); }
+    bool deleteIfEmpty(DatabaseHelper& store) override;
+    void saveContact(DatabaseHelper& store, const Party& updated) override;
+    std::optional<EntryRemoval> removalOf(int row) const override;
 
   private:
-    void refresh();
-
     std::int64_t supplierId_;
-    bool loading_ = true;
     std::optional<Supplier> supplier_;
     QList<SupplierEntry> entries_;
-    RatesMap rates_{{QStringLiteral("USD"), 1.0}};
 
-    QLabel* title_;
-    QToolButton* editButton_;
-    QToolButton* deleteButton_;
-    QStackedWidget* body_;
-    LedgerCard* card_;
     QLabel* totalPurchased_;
     QLabel* lastPurchase_;
     QWidget* phoneRow_;
     QLabel* phone_;
     QLabel* notes_;
-    QStackedWidget* historyStack_;
-    LedgerListView* history_;
 };
 
 }  // namespace kestrava

@@ -15,10 +15,8 @@
 #include "app/utils/credit_aging.h"
 #include "app/utils/ledger_format.h"
 
-#include <QLabel>
 #include <QPointer>
 #include <QStackedWidget>
-#include <QTimer>
 #include <QVBoxLayout>
 
 #include <exception>
@@ -43,50 +41,40 @@ LedgerRow supplierRow(const SupplierSummary& s) {
     return row;
 }
 
-SuppliersScreen::SuppliersScreen(QWidget* parent) : Screen(parent) {
-    setObjectName(QStringLiteral("SuppliersScreen"));
-    auto* root = new QVBoxLayout(this);
-    root->setContentsMargins(0, 0, 0, 0);
-    root->setSpacing(0);
-    root->addWidget(makeTitleBar(QStringLiteral("Suppliers"), this,
-                                 {makeExportSpreadsheetTitleButton(this, [] {
-                                     return exportRequest(ExportKind::Suppliers);
-                                 })}));
-    body_ = new QStackedWidget(this);
-    root->addWidget(body_, 1);
-    body_->addWidget(pos::makeLoadingPage(body_));
+namespace {
 
-    auto* page = new QWidget(body_);
-    auto* v = new QVBoxLayout(page);
-    v->setContentsMargins(16, 14, 16, 0);
-    v->setSpacing(12);
-    v->addWidget(new SingleDeviceBanner(page));
-    card_ = new LedgerCard(QStringLiteral("YOU OWE SUPPLIERS"), page);
+AccountListSetup suppliersSetup() {
+    AccountListSetup setup;
+    setup.screenName = QStringLiteral("SuppliersScreen");
+    setup.title = QStringLiteral("Suppliers");
+    setup.exportRequest = [] { return exportRequest(ExportKind::Suppliers); };
+    setup.listName = QStringLiteral("supplierList");
+    setup.addIcon = LedgerIconKind::BusinessAdd;
+    setup.addLabel = QStringLiteral("Add supplier");
+    setup.addName = QStringLiteral("addSupplier");
+    return setup;
+}
+
+}  // namespace
+
+SuppliersScreen::SuppliersScreen(QWidget* parent) : AccountListScreen(suppliersSetup(), parent) {
+    // Here the banner and the summary stay above the list; only the rows scroll.
+    QVBoxLayout* v = pageLayout();
+    v->addWidget(new SingleDeviceBanner(page()));
+    card_ = new LedgerCard(QStringLiteral("YOU OWE SUPPLIERS"), page());
     v->addWidget(card_);
-    const LedgerListStack suppliers =
-        makeLedgerListStack(page, QStringLiteral("supplierList"), QStringLiteral("emptyText"),
-                            QStringLiteral("No suppliers yet \u2014 tap the button to add one"));
-    listStack_ = suppliers.stack;
-    list_ = suppliers.list;
-    list_->reserveBottom(84);
+    listStack_ = makeLedgerListStack(list(), QStringLiteral("emptyText"),
+                                     QStringLiteral("No suppliers yet \u2014 tap the button to add one"))
+                     .stack;
     v->addWidget(listStack_, 1);
-    body_->addWidget(page);
 
-    auto* fab = new FloatingButton(ledgerIcon(LedgerIconKind::BusinessAdd, pos::kBackground),
-                                   QStringLiteral("Add supplier"), this);
-    fab->setObjectName(QStringLiteral("addSupplier"));
-    connect(fab, &QPushButton::clicked, this, guarded(this, [this] { addSupplier(); }));
-    connect(list_, &LedgerListView::rowTapped, this, [this](int row) {
+    connect(list(), &LedgerListView::rowTapped, this, [this](int row) {
         runGuarded(this, [&] {
             if (row >= 0 && row < summaries_.size() && summaries_.at(row).supplier.id)
                 openSupplier(*summaries_.at(row).supplier.id);
         });
     });
-
-    askSingleDeviceAfterFirstShow(this);
-    QTimer::singleShot(0, this, guarded(this, [this] {
-                           if (loading_) loadData();
-                       }));
+    startLoading(true);
 }
 
 void SuppliersScreen::loadData() {
@@ -119,9 +107,9 @@ void SuppliersScreen::refresh() {
                        ? QStringLiteral("All suppliers are paid up")
                        : QString::number(owed) + QStringLiteral(" supplier(s) waiting to be paid"),
                    pos::kMutedText);
-    list_->rows()->setRows(std::move(rows));
+    list()->rows()->setRows(std::move(rows));
     listStack_->setCurrentIndex(summaries_.isEmpty() ? 1 : 0);
-    body_->setCurrentIndex(1);
+    showPage();
 }
 
 void SuppliersScreen::addSupplier() {

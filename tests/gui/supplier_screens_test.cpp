@@ -152,4 +152,28 @@ TEST_F(Suppliers, ASupplierWithHistoryIsNotDeleted) {
     EXPECT_TRUE(store().getSupplier(id));
 }
 
+TEST_F(Suppliers, DeletingAPaymentTakesItsExpenseWithIt) {
+    const auto id = supplier(QStringLiteral("Rice Co"));
+    purchase(id, 80, day(2025, 3, 1));
+    store().insertSupplierPayment(DatabaseHelper::SupplierPayment{
+        *store().getSupplier(id), 30, "USD", 1.0, "Cash", day(2025, 3, 2)});
+    ASSERT_EQ(store().getExpenses().size(), 1);
+    auto* account = open(new SupplierDetailScreen(id));
+    ASSERT_EQ(titles(account->history()), (QStringList{"Payment", "Purchase"}));
+    {
+        ModalAnswer answer([](QDialog& d) {
+            EXPECT_EQ(d.windowTitle(), "Delete this entry?");
+            EXPECT_EQ(d.findChild<QLabel*>("text")->text(),
+                      "Use this to correct a mistake. The matching expense will be removed too.");
+            press(d, "confirm");
+        });
+        tapBin(account->history(), 0);
+    }
+    const QList<SupplierEntry> left = store().getSupplierEntries(id);
+    ASSERT_EQ(left.size(), 1);
+    EXPECT_EQ(left.first().type, kEntryPurchase);
+    EXPECT_TRUE(store().getExpenses().isEmpty());
+    EXPECT_EQ(account->headerCard()->figure()->text(), "$80.00");
+}
+
 }  // namespace
