@@ -50,12 +50,11 @@ std::optional<SheetFormat> sheetFormat(const Context& ctx, const std::optional<Q
 }
 
 // The first table as CSV on standard output; the others are only named.
-int streamToStandardOutput(const Context& ctx, DatabaseHelper& store,
-                           const ExportRequest& request, std::int64_t now) {
+int streamToStandardOutput(const Context& ctx, DatabaseHelper& store, const ExportRequest& request,
+                           std::int64_t now) {
     QStringList leftOut;
-    if (const auto problem = streamOut([&](QIODevice& device) {
-            leftOut = streamCsvExport(store, request, device, now);
-        }))
+    if (const auto problem = streamOut(
+            [&](QIODevice& device) { leftOut = streamCsvExport(store, request, device, now); }))
         return ctx.failure(*problem);
     if (!leftOut.isEmpty())
         err(QStringLiteral("export: only the first table went to standard output; %1 need "
@@ -74,8 +73,8 @@ int runExport(Context& ctx) {
     if (bad) return kExitUsage;
     const auto kind = exportKindFromName(ctx.args.first());
     if (!kind)
-        return ctx.usageError(QStringLiteral("'%1' is not one of %2")
-                                  .arg(ctx.args.first(), QLatin1String(kKinds)));
+        return ctx.usageError(
+            QStringLiteral("'%1' is not one of %2").arg(ctx.args.first(), QLatin1String(kKinds)));
     if ((from || to) && !exportKindHasPeriod(*kind))
         return ctx.usageError(
             QStringLiteral("%1 lists things as they are now; --from and --to do not apply")

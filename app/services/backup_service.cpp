@@ -325,8 +325,9 @@ std::optional<QString> folderProblem(const QString& folder) {
     const bool isDefault =
         QDir::cleanPath(folder) == QDir::cleanPath(BackupService::defaultFolder());
     if (!isDefault || !QDir().mkpath(folder))
-        return QStringLiteral("The backup folder %1 does not exist. Choose another "
-                              "folder or connect the drive it is on.")
+        return QStringLiteral(
+                   "The backup folder %1 does not exist. Choose another "
+                   "folder or connect the drive it is on.")
             .arg(QDir::toNativeSeparators(folder));
     QFile::setPermissions(folder, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
     return std::nullopt;
@@ -337,10 +338,9 @@ std::optional<QString> folderProblem(const QString& folder) {
 QString createPartial(const QString& folder, std::int64_t at, QString* error) {
     const QString stamp =
         QDateTime::fromMSecsSinceEpoch(at).toString(QStringLiteral("yyyy-MM-dd-HHmmss"));
-    const QString partial =
-        QDir(folder).filePath(QString::fromLatin1(kPartialPrefix) + stamp + '-' +
-                              QString::number(QCoreApplication::applicationPid()) +
-                              QString::fromLatin1(kPartialSuffix));
+    const QString partial = QDir(folder).filePath(
+        QString::fromLatin1(kPartialPrefix) + stamp + '-' +
+        QString::number(QCoreApplication::applicationPid()) + QString::fromLatin1(kPartialSuffix));
     QFile f(partial);
     if (!f.open(QIODevice::WriteOnly | QIODevice::NewOnly)) {
         *error = QStringLiteral("Cannot write in the backup folder %1: %2")
@@ -376,9 +376,9 @@ BackupCheck checkCopy(const QString& partial, const QMap<QString, std::int64_t>&
 
 // The name part after the stamp: a copy whose only fault is the journal carries the broken line.
 QString backupSuffix(const BackupCheck& check, bool keepMarked) {
-    return keepMarked ? QStringLiteral("-journal-broken-at-%1.db")
-                            .arg(check.journal->firstBreak->position)
-                      : QStringLiteral(".db");
+    return keepMarked
+               ? QStringLiteral("-journal-broken-at-%1.db").arg(check.journal->firstBreak->position)
+               : QStringLiteral(".db");
 }
 
 // Removes this database's backups the rotation no longer keeps, never `kept`; how many went.
@@ -393,9 +393,10 @@ int rotate(const QString& folder, std::int32_t identity, std::int64_t at, const 
 QString savedMessage(const BackupResult& r, const BackupCheck& check, bool keepMarked) {
     const QString name = QFileInfo(r.path).fileName();
     if (keepMarked)
-        return QStringLiteral("The sales journal is broken at line %1, so the backup was "
-                              "kept marked as %2. Check the journal in Settings, SALES "
-                              "JOURNAL.")
+        return QStringLiteral(
+                   "The sales journal is broken at line %1, so the backup was "
+                   "kept marked as %2. Check the journal in Settings, SALES "
+                   "JOURNAL.")
             .arg(check.journal->firstBreak->position)
             .arg(name);
     return QStringLiteral("Backup saved: %1 (%2 sales)").arg(name).arg(r.sales);
@@ -438,8 +439,9 @@ BackupResult BackupService::copyAndCheck(const QString& folder, const BackupProg
     const QString finalPath = freeBackupPath(folder, identity, at, backupSuffix(check, keepMarked));
     if (!QFile::rename(partial, finalPath)) {
         removeCopy(partial);
-        return failed(at, QStringLiteral("Cannot name the backup %1 in %2.")
-                              .arg(QFileInfo(finalPath).fileName(), QDir::toNativeSeparators(folder)));
+        return failed(at,
+                      QStringLiteral("Cannot name the backup %1 in %2.")
+                          .arg(QFileInfo(finalPath).fileName(), QDir::toNativeSeparators(folder)));
     }
     syncFolder(folder);
 
