@@ -381,6 +381,20 @@ QString backupSuffix(const BackupCheck& check, bool keepMarked) {
                : QStringLiteral(".db");
 }
 
+// Gives the checked copy its backup name, the rename made durable; the name, or empty with why
+// after removing the copy.
+QString nameBackup(const QString& partial, const QString& folder, const QString& name,
+                   QString* error) {
+    if (!QFile::rename(partial, name)) {
+        removeCopy(partial);
+        *error = QStringLiteral("Cannot name the backup %1 in %2.")
+                     .arg(QFileInfo(name).fileName(), QDir::toNativeSeparators(folder));
+        return {};
+    }
+    syncFolder(folder);
+    return name;
+}
+
 // Removes this database's backups the rotation no longer keeps, never `kept`; how many went.
 int rotate(const QString& folder, std::int32_t identity, std::int64_t at, const QString& kept) {
     int removed = 0;
@@ -436,14 +450,10 @@ BackupResult BackupService::copyAndCheck(const QString& folder, const BackupProg
                                          "Earlier backups are untouched.")
                               .arg(check.detail));
     }
-    const QString finalPath = freeBackupPath(folder, identity, at, backupSuffix(check, keepMarked));
-    if (!QFile::rename(partial, finalPath)) {
-        removeCopy(partial);
-        return failed(at,
-                      QStringLiteral("Cannot name the backup %1 in %2.")
-                          .arg(QFileInfo(finalPath).fileName(), QDir::toNativeSeparators(folder)));
-    }
-    syncFolder(folder);
+    const QString finalPath =
+        nameBackup(partial, folder,
+                   freeBackupPath(folder, identity, at, backupSuffix(check, keepMarked)), &why);
+    if (finalPath.isEmpty()) return failed(at, why);
 
     BackupResult r;
     r.atMs = at;
