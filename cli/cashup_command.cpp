@@ -19,28 +19,22 @@ int runCashup(Context& ctx) {
         const auto text = ctx.takeOption(option);
         if (!text) continue;
         const MoneyInput input = parseMoneyInput(*text);
-        if (!input.ok()) {
-            err(QStringLiteral("cashup: %1 takes an amount from 0 to 1000000000, not '%2'")
+        if (!input.ok())
+            return ctx.usageError(
+                QStringLiteral("%1 takes an amount from 0 to 1000000000, not '%2'")
                     .arg(option, *text));
-            return 2;
-        }
         floats.append({QString::fromLatin1(code), toCents(input.value)});
-    }
-    if (!ctx.args.isEmpty()) {
-        err(QStringLiteral("cashup: unexpected argument '%1'").arg(ctx.args.first()));
-        return 2;
     }
     const QDate day =
         dayText ? QDate::fromString(*dayText, QStringLiteral("yyyy-MM-dd")) : QDate::currentDate();
-    if (!day.isValid()) {
-        err(QStringLiteral("cashup: --day takes a date as YYYY-MM-DD, not '%1'").arg(*dayText));
-        return 2;
-    }
+    if (!day.isValid())
+        return ctx.usageError(
+            QStringLiteral("--day takes a date as YYYY-MM-DD, not '%1'").arg(*dayText));
     auto& store = DatabaseHelper::instance();
     Cashup c = buildCashup(store, day);
     for (const auto& [code, cents] : floats) c.setOpeningFloat(code, cents);
     write(cashupText(c, store.getBusinessSettings().businessName, QDateTime::currentDateTime()));
-    return 0;
+    return kExitOk;
 }
 
 const Registration reg{"cashup",

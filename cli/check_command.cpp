@@ -1,7 +1,6 @@
 #include "cli/cli.h"
-#include "app/db/database_files.h"
 
-#include "app/db/database_helper.h"
+#include "app/db/database_files.h"
 
 namespace kestrava::cli {
 namespace {
@@ -11,14 +10,14 @@ int runCheck(Context& ctx) {
     // Read-only: checking a file (a backup, say) leaves it as it was.
     if (const auto problem = checkFileIntegrity(ctx.dbPath)) {
         err(*problem);
-        return 1;
+        return kExitFailed;
     }
     out(QStringLiteral("ok"));
-    return 0;
+    return kExitOk;
 }
 
 const Registration reg{"check", "check                     check the database file for damage",
-                       &runCheck};
+                       &runCheck, DatabaseUse::Unopened};
 
 }  // namespace
 }  // namespace kestrava::cli

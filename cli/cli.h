@@ -4,7 +4,12 @@
 #include <QStringList>
 
 #include <cstdio>
+#include <functional>
+#include <memory>
 #include <optional>
+
+class QIODevice;
+class QTemporaryDir;
 
 namespace kestrava::cli {
 
@@ -17,8 +22,10 @@ inline constexpr int kExitUsage = 2;
 inline constexpr int kExitAckNotSaved = 3;
 
 // What every command gets: the database path (from --db, or the application's own file) and
-// the arguments after the command name, already checked against the command's usage line.
+// the arguments after the command name, already checked against the command's usage line
+// (each option given once).
 struct Context {
+    QString command;  // the command's name, which starts its error lines
     QString dbPath;
     QStringList args;
 
@@ -26,6 +33,19 @@ struct Context {
     std::optional<QString> takeOption(const QString& name);
     // "--name" present among args, removing it.
     bool takeFlag(const QString& name);
+
+    // "<command>: text" on standard error; answers the exit code of wrong usage.
+    int usageError(const QString& text) const;
+    // "<command>: text" on standard error; answers the exit code of a failure.
+    int failure(const QString& text) const;
+
+    // The database at the current version, to be read only: the file itself, or a private copy
+    // of an older one brought up to date (removed when the run ends), so that reading never
+    // writes the file. None after saying why it cannot be had.
+    std::optional<QString> currentVersionFile();
+
+  private:
+    std::shared_ptr<QTemporaryDir> scratch_;
 };
 
 // Standard output: every write is checked, and the run ends non-zero when any failed (a full
@@ -33,14 +53,19 @@ struct Context {
 void out(const QString& text);    // one line
 void write(const QString& text);  // text as it is
 void err(const QString& text);    // one line to standard error
+// Hands standard output to `fill` as a device and flushes it; why it could not be written, or
+// nothing.
+std::optional<QString> streamOut(const std::function<void(QIODevice&)>& fill);
 
 using Run = int (*)(Context&);
 
 // How a command uses the database. The set-up enforces it before the command runs, so that a
-// mistyped --db never quietly creates a fresh shop.
+// mistyped --db never quietly creates a fresh shop and a file meant to be left alone is never
+// opened through the store.
 enum class DatabaseUse {
-    Existing,  // must exist
+    Existing,  // must exist; the store opens it (bringing an older file up to date) when used
     Checked,   // must exist and pass the damage check: the command reports figures from it
+    Unopened,  // must exist; the store never opens it: the command works on the file itself
     Creates,   // may be created
     None,      // not opened
 };

@@ -16,17 +16,10 @@ void listProblems(const ImportPlan& plan) {
 
 int runImportProducts(Context& ctx) {
     const bool dryRun = ctx.takeFlag("--dry-run");
-    if (ctx.args.size() != 1) {
-        err("import-products: give one FILE (a CSV file)");
-        return 2;
-    }
     const QString path = ctx.args.first();
     DatabaseHelper& store = DatabaseHelper::instance();
     const ImportPlan plan = previewProductImport(store, path);
-    if (!plan.fatal.isEmpty()) {
-        err(QStringLiteral("import-products: %1").arg(plan.fatal));
-        return 1;
-    }
+    if (!plan.fatal.isEmpty()) return ctx.failure(plan.fatal);
     if (dryRun) {
         out(QStringLiteral("would add %1, update %2, leave %3 unchanged; %4 row(s) cannot be taken")
                 .arg(plan.addCount())
@@ -34,7 +27,7 @@ int runImportProducts(Context& ctx) {
                 .arg(plan.unchanged)
                 .arg(plan.problems.size()));
         listProblems(plan);
-        return 0;
+        return kExitOk;
     }
     const ImportOutcome done = applyProductImport(store, path);
     out(QStringLiteral("added %1, updated %2, unchanged %3")
@@ -42,11 +35,9 @@ int runImportProducts(Context& ctx) {
             .arg(done.updated)
             .arg(plan.unchanged));
     listProblems(plan);
-    if (done.added + done.updated == 0 && plan.unchanged == 0) {
-        err("import-products: nothing could be imported");
-        return 1;
-    }
-    return 0;
+    if (done.added + done.updated == 0 && plan.unchanged == 0)
+        return ctx.failure(QStringLiteral("nothing could be imported"));
+    return kExitOk;
 }
 
 const Registration importProductsReg{

@@ -11,7 +11,7 @@ int runInit(Context&) {
     auto stmt = store.database().prepare("PRAGMA user_version");
     stmt.step();
     out(QString::number(stmt.int64(0)));
-    return 0;
+    return kExitOk;
 }
 
 const Registration reg{"init", "init                      create or upgrade the database", &runInit,

@@ -143,6 +143,39 @@ bool argumentsFit(const std::string& name, const Entry& e, const QStringList& ar
     return true;
 }
 
+// A value option given more than once: the command would read only the first.
+std::optional<QString> repeatedOption(const Entry& e, const QStringList& args) {
+    QSet<QString> seen;
+    for (qsizetype i = 0; i < args.size(); ++i) {
+        if (!e.synopsis.valued.contains(args[i])) continue;
+        if (seen.contains(args[i])) return args[i];
+        seen.insert(args[i]);
+        ++i;
+    }
+    return std::nullopt;
+}
+
+// Holds the command to how it declared it uses the database; the exit code when it may not run.
+std::optional<int> prepareDatabase(DatabaseUse use, const Context& ctx) {
+    const bool mustExist = use != DatabaseUse::Creates && use != DatabaseUse::None;
+    if (mustExist && !QFileInfo(ctx.dbPath).isFile()) {
+        err(QStringLiteral("kestrava-cli %1: there is no database at %2 (init creates one)")
+                .arg(ctx.command, QDir::toNativeSeparators(ctx.dbPath)));
+        return kExitUsage;
+    }
+    // Left unconfigured, the store refuses to open the file if the command ever asked it to.
+    if (use == DatabaseUse::Unopened) return std::nullopt;
+    DatabaseHelper::configureInstance(ctx.dbPath);
+    // Figures from a damaged file could be wrong without any read failing.
+    if (use == DatabaseUse::Checked) {
+        if (const auto problem = DatabaseHelper::instance().checkIntegrity()) {
+            err(*problem);
+            return kExitFailed;
+        }
+    }
+    return std::nullopt;
+}
+
 int run(const QStringList& arguments) {
     QStringList args = arguments;
     Context ctx;
@@ -188,22 +221,12 @@ int run(const QStringList& arguments) {
     }
     if (ctx.dbPath.isEmpty())
         ctx.dbPath = QDir(platform().folders->appDataDir()).filePath(kDatabaseFileName);
+    ctx.command = QString::fromStdString(name);
     ctx.args = args;
-    const bool mustExist = entry.use == DatabaseUse::Existing || entry.use == DatabaseUse::Checked;
-    if (mustExist && !QFileInfo(ctx.dbPath).isFile()) {
-        err(QStringLiteral("kestrava-cli %1: there is no database at %2 (init creates one)")
-                .arg(QString::fromStdString(name), QDir::toNativeSeparators(ctx.dbPath)));
-        return kExitUsage;
-    }
     try {
-        DatabaseHelper::configureInstance(ctx.dbPath);
-        // Figures from a damaged file could be wrong without any read failing.
-        if (entry.use == DatabaseUse::Checked) {
-            if (const auto problem = DatabaseHelper::instance().checkIntegrity()) {
-                err(*problem);
-                return kExitFailed;
-            }
-        }
+        if (const auto refused = prepareDatabase(entry.use, ctx)) return *refused;
+        if (const auto twice = repeatedOption(entry, ctx.args))
+            return ctx.usageError(QStringLiteral("unexpected argument '%1'").arg(*twice));
         return entry.run(ctx);
     } catch (const std::exception& e) {
         err(QStringLiteral("kestrava-cli: %1").arg(QString::fromUtf8(e.what())));

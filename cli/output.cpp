@@ -1,6 +1,8 @@
 // Standard output and error for every command.
 #include "cli/cli.h"
 
+#include <QFile>
+
 #include <cerrno>
 #include <cstring>
 
@@ -43,16 +45,14 @@ std::optional<QString> finishOutput() {
     return QString::fromLocal8Bit(std::strerror(firstOutputError));
 }
 
-std::optional<QString> Context::takeOption(const QString& name) {
-    const qsizetype i = args.indexOf(name);
-    if (i < 0 || i + 1 >= args.size()) return std::nullopt;
-    const QString value = args.at(i + 1);
-    args.remove(i, 2);
-    return value;
-}
-
-bool Context::takeFlag(const QString& name) {
-    return args.removeAll(name) > 0;
+std::optional<QString> streamOut(const std::function<void(QIODevice&)>& fill) {
+    QFile stdOut;
+    if (!stdOut.open(stdout, QIODevice::WriteOnly))
+        return QStringLiteral("cannot write to standard output");
+    fill(stdOut);
+    if (!stdOut.flush() || std::fflush(stdout) != 0 || std::ferror(stdout))
+        return QStringLiteral("could not write to standard output");
+    return std::nullopt;
 }
 
 }  // namespace kestrava::cli

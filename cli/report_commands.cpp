@@ -41,22 +41,12 @@ int savePdf(const ReportFile& file, const std::optional<QString>& target) {
     return kExitOk;
 }
 
-bool noExtraArguments(const Context& ctx, const char* command) {
-    if (ctx.args.isEmpty()) return true;
-    err(QStringLiteral("%1: unexpected argument '%2'")
-            .arg(QLatin1String(command), ctx.args.first()));
-    return false;
-}
-
 int runReport(Context& ctx) {
     const auto periodText = ctx.takeOption("--period");
     const auto target = ctx.takeOption("--out");
-    if (!noExtraArguments(ctx, "report")) return 2;
     const auto period = periodText ? periodFromName(*periodText) : std::nullopt;
-    if (!period) {
-        err("report: --period must be daily, weekly, monthly or yearly");
-        return 2;
-    }
+    if (!period)
+        return ctx.usageError(QStringLiteral("--period must be daily, weekly, monthly or yearly"));
     const std::int64_t now = platform().clock->nowMs();
     return savePdf(makePeriodReportFile(DatabaseHelper::instance(), *period,
                                       periodRange(*period, localDate(now)), now),
@@ -67,16 +57,12 @@ int runHistory(Context& ctx) {
     const auto day = ctx.takeOption("--day");
     const auto week = ctx.takeOption("--week");
     const auto target = ctx.takeOption("--out");
-    if (!noExtraArguments(ctx, "history")) return 2;
-    if (day.has_value() == week.has_value()) {
-        err("history: give either --day YYYY-MM-DD or --week YYYY-MM-DD");
-        return 2;
-    }
+    if (day.has_value() == week.has_value())
+        return ctx.usageError(QStringLiteral("give either --day YYYY-MM-DD or --week YYYY-MM-DD"));
     const QDate date = QDate::fromString(day ? *day : *week, Qt::ISODate);
-    if (!date.isValid()) {
-        err(QStringLiteral("history: '%1' is not a date (YYYY-MM-DD)").arg(day ? *day : *week));
-        return 2;
-    }
+    if (!date.isValid())
+        return ctx.usageError(
+            QStringLiteral("'%1' is not a date (YYYY-MM-DD)").arg(day ? *day : *week));
     DatabaseHelper& store = DatabaseHelper::instance();
     return savePdf(day ? makeDailyHistoryFile(store, date) : makeWeeklySummaryFile(store, date),
                  target);

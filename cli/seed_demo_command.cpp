@@ -10,20 +10,15 @@ namespace {
 // Fills the database with a demo shop; refuses one that already has sales unless --force.
 int runSeedDemo(Context& ctx) {
     const bool force = ctx.takeFlag("--force");
-    if (!ctx.args.isEmpty()) {
-        err(QStringLiteral("seed-demo: unexpected argument '%1'").arg(ctx.args.first()));
-        return 2;
-    }
     try {
         const DemoSeedSummary s = seedDemoShop(DatabaseHelper::instance(), platform().clock->nowMs(), force);
         out(QStringLiteral("products %1, cashiers %2, sale rows %3 (voided %4, credit sales %5), "
                            "customers %6, suppliers %7, expenses %8")
                 .arg(s.products).arg(s.cashiers).arg(s.saleRows).arg(s.voidedRows).arg(s.creditSales)
                 .arg(s.customers).arg(s.suppliers).arg(s.expenses));
-        return 0;
+        return kExitOk;
     } catch (const DemoSeedRefused& e) {
-        err(QStringLiteral("seed-demo: %1").arg(QString::fromUtf8(e.what())));
-        return 1;
+        return ctx.failure(QString::fromUtf8(e.what()));
     }
 }
 

@@ -27,16 +27,16 @@ int runSetAdminPin(Context&) {
         const auto first = readTrimmed("New administrator PIN (4 digits): ");
         if (!first) {
             err(QStringLiteral("kestrava-cli: no PIN given; nothing changed"));
-            return 1;
+            return kExitFailed;
         }
         if (!isFourDigitPin(*first)) {
             err(QStringLiteral("Enter exactly 4 digits"));
-            return 1;
+            return kExitFailed;
         }
         const auto second = readTrimmed("Type the new PIN again: ");
         if (!second || *second != *first) {
             err(QStringLiteral("The two PINs differ; nothing changed"));
-            return 1;
+            return kExitFailed;
         }
         pin = *first;
     }
@@ -44,22 +44,22 @@ int runSetAdminPin(Context&) {
     const auto admin = store.getAdminUser();
     if (!admin || !admin->id) {
         err(QStringLiteral("kestrava-cli: the database has no administrator account"));
-        return 1;
+        return kExitFailed;
     }
     switch (setAdministratorPin(store, *admin->id, pin)) {
         case AdminPinResult::NotFourDigits:
             err(QStringLiteral("Enter exactly 4 digits"));
-            return 1;
+            return kExitFailed;
         case AdminPinResult::InUse:
             err(QStringLiteral("That PIN is already in use by another account"));
-            return 1;
+            return kExitFailed;
         case AdminPinResult::Saved:
             break;
     }
     // The owner is back in: wrong PINs tried before no longer hold the sign-in.
     PinLockout::current().clear(*admin->id);
     out(QStringLiteral("The administrator PIN was changed."));
-    return 0;
+    return kExitOk;
 }
 
 const Registration reg{

@@ -314,62 +314,128 @@ BackupResult BackupService::backup(const QString& folder, const BackupProgress& 
     return r;
 }
 
+namespace {
+
+// Why backups cannot go into `folder`, or nothing once it exists. Only the default folder is
+// made: a chosen one that is missing is usually a drive that is not plugged in, and a copy on
+// the computer itself would not be what was asked.
+std::optional<QString> folderProblem(const QString& folder) {
+    if (folder.trimmed().isEmpty()) return QStringLiteral("No backup folder is set.");
+    if (QDir(folder).exists()) return std::nullopt;
+    const bool isDefault =
+        QDir::cleanPath(folder) == QDir::cleanPath(BackupService::defaultFolder());
+    if (!isDefault || !QDir().mkpath(folder))
+        return QStringLiteral(
+                   "The backup folder %1 does not exist. Choose another "
+                   "folder or connect the drive it is on.")
+            .arg(QDir::toNativeSeparators(folder));
+    QFile::setPermissions(folder, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    return std::nullopt;
+}
+
+// Creates the hidden work file the copy is written into, readable by this user only (the
+// shop's books); its path, or empty with why it cannot be made.
+QString createPartial(const QString& folder, std::int64_t at, QString* error) {
+    const QString stamp =
+        QDateTime::fromMSecsSinceEpoch(at).toString(QStringLiteral("yyyy-MM-dd-HHmmss"));
+    const QString partial = QDir(folder).filePath(
+        QString::fromLatin1(kPartialPrefix) + stamp + '-' +
+        QString::number(QCoreApplication::applicationPid()) + QString::fromLatin1(kPartialSuffix));
+    QFile f(partial);
+    if (!f.open(QIODevice::WriteOnly | QIODevice::NewOnly)) {
+        *error = QStringLiteral("Cannot write in the backup folder %1: %2")
+                     .arg(QDir::toNativeSeparators(folder), f.errorString());
+        return {};
+    }
+    f.setPermissions(QFile::ReadOwner | QFile::WriteOwner);
+    return partial;
+}
+
+// Copies the live database into `partial` as one self-contained file; answers the rows of
+// every table in the copied snapshot. Throws when a read or write fails.
+QMap<QString, std::int64_t> copyLive(const QString& dbPath, const QString& partial,
+                                     const BackupProgress& progress) {
+    db::Connection source = openLiveForReading(dbPath);
+    db::Connection dest = openWritable(partial);
+    // One read transaction over the counts and the copy: both see the same snapshot.
+    source.exec("BEGIN");
+    QMap<QString, std::int64_t> counts = tableCounts(source);
+    copyDatabase(dest.handle(), source.handle(), progress, 400, partial);
+    source.exec("COMMIT");
+    // The live file is in WAL mode; a backup is one self-contained file, which a check
+    // opened read-only leaves as it is.
+    dest.exec("PRAGMA journal_mode = DELETE");
+    return counts;
+}
+
+BackupCheck checkCopy(const QString& partial, const QMap<QString, std::int64_t>& counts,
+                      const BackupProgress& progress) {
+    db::Connection copy = db::openForReading(partial);
+    return checkOpen(copy, counts, true, progress, 400, 600);
+}
+
+// The name part after the stamp: a copy whose only fault is the journal carries the broken line.
+QString backupSuffix(const BackupCheck& check, bool keepMarked) {
+    return keepMarked
+               ? QStringLiteral("-journal-broken-at-%1.db").arg(check.journal->firstBreak->position)
+               : QStringLiteral(".db");
+}
+
+// Gives the checked copy its backup name, the rename made durable; the name, or empty with why
+// after removing the copy.
+QString nameBackup(const QString& partial, const QString& folder, const QString& name,
+                   QString* error) {
+    if (!QFile::rename(partial, name)) {
+        removeCopy(partial);
+        *error = QStringLiteral("Cannot name the backup %1 in %2.")
+                     .arg(QFileInfo(name).fileName(), QDir::toNativeSeparators(folder));
+        return {};
+    }
+    syncFolder(folder);
+    return name;
+}
+
+// Removes this database's backups the rotation no longer keeps, never `kept`; how many went.
+int rotate(const QString& folder, std::int32_t identity, std::int64_t at, const QString& kept) {
+    int removed = 0;
+    for (const QString& victim :
+         BackupService::rotationVictims(BackupService::list(folder), identity, at))
+        if (QFileInfo(victim) != QFileInfo(kept) && QFile::remove(victim)) ++removed;
+    return removed;
+}
+
+QString savedMessage(const BackupResult& r, const BackupCheck& check, bool keepMarked) {
+    const QString name = QFileInfo(r.path).fileName();
+    if (keepMarked)
+        return QStringLiteral(
+                   "The sales journal is broken at line %1, so the backup was "
+                   "kept marked as %2. Check the journal in Settings, SALES "
+                   "JOURNAL.")
+            .arg(check.journal->firstBreak->position)
+            .arg(name);
+    return QStringLiteral("Backup saved: %1 (%2 sales)").arg(name).arg(r.sales);
+}
+
+}  // namespace
+
 BackupResult BackupService::copyAndCheck(const QString& folder, const BackupProgress& progress) {
     const std::int64_t at = nowMs();
-    if (folder.trimmed().isEmpty()) return failed(at, QStringLiteral("No backup folder is set."));
-    QDir dir(folder);
-    if (!dir.exists()) {
-        // Only the default folder is made: a chosen one that is missing is usually a drive
-        // that is not plugged in, and a copy on the computer itself would not be what was asked.
-        const bool isDefault = QDir::cleanPath(folder) == QDir::cleanPath(defaultFolder());
-        if (!isDefault || !QDir().mkpath(folder))
-            return failed(at, QStringLiteral("The backup folder %1 does not exist. Choose another "
-                                             "folder or connect the drive it is on.")
-                                  .arg(QDir::toNativeSeparators(folder)));
-        QFile::setPermissions(folder, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-    }
+    if (const auto problem = folderProblem(folder)) return failed(at, *problem);
     if (!QFileInfo(dbPath_).isFile())
         return failed(
             at,
             QStringLiteral("There is no database at %1.").arg(QDir::toNativeSeparators(dbPath_)));
-    removeLeftoversIn(dir, {QString::fromLatin1(kPartialPrefix) + '*'}, at);
+    removeLeftoversIn(QDir(folder), {QString::fromLatin1(kPartialPrefix) + '*'}, at);
 
     const std::int32_t identity = db::readFileHeader(dbPath_).applicationId;
-    const QString stamp =
-        QDateTime::fromMSecsSinceEpoch(at).toString(QStringLiteral("yyyy-MM-dd-HHmmss"));
-    const QString partial = dir.filePath(QString::fromLatin1(kPartialPrefix) + stamp + '-' +
-                                         QString::number(QCoreApplication::applicationPid()) +
-                                         QString::fromLatin1(kPartialSuffix));
-    {
-        QFile f(partial);
-        if (!f.open(QIODevice::WriteOnly | QIODevice::NewOnly))
-            return failed(at, QStringLiteral("Cannot write in the backup folder %1: %2")
-                                  .arg(QDir::toNativeSeparators(folder), f.errorString()));
-        // The shop's books: readable by this user only.
-        f.setPermissions(QFile::ReadOwner | QFile::WriteOwner);
-    }
+    QString why;
+    const QString partial = createPartial(folder, at, &why);
+    if (partial.isEmpty()) return failed(at, why);
 
-    BackupResult r;
-    r.atMs = at;
     BackupCheck check;
     try {
-        QMap<QString, std::int64_t> counts;
-        {
-            db::Connection source = openLiveForReading(dbPath_);
-            db::Connection dest = openWritable(partial);
-            // One read transaction over the counts and the copy: both see the same snapshot.
-            source.exec("BEGIN");
-            counts = tableCounts(source);
-            copyDatabase(dest.handle(), source.handle(), progress, 400, partial);
-            source.exec("COMMIT");
-            // The live file is in WAL mode; a backup is one self-contained file, which a check
-            // opened read-only leaves as it is.
-            dest.exec("PRAGMA journal_mode = DELETE");
-        }
-        {
-            db::Connection copy = db::openForReading(partial);
-            check = checkOpen(copy, counts, true, progress, 400, 600);
-        }
+        const QMap<QString, std::int64_t> counts = copyLive(dbPath_, partial, progress);
+        check = checkCopy(partial, counts, progress);
     } catch (const std::exception& e) {
         removeCopy(partial);
         return failed(at, QStringLiteral("The backup could not be written to %1: %2")
@@ -384,31 +450,18 @@ BackupResult BackupService::copyAndCheck(const QString& folder, const BackupProg
                                          "Earlier backups are untouched.")
                               .arg(check.detail));
     }
-    const QString suffix =
-        keepMarked ? QStringLiteral("-journal-broken-at-%1.db").arg(check.journal->firstBreak->position)
-                   : QStringLiteral(".db");
-    const QString finalPath = freeBackupPath(folder, identity, at, suffix);
-    if (!QFile::rename(partial, finalPath)) {
-        removeCopy(partial);
-        return failed(at, QStringLiteral("Cannot name the backup %1 in %2.")
-                              .arg(QFileInfo(finalPath).fileName(), QDir::toNativeSeparators(folder)));
-    }
-    syncFolder(folder);
+    const QString finalPath =
+        nameBackup(partial, folder,
+                   freeBackupPath(folder, identity, at, backupSuffix(check, keepMarked)), &why);
+    if (finalPath.isEmpty()) return failed(at, why);
+
+    BackupResult r;
+    r.atMs = at;
     r.path = finalPath;
     r.sales = check.sales;
     r.ok = !keepMarked;
-
-    for (const QString& victim : rotationVictims(list(folder), identity, at))
-        if (QFileInfo(victim) != QFileInfo(r.path) && QFile::remove(victim)) ++r.rotatedAway;
-    r.message = keepMarked
-                    ? QStringLiteral("The sales journal is broken at line %1, so the backup was "
-                                     "kept marked as %2. Check the journal in Settings, SALES "
-                                     "JOURNAL.")
-                          .arg(check.journal->firstBreak->position)
-                          .arg(QFileInfo(r.path).fileName())
-                    : QStringLiteral("Backup saved: %1 (%2 sales)")
-                          .arg(QFileInfo(r.path).fileName())
-                          .arg(r.sales);
+    r.rotatedAway = rotate(folder, identity, at, r.path);
+    r.message = savedMessage(r, check, keepMarked);
     if (progress) progress(1000, 1000);
     return r;
 }

@@ -147,8 +147,162 @@ struct Anchor {
     std::vector<QByteArray> legacy;   // map-text anchors of a hashless version-1 line
 };
 
+// One stored line as the replay reads it from the current row of the replay query.
+struct Line {
+    sqlite3_stmt* row;
+    std::int64_t timestamp;
+    bool hasHash;
+    QByteArray stored;  // the chain hash it carries; empty when none
+    std::int64_t variants[2];
+    int nVariants;
+    const QByteArray& prefix;  // chain text up to the synced flag
+};
+
+Line readLine(sqlite3_stmt* s, QByteArray& prefix) {
+    const bool hasHash = sqlite3_column_type(s, kPrev) != SQLITE_NULL;
+    Line line{s,
+              sqlite3_column_int64(s, kTime),
+              hasHash,
+              hasHash ? QByteArray(reinterpret_cast<const char*>(sqlite3_column_text(s, kPrev)),
+                                   sqlite3_column_bytes(s, kPrev))
+                      : QByteArray(),
+              {0, 0},
+              0,
+              prefix};
+    line.nVariants = syncedVariants(s, line.variants);
+    chainPrefix(prefix, s);
+    return line;
+}
+
+// Replays the chain line by line: whether each line follows from those before it, and which
+// line the next one chains on.
+class ChainReplay {
+  public:
+    // Whether `line` carries the hash the lines before it call for; `expected` gets the first
+    // hash it could have carried (left empty for the first line stored).
+    bool follows(const Line& line, QString& expected) {
+        if (!latest_) return !line.hasHash;  // only the first line stored carries no hash
+        const bool current = matchesChainText(line, expected);
+        if (current) legacyPrefix_ = false;
+        return current || (legacyPrefix_ && line.hasHash && matchesLegacyText(line));
+    }
+
+    // Makes `line` the one later lines chain on when it is the latest so far: the greatest
+    // timestamp, the last stored among equals.
+    void advance(const Line& line) {
+        if (latest_ && line.timestamp < latest_->timestamp) return;
+        latest_ = anchorOf(line);
+    }
+
+  private:
+    std::string_view withFlag(const Line& line, std::int64_t synced) {
+        text_ = line.prefix;
+        text_.append(synced == 1 ? "1}" : "0}");
+        return view(text_);
+    }
+
+    bool matchesChainText(const Line& line, QString& expected) {
+        std::vector<std::string_view> anchors;
+        if (!latest_->stored.isEmpty())
+            anchors.push_back(view(latest_->stored));
+        else
+            for (const auto& a : latest_->current) anchors.push_back(view(a));
+        for (int v = 0; v < line.nVariants; ++v) {
+            const std::string_view text = withFlag(line, line.variants[v]);
+            for (std::string_view a : anchors) {
+                const Hex h = hasher_.hex(a, text);
+                if (expected.isEmpty()) expected = QString::fromLatin1(h.data(), 64);
+                if (line.hasHash && view(h) == view(line.stored)) return true;
+            }
+        }
+        return false;
+    }
+
+    // Lines rebuilt from a version-1 file were linked over the old map text.
+    bool matchesLegacyText(const Line& line) {
+        std::vector<std::string_view> anchors;
+        if (!latest_->stored.isEmpty())
+            anchors.push_back(view(latest_->stored));
+        else
+            for (const auto& a : latest_->legacy) anchors.push_back(view(a));
+        for (int v = 0; v < line.nVariants; ++v) {
+            const QByteArray map = legacyText(line.row, line.variants[v]);
+            for (std::string_view a : anchors)
+                if (view(hasher_.hex(a, view(map))) == view(line.stored)) return true;
+        }
+        return false;
+    }
+
+    Anchor anchorOf(const Line& line) {
+        Anchor a;
+        a.timestamp = line.timestamp;
+        if (line.hasHash) {
+            a.stored = line.stored;
+            return a;
+        }
+        for (int v = 0; v < line.nVariants; ++v) {
+            const Hex h = hasher_.hex({}, withFlag(line, line.variants[v]));
+            a.current.emplace_back(h.data(), 64);
+            const Hex l = hasher_.hex({}, view(legacyText(line.row, line.variants[v])));
+            a.legacy.emplace_back(l.data(), 64);
+        }
+        return a;
+    }
+
+    Hasher hasher_;
+    std::optional<Anchor> latest_;
+    bool legacyPrefix_ = true;  // lines so far all follow the version-1 rebuild's rule
+    QByteArray text_;
+};
+
 void throwIf(sqlite3* db, int rc) {
     if (rc != SQLITE_OK) throw db::DbError(rc, sqlite3_errmsg(db));
+}
+
+db::Statement prepare(sqlite3* db, const char* sql) {
+    sqlite3_stmt* stmt = nullptr;
+    throwIf(db, sqlite3_prepare_v2(db, sql, -1, &stmt, nullptr));
+    return db::Statement(db, stmt);
+}
+
+// One read transaction for the count and the replay: a database written meanwhile is checked
+// as one snapshot.
+class ReadSnapshot {
+  public:
+    explicit ReadSnapshot(sqlite3* db) : db_(db) {
+        throwIf(db, sqlite3_exec(db, "BEGIN", nullptr, nullptr, nullptr));
+    }
+    ~ReadSnapshot() { sqlite3_exec(db_, "COMMIT", nullptr, nullptr, nullptr); }
+    ReadSnapshot(const ReadSnapshot&) = delete;
+    ReadSnapshot& operator=(const ReadSnapshot&) = delete;
+
+  private:
+    sqlite3* db_;
+};
+
+std::int64_t countLines(sqlite3* db) {
+    auto count = prepare(db, "SELECT count(*) FROM sales");
+    count.step();
+    return count.int64(0);
+}
+
+// Where and how the chain breaks at `line`. Ends the replay query: the product's name is read
+// after it.
+JournalBreak describeBreak(sqlite3* db, db::Statement& rows, const Line& line,
+                           std::int64_t position, std::int64_t lines, const QString& expected) {
+    JournalBreak b;
+    b.position = position;
+    b.saleUuid = textOf(line.row, kUuid);
+    b.timestamp = line.timestamp;
+    b.productId = sqlite3_column_int64(line.row, kProduct);
+    b.expected = expected;
+    b.found = line.hasHash ? QString::fromUtf8(line.stored) : QString();
+    b.linesAfter = lines - position;
+    rows.reset();
+    auto name = prepare(db, "SELECT name FROM products WHERE id = ?");
+    name.bind(1, b.productId);
+    if (name.step()) b.productName = name.text(0);
+    return b;
 }
 
 }  // namespace
@@ -192,127 +346,27 @@ QString JournalReport::text() const {
 }
 
 JournalReport checkSalesJournal(sqlite3* db, const JournalProgress& progress) {
+    const ReadSnapshot snapshot(db);
     JournalReport report;
-    throwIf(db, sqlite3_exec(db, "BEGIN", nullptr, nullptr, nullptr));
-    struct EndRead {
-        sqlite3* db;
-        ~EndRead() { sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr); }
-    } endRead{db};
-
-    auto prepare = [db](const char* sql) {
-        sqlite3_stmt* stmt = nullptr;
-        throwIf(db, sqlite3_prepare_v2(db, sql, -1, &stmt, nullptr));
-        return db::Statement(db, stmt);
-    };
-    {
-        auto count = prepare("SELECT count(*) FROM sales");
-        count.step();
-        report.lines = count.int64(0);
-    }
+    report.lines = countLines(db);
     if (progress) progress(0, report.lines);
 
     auto rows = prepare(
+        db,
         "SELECT rowid, sale_uuid, product_id, qty, currency_used, rate_at_sale, total_usd_equiv, "
         "ecocash_code, timestamp, cashier_id, prev_hash, synced FROM sales ORDER BY rowid");
-    sqlite3_stmt* s = rows.handle();
-
-    Hasher hasher;
-    std::optional<Anchor> latest;
-    bool legacyPrefix = true;  // lines so far all follow the version-1 rebuild's rule
+    ChainReplay replay;
     QByteArray prefix;
-    QByteArray text;
     std::int64_t position = 0;
-
     while (rows.step()) {
         ++position;
-        const std::int64_t timestamp = sqlite3_column_int64(s, kTime);
-        const bool hasHash = sqlite3_column_type(s, kPrev) != SQLITE_NULL;
-        const QByteArray stored =
-            hasHash ? QByteArray(reinterpret_cast<const char*>(sqlite3_column_text(s, kPrev)),
-                                 sqlite3_column_bytes(s, kPrev))
-                    : QByteArray();
-        std::int64_t variants[2];
-        const int nVariants = syncedVariants(s, variants);
-        chainPrefix(prefix, s);
-
-        QString expected;  // empty: the line is sound
-        bool mismatch = false;
-        if (!latest) {
-            mismatch = hasHash;  // only the first line stored carries no hash
-        } else {
-            bool matched = false;
-            bool matchedCurrent = false;
-            std::vector<std::string_view> anchors;
-            if (!latest->stored.isEmpty())
-                anchors.push_back(view(latest->stored));
-            else
-                for (const auto& a : latest->current) anchors.push_back(view(a));
-            for (int v = 0; v < nVariants && !matched; ++v) {
-                text = prefix;
-                text.append(variants[v] == 1 ? "1}" : "0}");
-                for (std::string_view a : anchors) {
-                    const Hex h = hasher.hex(a, view(text));
-                    if (expected.isEmpty()) expected = QString::fromLatin1(h.data(), 64);
-                    if (hasHash && view(h) == view(stored)) {
-                        matched = matchedCurrent = true;
-                        break;
-                    }
-                }
-            }
-            if (!matched && legacyPrefix && hasHash) {
-                std::vector<std::string_view> legacyAnchors;
-                if (!latest->stored.isEmpty())
-                    legacyAnchors.push_back(view(latest->stored));
-                else
-                    for (const auto& a : latest->legacy) legacyAnchors.push_back(view(a));
-                for (int v = 0; v < nVariants && !matched; ++v) {
-                    const QByteArray map = legacyText(s, variants[v]);
-                    for (std::string_view a : legacyAnchors)
-                        if (view(hasher.hex(a, view(map))) == view(stored)) {
-                            matched = true;
-                            break;
-                        }
-                }
-            }
-            if (matchedCurrent) legacyPrefix = false;
-            mismatch = !matched;
-        }
-
-        if (mismatch) {
-            JournalBreak b;
-            b.position = position;
-            b.saleUuid = textOf(s, kUuid);
-            b.timestamp = timestamp;
-            b.productId = sqlite3_column_int64(s, kProduct);
-            b.expected = latest ? expected : QString();
-            b.found = hasHash ? QString::fromUtf8(stored) : QString();
-            b.linesAfter = report.lines - position;
-            rows.reset();
-            auto name = prepare("SELECT name FROM products WHERE id = ?");
-            name.bind(1, b.productId);
-            if (name.step()) b.productName = name.text(0);
-            report.firstBreak = std::move(b);
+        const Line line = readLine(rows.handle(), prefix);
+        QString expected;
+        if (!replay.follows(line, expected)) {
+            report.firstBreak = describeBreak(db, rows, line, position, report.lines, expected);
             break;
         }
-
-        // The line a later one chains on: the greatest timestamp, the last stored among equals.
-        if (!latest || timestamp >= latest->timestamp) {
-            Anchor a;
-            a.timestamp = timestamp;
-            if (hasHash) {
-                a.stored = stored;
-            } else {
-                for (int v = 0; v < nVariants; ++v) {
-                    text = prefix;
-                    text.append(variants[v] == 1 ? "1}" : "0}");
-                    const Hex h = hasher.hex({}, view(text));
-                    a.current.emplace_back(h.data(), 64);
-                    const Hex l = hasher.hex({}, view(legacyText(s, variants[v])));
-                    a.legacy.emplace_back(l.data(), 64);
-                }
-            }
-            latest = std::move(a);
-        }
+        replay.advance(line);
         if (progress && position % 65536 == 0) progress(position, report.lines);
     }
     if (progress) progress(report.lines, report.lines);

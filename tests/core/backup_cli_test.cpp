@@ -1,3 +1,4 @@
+#include "cli_process.h"
 #include "journal_fixture.h"
 
 #include <QCryptographicHash>
@@ -9,27 +10,10 @@
 namespace kestrava {
 namespace {
 
-struct CliRun {
-    int exitCode;
-    QString out;
-    QString err;
-};
-
-QProcessEnvironment cliEnvironment(const QString& home) {
-    auto env = QProcessEnvironment::systemEnvironment();
-    env.insert("HOME", home);
-    env.insert("XDG_DATA_HOME", home + "/.local/share");
-    env.insert("XDG_CONFIG_HOME", home + "/.config");
-    return env;
-}
+using testing::CliRun;
 
 CliRun runCli(const QStringList& args, const QString& home) {
-    QProcess p;
-    p.setProcessEnvironment(cliEnvironment(home));
-    p.start(KESTRAVA_CLI_PATH, args);
-    p.waitForFinished(120'000);
-    return {p.exitCode(), QString::fromUtf8(p.readAllStandardOutput()),
-            QString::fromUtf8(p.readAllStandardError())};
+    return testing::runCli(args, testing::privateCliEnvironment(home));
 }
 
 QByteArray fileHash(const QString& path) {
@@ -56,18 +40,18 @@ class BackupCli : public testing::SalesStoreTest {
 TEST_F(BackupCli, VerifyExitsZeroWhenIntactAndOneWhenBroken) {
     addLines(10);
     const CliRun ok = runCli({"--db", dbPath(), "verify"}, home());
-    EXPECT_EQ(ok.exitCode, 0) << ok.err.toStdString();
+    EXPECT_EQ(ok.code, 0) << ok.err.toStdString();
     EXPECT_EQ(ok.out.trimmed(), "Sales journal intact: 10 lines");
 
     tamper("UPDATE sales SET total_usd_equiv = 0 WHERE rowid = 4");
     const CliRun broken = runCli({"--db", dbPath(), "verify"}, home());
-    EXPECT_EQ(broken.exitCode, 1);
+    EXPECT_EQ(broken.code, 1);
     EXPECT_TRUE(broken.out.startsWith("Sales journal broken at line 4 of 10."))
         << broken.out.toStdString();
     EXPECT_TRUE(broken.out.contains("6 line(s) follow it"));
 
     const CliRun missing = runCli({"--db", dir_.filePath("none.db"), "verify"}, home());
-    EXPECT_EQ(missing.exitCode, 2);
+    EXPECT_EQ(missing.code, 2);
     EXPECT_FALSE(QFile::exists(dir_.filePath("none.db"))) << "checking never creates a database";
 }
 
@@ -75,28 +59,28 @@ TEST_F(BackupCli, BackupListAndRestoreRoundTrip) {
     addLines(12);
     ASSERT_TRUE(QDir().mkpath(folder()));
     const CliRun backup = runCli({"--db", dbPath(), "backup", "--dir", folder()}, home());
-    ASSERT_EQ(backup.exitCode, 0) << backup.err.toStdString();
+    ASSERT_EQ(backup.code, 0) << backup.err.toStdString();
     EXPECT_TRUE(backup.out.startsWith("Backup saved: kestrava-backup-"))
         << backup.out.toStdString();
     const QString file = backup.out.split('\n').value(1).trimmed();
     ASSERT_TRUE(QFile::exists(file)) << file.toStdString();
 
     const CliRun listed = runCli({"--db", dbPath(), "backups", "--dir", folder()}, home());
-    EXPECT_EQ(listed.exitCode, 0);
+    EXPECT_EQ(listed.code, 0);
     EXPECT_TRUE(listed.out.contains("12 sales")) << listed.out.toStdString();
 
     addLines(3);
     store_.reset();         // the till is closed; the command line has the file to itself
     QThread::msleep(1100);  // the copy of the replaced data gets a name of its own second
     const CliRun restore = runCli({"--db", dbPath(), "restore", "--dir", folder(), file}, home());
-    ASSERT_EQ(restore.exitCode, 0) << restore.err.toStdString();
+    ASSERT_EQ(restore.code, 0) << restore.err.toStdString();
     EXPECT_TRUE(restore.out.contains("before-restore")) << restore.out.toStdString();
     DatabaseHelper reopened(dbPath());
     EXPECT_EQ(reopened.getSalesBetween(0, 1'000'000).size(), 12);
 
     const CliRun refused =
         runCli({"--db", dbPath(), "restore", "--dir", folder(), dbPath() + "-nothing"}, home());
-    EXPECT_EQ(refused.exitCode, 1);
+    EXPECT_EQ(refused.code, 1);
     EXPECT_TRUE(refused.err.contains("Nothing was changed")) << refused.err.toStdString();
 }
 
@@ -104,7 +88,7 @@ TEST_F(BackupCli, AKilledBackupLeavesNoHalfFileAndTouchesNothingElse) {
     addLines(150'000);
     ASSERT_TRUE(QDir().mkpath(folder()));
     const CliRun first = runCli({"--db", dbPath(), "backup", "--dir", folder()}, home());
-    ASSERT_EQ(first.exitCode, 0) << first.err.toStdString();
+    ASSERT_EQ(first.code, 0) << first.err.toStdString();
     const QStringList before = backupFiles();
     ASSERT_EQ(before.size(), 1);
     const QByteArray earlier = fileHash(QDir(folder()).filePath(before.first()));
@@ -113,8 +97,8 @@ TEST_F(BackupCli, AKilledBackupLeavesNoHalfFileAndTouchesNothingElse) {
     QThread::msleep(1100);
 
     QProcess p;
-    p.setProcessEnvironment(cliEnvironment(home()));
-    p.start(KESTRAVA_CLI_PATH, {"--db", dbPath(), "backup", "--dir", folder()});
+    testing::startCli(p, {"--db", dbPath(), "backup", "--dir", folder()},
+                      testing::privateCliEnvironment(home()));
     ASSERT_TRUE(p.waitForStarted());
     // Kill it while the copy is being written or checked.
     QElapsedTimer t;
@@ -133,14 +117,14 @@ TEST_F(BackupCli, AKilledBackupLeavesNoHalfFileAndTouchesNothingElse) {
     EXPECT_EQ(fileHash(QDir(folder()).filePath(before.first())), earlier);
     EXPECT_EQ(fileHash(dbPath()), database);
     const CliRun verify = runCli({"--db", dbPath(), "verify"}, home());
-    EXPECT_EQ(verify.exitCode, 0) << verify.out.toStdString();
+    EXPECT_EQ(verify.code, 0) << verify.out.toStdString();
 }
 
 TEST_F(BackupCli, CheckingCommandsLeaveABackupByteForByte) {
     addLines(12);
     ASSERT_TRUE(QDir().mkpath(folder()));
     const CliRun backup = runCli({"--db", dbPath(), "backup", "--dir", folder()}, home());
-    ASSERT_EQ(backup.exitCode, 0) << backup.err.toStdString();
+    ASSERT_EQ(backup.code, 0) << backup.err.toStdString();
     const QString file = backup.out.split('\n').value(1).trimmed();
     const QByteArray before = fileHash(file);
     const QStringList files = QDir(folder()).entryList(QDir::Files | QDir::Hidden);
@@ -148,7 +132,7 @@ TEST_F(BackupCli, CheckingCommandsLeaveABackupByteForByte) {
                                     QStringList{"--db", file, "check"},
                                     QStringList{"--db", file, "backups", "--dir", folder()}}) {
         const CliRun r = runCli(args, home());
-        EXPECT_EQ(r.exitCode, 0) << args.join(' ').toStdString() << ": " << r.err.toStdString();
+        EXPECT_EQ(r.code, 0) << args.join(' ').toStdString() << ": " << r.err.toStdString();
         EXPECT_EQ(fileHash(file), before) << args.join(' ').toStdString();
         EXPECT_EQ(QDir(folder()).entryList(QDir::Files | QDir::Hidden), files)
             << args.join(' ').toStdString() << " created files beside it";
@@ -166,10 +150,10 @@ TEST_F(BackupCli, AnotherShopsBackupIsListedApartAndNeedsOtherShop) {
         owner.saveBusinessSettings(books);
     }
     const CliRun theirs = runCli({"--db", ownerPath, "backup", "--dir", folder()}, home());
-    ASSERT_EQ(theirs.exitCode, 0) << theirs.err.toStdString();
+    ASSERT_EQ(theirs.code, 0) << theirs.err.toStdString();
     const QString file = theirs.out.split('\n').value(1).trimmed();
     QThread::msleep(1100);
-    ASSERT_EQ(runCli({"--db", dbPath(), "backup", "--dir", folder()}, home()).exitCode, 0);
+    ASSERT_EQ(runCli({"--db", dbPath(), "backup", "--dir", folder()}, home()).code, 0);
 
     const CliRun listed = runCli({"--db", dbPath(), "backups", "--dir", folder()}, home());
     const QStringList parts = listed.out.split("Backups of other databases");
@@ -179,12 +163,12 @@ TEST_F(BackupCli, AnotherShopsBackupIsListedApartAndNeedsOtherShop) {
 
     store_.reset();
     const CliRun refused = runCli({"--db", dbPath(), "restore", "--dir", folder(), file}, home());
-    EXPECT_EQ(refused.exitCode, 1);
+    EXPECT_EQ(refused.code, 1);
     EXPECT_TRUE(refused.err.contains("--other-shop")) << refused.err.toStdString();
     EXPECT_EQ(DatabaseHelper(dbPath()).getSalesBetween(0, 1'000'000).size(), 4);
     const CliRun taken =
         runCli({"--db", dbPath(), "restore", "--dir", folder(), "--other-shop", file}, home());
-    EXPECT_EQ(taken.exitCode, 0) << taken.err.toStdString();
+    EXPECT_EQ(taken.code, 0) << taken.err.toStdString();
     EXPECT_EQ(DatabaseHelper(dbPath()).getSalesBetween(0, 1'000'000).size(), 0);
 }
 
@@ -192,7 +176,7 @@ TEST_F(BackupCli, RestoreMendsADatabaseThatCannotBeOpened) {
     addLines(12);
     ASSERT_TRUE(QDir().mkpath(folder()));
     const CliRun backup = runCli({"--db", dbPath(), "backup", "--dir", folder()}, home());
-    ASSERT_EQ(backup.exitCode, 0) << backup.err.toStdString();
+    ASSERT_EQ(backup.code, 0) << backup.err.toStdString();
     const QString file = backup.out.split('\n').value(1).trimmed();
     store_.reset();
     {
@@ -200,13 +184,13 @@ TEST_F(BackupCli, RestoreMendsADatabaseThatCannotBeOpened) {
         ASSERT_TRUE(f.open(QIODevice::ReadWrite));
         f.write(QByteArray(100, '\0'));  // the header is gone
     }
-    ASSERT_NE(runCli({"--db", dbPath(), "check"}, home()).exitCode, 0);
+    ASSERT_NE(runCli({"--db", dbPath(), "check"}, home()).code, 0);
     QThread::msleep(1100);
     const CliRun restore = runCli({"--db", dbPath(), "restore", "--dir", folder(), file}, home());
-    ASSERT_EQ(restore.exitCode, 0) << restore.err.toStdString();
+    ASSERT_EQ(restore.code, 0) << restore.err.toStdString();
     EXPECT_TRUE(restore.out.contains("damaged")) << restore.out.toStdString();
     EXPECT_EQ(DatabaseHelper(dbPath()).getSalesBetween(0, 1'000'000).size(), 12);
-    EXPECT_EQ(runCli({"--db", dbPath(), "verify"}, home()).exitCode, 0);
+    EXPECT_EQ(runCli({"--db", dbPath(), "verify"}, home()).code, 0);
 }
 
 }  // namespace

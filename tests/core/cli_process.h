@@ -38,20 +38,35 @@ inline QProcessEnvironment privateCliEnvironment(const QString& home) {
     env.insert("TMPDIR", QDir(home).filePath("tmp"));
     // No keyring: the key lives for the run only, never in the tester's keyring.
     env.insert("DBUS_SESSION_BUS_ADDRESS", "disabled:");
+    // The run's local day must be the one the test computed its sales in.
+    if (qEnvironmentVariableIsSet("TZ")) env.insert("TZ", qEnvironmentVariable("TZ"));
     return env;
 }
+
+// What a run may need besides its arguments and environment.
+struct CliIo {
+    QString workDir;     // the folder it runs in; empty: the test's own
+    QByteArray input;    // all of standard input; empty: none
+    QString outputFile;  // standard output goes into this file instead of CliRun::out
+};
 
 // Starts kestrava-cli in a session of its own: with no controlling terminal it cannot read a
 // passphrase typed (or pending) at the tester's terminal, and standard input is empty.
 inline void startCli(QProcess& p, const QStringList& args, const QProcessEnvironment& env,
-                     const std::function<void()>& inChild = {}) {
+                     const std::function<void()>& inChild = {}, const CliIo& io = {}) {
     p.setProcessEnvironment(env);
-    p.setStandardInputFile(QProcess::nullDevice());
+    if (!io.workDir.isEmpty()) p.setWorkingDirectory(io.workDir);
+    if (!io.outputFile.isEmpty()) p.setStandardOutputFile(io.outputFile);
+    if (io.input.isEmpty()) p.setStandardInputFile(QProcess::nullDevice());
     p.setChildProcessModifier([inChild] {
         setsid();
         if (inChild) inChild();
     });
     p.start(KESTRAVA_CLI_PATH, args);
+    if (!io.input.isEmpty()) {
+        p.write(io.input);
+        p.closeWriteChannel();
+    }
 }
 
 // Waits for a started run; a run that does not end fails the test instead of reading as exit 0.
@@ -64,9 +79,9 @@ inline CliRun finishCli(QProcess& p, int timeoutMs = 120'000) {
 }
 
 inline CliRun runCli(const QStringList& args, const QProcessEnvironment& env,
-                     const std::function<void()>& inChild = {}) {
+                     const std::function<void()>& inChild = {}, const CliIo& io = {}) {
     QProcess p;
-    startCli(p, args, env, inChild);
+    startCli(p, args, env, inChild, io);
     return finishCli(p);
 }
 

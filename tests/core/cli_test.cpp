@@ -1,10 +1,12 @@
 // What every command of kestrava-cli shares: help, usage errors, the database rule, checked
 // output and private files.
 #include "app/db/database_helper.h"
+#include "app/db/sqlite.h"
 
 #include "build_config.h"
 #include "cli_process.h"
 
+#include <QDir>
 #include <QFileInfo>
 #include <QTemporaryDir>
 
@@ -20,6 +22,8 @@ const QList<QStringList> kEveryCommand = {
     {"seed-demo"},
     {"check"},
     {"cashup"},
+    {"export", "products"},
+    {"import-products", "file.csv"},
     {"report", "--period", "daily"},
     {"history", "--day", "2025-06-11"},
     {"export-sales"},
@@ -179,6 +183,94 @@ QList<QStringList> needingADatabase() {
 }
 
 INSTANTIATE_TEST_SUITE_P(Commands, MistypedDbTest, ::testing::ValuesIn(needingADatabase()),
+                         [](const auto& info) { return nameOf(info.param); });
+
+// An option given twice is refused by the set-up, whatever the command would make of it.
+struct Repeated {
+    const char* name;
+    QStringList args;
+    const char* option;
+};
+
+void PrintTo(const Repeated& r, std::ostream* os) {
+    *os << r.name;
+}
+
+class RepeatedOptionTest : public CliTest, public ::testing::WithParamInterface<Repeated> {};
+
+TEST_P(RepeatedOptionTest, IsRefusedBeforeTheCommandRuns) {
+    const QString out = dir.filePath("out");
+    QStringList args = GetParam().args;
+    args.replaceInStrings("OUT", out);
+    const CliRun run = cli(QStringList{"--db", shop()} + args);
+    EXPECT_EQ(run.code, 2);
+    EXPECT_TRUE(run.out.isEmpty()) << run.out.toStdString();
+    EXPECT_EQ(run.err.trimmed(),
+              QStringLiteral("%1: unexpected argument '%2'").arg(args.first(), GetParam().option));
+    EXPECT_FALSE(QFileInfo::exists(out));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Commands, RepeatedOptionTest,
+    ::testing::Values(
+        Repeated{"ExportSales", {"export-sales", "--user", "a", "--user", "b", "--dir", "OUT"}, "--user"},
+        Repeated{"Backup", {"backup", "--dir", "OUT", "--dir", "OUT"}, "--dir"},
+        Repeated{"Restore", {"restore", "--dir", "OUT", "--dir", "OUT", "x.db"}, "--dir"},
+        Repeated{"Report", {"report", "--period", "daily", "--period", "weekly", "--out", "OUT"},
+                 "--period"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// A version-1 file as the first tills wrote it, with three sales.
+void writeVersion1File(const QString& path) {
+    sqlite3* raw = nullptr;
+    ASSERT_EQ(sqlite3_open(path.toUtf8().constData(), &raw), SQLITE_OK);
+    kestrava::db::Connection c(raw);
+    c.exec(
+        "CREATE TABLE users (id INTEGER PRIMARY KEY AUTOINCREMENT, pin_hash TEXT NOT NULL, "
+        "role TEXT NOT NULL);"
+        "CREATE TABLE products (id INTEGER PRIMARY KEY AUTOINCREMENT, name TEXT NOT NULL, "
+        "cost_price_usd REAL NOT NULL, retail_price_usd REAL NOT NULL, qty_stock INTEGER NOT "
+        "NULL);"
+        "CREATE TABLE rates (currency TEXT PRIMARY KEY, rate REAL NOT NULL, set_at INTEGER NOT "
+        "NULL);"
+        "CREATE TABLE sales (id INTEGER PRIMARY KEY AUTOINCREMENT, product_id INTEGER NOT NULL, "
+        "qty INTEGER NOT NULL, currency_used TEXT NOT NULL, rate_at_sale REAL NOT NULL, "
+        "total_usd_equiv REAL NOT NULL, ecocash_code TEXT NOT NULL, timestamp INTEGER NOT NULL, "
+        "cashier_id INTEGER NOT NULL, synced INTEGER);"
+        "INSERT INTO products VALUES (7, 'Bread', 0.8, 1.25, 10);"
+        "INSERT INTO sales (product_id, qty, currency_used, rate_at_sale, total_usd_equiv, "
+        "ecocash_code, timestamp, cashier_id, synced) VALUES "
+        "(7, 1, 'USD', 1.0, 1.25, 'CASH', 2000, 2, 1), (7, 2, 'USD', 1.0, 2.5, 'CASH', 3000, 2, 0),"
+        "(7, 3, 'USD', 1.0, 3.75, 'CASH', 4000, 2, 0);"
+        "PRAGMA user_version = 1;");
+}
+
+QByteArray fileBytes(const QString& path) {
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+// The commands that only read the file read an older one as it is: it is not brought up to date
+// in place, and nothing is created beside it.
+class OlderFileReaderTest : public CliTest, public ::testing::WithParamInterface<QStringList> {};
+
+TEST_P(OlderFileReaderTest, LeavesItByteForByte) {
+    const QString folder = dir.filePath("old");
+    ASSERT_TRUE(QDir().mkpath(folder));
+    const QString db = QDir(folder).filePath("kestrava.db");
+    ASSERT_NO_FATAL_FAILURE(writeVersion1File(db));
+    const QByteArray before = fileBytes(db);
+    QStringList args = GetParam();
+    args.replaceInStrings("FOLDER", folder);
+    const CliRun run = cli(QStringList{"--db", db} + args);
+    EXPECT_EQ(run.code, 0) << run.err.toStdString();
+    EXPECT_EQ(fileBytes(db), before);
+    EXPECT_EQ(QDir(folder).entryList(QDir::Files | QDir::Hidden), QStringList{"kestrava.db"});
+}
+
+INSTANTIATE_TEST_SUITE_P(Commands, OlderFileReaderTest,
+                         ::testing::Values(QStringList{"check"}, QStringList{"verify"},
+                                           QStringList{"backups", "--dir", "FOLDER"}),
                          [](const auto& info) { return nameOf(info.param); });
 
 // --- output and read errors ---

@@ -1,34 +1,24 @@
 // kestrava-cli report and history write the same PDFs as the screens.
 #include "app/db/database_helper.h"
 #include "core/report_pdf_support.h"
+#include "cli_process.h"
 
 #include <gtest/gtest.h>
 
 #include <QDateTime>
 #include <QDir>
-#include <QProcess>
 #include <QTemporaryDir>
 
 namespace {
 
-struct CliResult {
-    int exitCode;
-    QString out;
-    QString err;
-};
+using kestrava::testing::CliRun;
 
-CliResult cli(const QStringList& args, const QString& workDir) {
-    QProcess p;
-    p.setWorkingDirectory(workDir);
-    auto env = QProcessEnvironment::systemEnvironment();
-    env.insert("HOME", workDir);
-    env.insert("XDG_DATA_HOME", workDir + "/.local/share");
-    env.insert("XDG_CONFIG_HOME", workDir + "/.config");
-    p.setProcessEnvironment(env);
-    p.start(KESTRAVA_CLI_PATH, args);
-    p.waitForFinished(60'000);
-    return {p.exitCode(), QString::fromUtf8(p.readAllStandardOutput()),
-            QString::fromUtf8(p.readAllStandardError())};
+// Runs in the test's folder, which is also its home.
+CliRun cli(const QStringList& args, const QString& workDir) {
+    kestrava::testing::CliIo io;
+    io.workDir = workDir;
+    return kestrava::testing::runCli(args, kestrava::testing::privateCliEnvironment(workDir), {},
+                                     io);
 }
 
 class ReportCli : public ::testing::Test {
@@ -51,8 +41,8 @@ class ReportCli : public ::testing::Test {
 };
 
 TEST_F(ReportCli, HistoryOfADayToTheDefaultFileName) {
-    const CliResult run = cli({"--db", db, "history", "--day", "2025-06-11"}, dir.path());
-    ASSERT_EQ(run.exitCode, 0) << run.err.toStdString();
+    const CliRun run = cli({"--db", db, "history", "--day", "2025-06-11"}, dir.path());
+    ASSERT_EQ(run.code, 0) << run.err.toStdString();
     const QString path = dir.filePath("kestrava_daily_history_2025-06-11.pdf");
     EXPECT_EQ(QDir::cleanPath(run.out.trimmed()), QDir::cleanPath(path));
     const auto pdf = kestrava::testing::PdfReader::fromFile(path);
@@ -62,29 +52,29 @@ TEST_F(ReportCli, HistoryOfADayToTheDefaultFileName) {
 
 TEST_F(ReportCli, WeekAndPeriodReportsToAChosenFile) {
     const QString week = dir.filePath("week.pdf");
-    CliResult run = cli({"--db", db, "history", "--week", "2025-06-11", "--out", week}, dir.path());
-    ASSERT_EQ(run.exitCode, 0) << run.err.toStdString();
+    CliRun run = cli({"--db", db, "history", "--week", "2025-06-11", "--out", week}, dir.path());
+    ASSERT_EQ(run.code, 0) << run.err.toStdString();
     EXPECT_TRUE(kestrava::testing::PdfReader::fromFile(week).lines().contains(
         "Wed 2025-06-11 $4.50 $0.00 $0.00 $4.50"));
     const QString yearly = dir.filePath("year.pdf");
     run = cli({"--db", db, "report", "--period", "yearly", "--out", yearly}, dir.path());
-    ASSERT_EQ(run.exitCode, 0) << run.err.toStdString();
+    ASSERT_EQ(run.code, 0) << run.err.toStdString();
     const auto pdf = kestrava::testing::PdfReader::fromFile(yearly);
     EXPECT_TRUE(pdf.lines().contains("Yearly Sales Report"));
     EXPECT_EQ(pdf.pages(), 1);
 }
 
 TEST_F(ReportCli, BadArgumentsAndUnwritableFilesFailWithAMessage) {
-    EXPECT_EQ(cli({"--db", db, "report", "--period", "fortnightly"}, dir.path()).exitCode, 2);
-    EXPECT_EQ(cli({"--db", db, "history", "--day", "2025-13-40"}, dir.path()).exitCode, 2);
+    EXPECT_EQ(cli({"--db", db, "report", "--period", "fortnightly"}, dir.path()).code, 2);
+    EXPECT_EQ(cli({"--db", db, "history", "--day", "2025-13-40"}, dir.path()).code, 2);
     EXPECT_EQ(
         cli({"--db", db, "history", "--day", "2025-06-11", "--week", "2025-06-11"}, dir.path())
-            .exitCode,
+            .code,
         2);
-    const CliResult run =
+    const CliRun run =
         cli({"--db", db, "report", "--period", "daily", "--out", dir.filePath("no/such/dir/r.pdf")},
             dir.path());
-    EXPECT_EQ(run.exitCode, 1);
+    EXPECT_EQ(run.code, 1);
     EXPECT_TRUE(run.err.contains("could not write")) << run.err.toStdString();
     EXPECT_FALSE(QFile::exists(dir.filePath("no/such/dir/r.pdf")));
 }

@@ -1,44 +1,30 @@
 // The owner's recovery from the command line: kestrava-cli set-admin-pin.
 #include "app/db/database_helper.h"
 #include "build_config.h"
+#include "cli_process.h"
 
 #include <gtest/gtest.h>
 
 #include <QFile>
 #include <QFileInfo>
-#include <QProcess>
 #include <QSettings>
 #include <QTemporaryDir>
 
 namespace {
 
-struct CliResult {
-    int exitCode;
-    QString out;
-    QString err;
-};
+using kestrava::testing::CliRun;
 
 // The command's preferences live beside the database, never in the machine's own settings.
 QString configHome(const QString& db) { return QFileInfo(db).absolutePath() + "/config"; }
 QString settingsFile(const QString& db) { return configHome(db) + "/Kestrava/kestrava.conf"; }
 
 // Runs the command without a terminal: the PIN comes from the environment or standard input.
-CliResult setAdminPin(const QString& db, const QString& envPin, const QByteArray& stdinText = {}) {
-    QProcess p;
-    auto env = QProcessEnvironment::systemEnvironment();
-    env.insert("XDG_CONFIG_HOME", configHome(db));
-    env.remove("KESTRAVA_NEW_PIN");
+CliRun setAdminPin(const QString& db, const QString& envPin, const QByteArray& stdinText = {}) {
+    auto env = kestrava::testing::privateCliEnvironment(QFileInfo(db).absolutePath());
     if (!envPin.isNull()) env.insert("KESTRAVA_NEW_PIN", envPin);
-    p.setProcessEnvironment(env);
-    // setsid-like: no controlling terminal, so /dev/tty cannot be opened and stdin is read.
-    p.setProgram("setsid");
-    p.setArguments({"-w", KESTRAVA_CLI_PATH, "--db", db, "set-admin-pin"});
-    p.start();
-    p.write(stdinText);
-    p.closeWriteChannel();
-    p.waitForFinished(60'000);
-    return {p.exitCode(), QString::fromUtf8(p.readAllStandardOutput()),
-            QString::fromUtf8(p.readAllStandardError())};
+    kestrava::testing::CliIo io;
+    io.input = stdinText;
+    return kestrava::testing::runCli({"--db", db, "set-admin-pin"}, env, {}, io);
 }
 
 class SetAdminPinCli : public ::testing::Test {
@@ -64,8 +50,8 @@ class SetAdminPinCli : public ::testing::Test {
 };
 
 TEST_F(SetAdminPinCli, SetsThePinFromTheEnvironment) {
-    const CliResult run = setAdminPin(db, "2580");
-    EXPECT_EQ(run.exitCode, 0) << run.err.toStdString();
+    const CliRun run = setAdminPin(db, "2580");
+    EXPECT_EQ(run.code, 0) << run.err.toStdString();
     EXPECT_TRUE(run.out.contains("changed"));
     EXPECT_FALSE(run.out.contains("2580"));  // never echoed
     EXPECT_TRUE(adminSignsInWith("2580"));
@@ -73,22 +59,22 @@ TEST_F(SetAdminPinCli, SetsThePinFromTheEnvironment) {
 }
 
 TEST_F(SetAdminPinCli, AsksTwiceAndRefusesWhenTheTwoDiffer) {
-    const CliResult differ = setAdminPin(db, QString(), "2580\n2590\n");
-    EXPECT_NE(differ.exitCode, 0);
+    const CliRun differ = setAdminPin(db, QString(), "2580\n2590\n");
+    EXPECT_NE(differ.code, 0);
     EXPECT_TRUE(differ.err.contains("The two PINs differ")) << differ.err.toStdString();
     EXPECT_TRUE(adminSignsInWith(kestrava::build::kDefaultAdminPin));
 
-    const CliResult same = setAdminPin(db, QString(), "2580\n2580\n");
-    EXPECT_EQ(same.exitCode, 0) << same.err.toStdString();
+    const CliRun same = setAdminPin(db, QString(), "2580\n2580\n");
+    EXPECT_EQ(same.code, 0) << same.err.toStdString();
     EXPECT_TRUE(adminSignsInWith("2580"));
 }
 
 TEST_F(SetAdminPinCli, RefusesWhatTheSettingsScreenRefuses) {
-    const CliResult shortPin = setAdminPin(db, "123");
-    EXPECT_NE(shortPin.exitCode, 0);
+    const CliRun shortPin = setAdminPin(db, "123");
+    EXPECT_NE(shortPin.code, 0);
     EXPECT_TRUE(shortPin.err.contains("Enter exactly 4 digits"));
-    const CliResult taken = setAdminPin(db, "4321");  // a deactivated cashier's
-    EXPECT_NE(taken.exitCode, 0);
+    const CliRun taken = setAdminPin(db, "4321");  // a deactivated cashier's
+    EXPECT_NE(taken.code, 0);
     EXPECT_TRUE(taken.err.contains("already in use"));
     EXPECT_TRUE(adminSignsInWith(kestrava::build::kDefaultAdminPin));
 }
@@ -99,20 +85,20 @@ TEST_F(SetAdminPinCli, ANewPinClearsTheWrongPinsCountedAgainstTheAdministrator) 
         QSettings prefs(settingsFile(db), QSettings::IniFormat);
         prefs.setValue(key, "9,1700000000000");
     }
-    const CliResult refused = setAdminPin(db, "123");
-    ASSERT_NE(refused.exitCode, 0);
+    const CliRun refused = setAdminPin(db, "123");
+    ASSERT_NE(refused.code, 0);
     EXPECT_TRUE(QSettings(settingsFile(db), QSettings::IniFormat).contains(key))
         << "a refused PIN lifts nothing";
 
-    const CliResult run = setAdminPin(db, "2580");
-    ASSERT_EQ(run.exitCode, 0) << run.err.toStdString();
+    const CliRun run = setAdminPin(db, "2580");
+    ASSERT_EQ(run.code, 0) << run.err.toStdString();
     EXPECT_FALSE(QSettings(settingsFile(db), QSettings::IniFormat).contains(key));
 }
 
 TEST_F(SetAdminPinCli, AMistypedDatabasePathCreatesNothing) {
     const QString typo = dir.filePath("shpo.db");
-    const CliResult run = setAdminPin(typo, "2580");
-    EXPECT_NE(run.exitCode, 0);
+    const CliRun run = setAdminPin(typo, "2580");
+    EXPECT_NE(run.code, 0);
     EXPECT_TRUE(run.err.contains(typo));
     EXPECT_FALSE(QFile::exists(typo));
 }
