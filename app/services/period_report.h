@@ -23,6 +23,9 @@ PeriodSummary loadPeriodSummary(DatabaseHelper& store, const DateRange& range);
 // Everything the period report document needs, read now.
 PeriodReport loadPeriodReport(DatabaseHelper& store, ReportPeriod period, const DateRange& range);
 
+// The daily sales history's figures for one local day, from the store's sums in one snapshot.
+DailyHistory loadDailyHistory(DatabaseHelper& store, const QDate& day);
+
 // Id to name; users and products without an id are left out.
 NameMap userNames(const QList<AppUser>& users);
 NameMap productNames(const QList<Product>& products);

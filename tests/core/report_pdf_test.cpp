@@ -1,9 +1,12 @@
 // The three report documents, read back with pdfinfo and pdftotext.
+#include "app/db/database_helper.h"
+#include "app/services/period_report.h"
 #include "app/services/report_service.h"
 #include "core/report_pdf_support.h"
 
 #include <gtest/gtest.h>
 
+#include <QTemporaryDir>
 #include <QTimeZone>
 
 namespace kestrava {
@@ -153,8 +156,25 @@ TEST(PeriodReportPdf, AnAmountBelowACentIsNeverMinusZero) {
 
 const QDate kDay(2025, 7, 4);
 
+// The day's lines, expenses and credit entries stored in a fresh store, then summed by it as the
+// history screen does.
+QByteArray dailyHistoryPdf(const BusinessSettings& settings, const NameMap& users,
+                           const QList<CreditEntry>& credit, const QDate& day,
+                           const QList<Expense>& expenses, const NameMap& products,
+                           const QList<SaleRecord>& sales) {
+    QTemporaryDir dir;
+    DatabaseHelper store(dir.filePath(QStringLiteral("kestrava.db")));
+    auto tx = store.transaction();
+    for (const SaleRecord& s : sales) store.insertSale(s);
+    for (const Expense& e : expenses) store.insertExpense(e);
+    for (const CreditEntry& c : credit) store.insertCreditEntry(c);
+    tx.commit();
+    return ReportService::buildDailySalesHistoryPdf(settings, users, products,
+                                                    loadDailyHistory(store, day));
+}
+
 TEST(DailyHistoryPdf, ADayWithNothing) {
-    const PdfReader pdf(ReportService::buildDailySalesHistoryPdf(shop(), {}, {}, kDay, {}, {}, {}));
+    const PdfReader pdf(dailyHistoryPdf(shop(), {}, {}, kDay, {}, {}, {}));
     const QStringList expected{
         "Mai Tendai Groceries",
         "Daily Sales History",
@@ -197,7 +217,7 @@ TEST(DailyHistoryPdf, ProductsByRevenueVoidsCashiersExpensesAndCredit) {
     const QList<Expense> expenses{
         expense("Electricity token", 12.0, at(kDay, 8), QStringLiteral("Utilities")),
         expense("Tea", 1.5, at(kDay, 15))};
-    const PdfReader pdf(ReportService::buildDailySalesHistoryPdf(shop(), users, {payment}, kDay,
+    const PdfReader pdf(dailyHistoryPdf(shop(), users, {payment}, kDay,
                                                                  expenses, products, sales));
     const QStringList lines = pdf.lines();
     const QStringList expectedTail{
@@ -247,7 +267,7 @@ TEST(DailyHistoryPdf, ALongDayRunsOverPagesWithoutLosingOrCuttingAnything) {
     const QString longName = QStringLiteral(
         "The Extraordinarily Long-Named Family General Dealer and "
         "Hardware Emporium of Chitungwiza Unit L");
-    const PdfReader pdf(ReportService::buildDailySalesHistoryPdf(shop(longName), {}, {}, kDay, {},
+    const PdfReader pdf(dailyHistoryPdf(shop(longName), {}, {}, kDay, {},
                                                                  products, sales));
     const int pages = pdf.pages();
     ASSERT_GE(pages, 3);
