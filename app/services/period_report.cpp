@@ -127,6 +127,18 @@ DailyHistory loadDailyHistory(DatabaseHelper& store, const QDate& day) {
     return h;
 }
 
+WeeklySummary loadWeeklySummary(DatabaseHelper& store, const QDate& anyDayOfWeek) {
+    const DatabaseHelper::ReadSnapshot snapshot(store);
+    const DateRange range = weekRange(anyDayOfWeek);
+    WeeklySummary week{range.firstDay, range.lastDay, {}};
+    for (QDate d = range.firstDay; d <= range.lastDay; d = d.addDays(1)) {
+        const DateRange day = dayRange(d);
+        week.days.append({d, store.getSalesTotalsBetween(day.startMs, day.endMs),
+                          store.getExpenseTotalsBetween(day.startMs, day.endMs)});
+    }
+    return week;
+}
+
 NameMap userNames(const QList<AppUser>& users) {
     NameMap names;
     for (const AppUser& u : users)
@@ -163,13 +175,9 @@ ReportFile makeDailyHistoryFile(DatabaseHelper& store, const QDate& day) {
 
 ReportFile makeWeeklySummaryFile(DatabaseHelper& store, const QDate& anyDayOfWeek) {
     const DatabaseHelper::ReadSnapshot snapshot(store);
-    const BusinessSettings settings = store.getBusinessSettings();
-    const DateRange range = weekRange(anyDayOfWeek);
-    const QList<SaleRecord> sales = store.getSalesBetween(range.startMs, range.endMs);
-    const QList<Expense> expenses = store.getExpensesBetween(range.startMs, range.endMs);
-    return {ReportService::buildWeeklySalesSummaryPdf(settings, expenses, sales, range.lastDay,
-                                                      range.firstDay),
-            ReportService::weeklySummaryFileName(range.firstDay)};
+    const WeeklySummary week = loadWeeklySummary(store, anyDayOfWeek);
+    return {ReportService::buildWeeklySalesSummaryPdf(store.getBusinessSettings(), week),
+            ReportService::weeklySummaryFileName(week.weekStart)};
 }
 
 }  // namespace kestrava

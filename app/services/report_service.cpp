@@ -57,9 +57,6 @@ bool owing(double amount) {
     return amount > kOwingThreshold;
 }
 
-QDateTime localTime(std::int64_t ms) {
-    return QDateTime::fromMSecsSinceEpoch(ms);
-}
 
 }  // namespace
 
@@ -228,26 +225,15 @@ QByteArray ReportService::buildDailySalesHistoryPdf(const BusinessSettings& sett
 }
 
 QByteArray ReportService::buildWeeklySalesSummaryPdf(const BusinessSettings& settings,
-                                                     const QList<Expense>& expenses,
-                                                     const QList<SaleRecord>& sales,
-                                                     const QDate& weekEnd, const QDate& weekStart) {
+                                                     const WeeklySummary& week) {
     static const char* const kDayNames[] = {"Mon", "Tue", "Wed", "Thu", "Fri", "Sat", "Sun"};
     struct Day {
         QDate date;
         double sales = 0, voided = 0, expenses = 0;
     };
     QList<Day> days;
-    for (int i = 0; i < 7; ++i) days.append({weekStart.addDays(i)});
-    auto dayOf = [&](std::int64_t ms) -> Day* {
-        const QDateTime when = localTime(ms);
-        for (Day& d : days)
-            if (isSameDay(when, QDateTime(d.date, QTime(12, 0)))) return &d;
-        return nullptr;
-    };
-    for (const SaleRecord& s : sales)
-        if (Day* d = dayOf(s.timestamp)) (s.voided ? d->voided : d->sales) += s.totalUsdEquiv;
-    for (const Expense& e : expenses)
-        if (Day* d = dayOf(e.timestamp)) d->expenses += e.amountUsdEquiv;
+    for (const WeeklySummary::Day& d : week.days)
+        days.append({d.date, d.sales.completedTotal, d.sales.voidedTotal, d.expenses.total});
 
     Day total;
     QList<QList<PdfCell>> rows;
@@ -261,7 +247,7 @@ QByteArray ReportService::buildWeeklySalesSummaryPdf(const BusinessSettings& set
                      cell(dollars(d.sales - d.expenses))});
     }
     ReportDocument doc(businessName(settings), QStringLiteral("Weekly Sales Summary"),
-                       fmt(weekStart) + QStringLiteral(" to ") + fmt(weekEnd));
+                       fmt(week.weekStart) + QStringLiteral(" to ") + fmt(week.weekEnd));
     doc.table({2, 1.5, 1.5, 1.5, 1.5},
               {cell(QStringLiteral("Day"), true), cell(QStringLiteral("Sales"), true),
                cell(QStringLiteral("Voided"), true), cell(QStringLiteral("Expenses"), true),

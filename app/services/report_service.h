@@ -56,6 +56,18 @@ struct DailyHistory {
     bool showsCredit() const { return credit.rowCount > 0 || sales.creditCount > 0; }
 };
 
+// What the weekly sales summary shows: each day's store sums, Monday first.
+struct WeeklySummary {
+    struct Day {
+        QDate date;
+        SalesTotals sales;
+        ExpenseTotals expenses;
+    };
+    QDate weekStart;
+    QDate weekEnd;
+    QList<Day> days;
+};
+
 // The three documents of the reports, as PDF bytes. Each builder is a pure function of its
 // inputs; they throw std::runtime_error when the document cannot be written.
 class ReportService {
@@ -75,9 +87,7 @@ class ReportService {
                                                 const DailyHistory& history);
 
     static QByteArray buildWeeklySalesSummaryPdf(const BusinessSettings& settings,
-                                                 const QList<Expense>& expenses,
-                                                 const QList<SaleRecord>& sales,
-                                                 const QDate& weekEnd, const QDate& weekStart);
+                                                 const WeeklySummary& week);
 
     // The file names the documents are shared under.
     static QString reportFileName(const QString& periodName, std::int64_t nowMs);

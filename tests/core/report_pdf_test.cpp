@@ -306,6 +306,18 @@ TEST(DailyHistoryPdf, ALongDayRunsOverPagesWithoutLosingOrCuttingAnything) {
 
 // --- weekly summary ---
 
+// The week's lines and expenses stored in a fresh store, then summed by it day by day.
+QByteArray weeklySummaryPdf(const BusinessSettings& settings, const QList<Expense>& expenses,
+                            const QList<SaleRecord>& sales, const QDate& weekStart) {
+    QTemporaryDir dir;
+    DatabaseHelper store(dir.filePath(QStringLiteral("kestrava.db")));
+    auto tx = store.transaction();
+    for (const SaleRecord& s : sales) store.insertSale(s);
+    for (const Expense& e : expenses) store.insertExpense(e);
+    tx.commit();
+    return ReportService::buildWeeklySalesSummaryPdf(settings, loadWeeklySummary(store, weekStart));
+}
+
 TEST(WeeklySummaryPdf, AWeekAcrossAMonthEndWithTotals) {
     const QDate monday(2025, 5, 26);
     SaleRecord voided = line(1, 1, 3.0, at(QDate(2025, 5, 31), 10));
@@ -315,8 +327,7 @@ TEST(WeeklySummaryPdf, AWeekAcrossAMonthEndWithTotals) {
                                   line(1, 1, 7.0, at(QDate(2025, 6, 1), 0, 0)), voided,
                                   line(1, 1, 99.0, at(QDate(2025, 6, 2), 0, 0))};  // the next week
     const QList<Expense> expenses{expense("Rent", 20.0, at(QDate(2025, 5, 28), 12))};
-    const PdfReader pdf(ReportService::buildWeeklySalesSummaryPdf(shop(), expenses, sales,
-                                                                  monday.addDays(6), monday));
+    const PdfReader pdf(weeklySummaryPdf(shop(), expenses, sales, monday));
     const QStringList expected{
         "Mai Tendai Groceries",
         "Weekly Sales Summary",
