@@ -57,23 +57,15 @@ void BM_YearlyReportPdf(benchmark::State& state) {
 }
 BENCHMARK(BM_YearlyReportPdf)->Unit(benchmark::kMillisecond);
 
-// A day of 3,000 lines, read and built as the history screen does.
-void BM_DailyHistoryPdf3000Lines(benchmark::State& state) {
+// A busy day (~900 lines), summed by the store and built as the history screen does.
+void BM_DailyHistoryPdfBusyDay(benchmark::State& state) {
     auto& till = BusyTill::get();
     const QDate day = localDate(till.now).addDays(-3);
+    for (auto _ : state) benchmark::DoNotOptimize(makeDailyHistoryFile(*till.store, day));
     const DateRange range = dayRange(day);
-    QList<SaleRecord> sales = till.store->getSalesBetween(range.startMs, range.endMs);
-    // The seeded till sells ~900 lines a day: repeat them into a busier day.
-    QList<SaleRecord> busy;
-    while (busy.size() < 3000) busy += sales;
-    busy.resize(3000);
-    const NameMap products = productNames(till.store->getProducts());
-    const NameMap users = userNames(till.store->getAllUsers());
-    for (auto _ : state)
-        benchmark::DoNotOptimize(
-            ReportService::buildDailySalesHistoryPdf(BusinessSettings{}, users, {}, day, {}, products, busy));
-    state.SetLabel(std::to_string(busy.size()) + " lines");
+    state.SetLabel(std::to_string(till.store->getSalesBetween(range.startMs, range.endMs).size()) +
+                   " lines");
 }
-BENCHMARK(BM_DailyHistoryPdf3000Lines)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_DailyHistoryPdfBusyDay)->Unit(benchmark::kMillisecond);
 
 }  // namespace

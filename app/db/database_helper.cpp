@@ -1,20 +1,14 @@
 #include "app/db/database_helper.h"
-#include "app/db/unsynced_sales.h"
-
 #include "app/db/database_files.h"
 
 #include "app/db/schema.h"
 #include "app/platform/platform.h"
-#include "app/utils/crypto.h"
-#include "app/utils/json_text.h"
-#include "app/utils/ledger_format.h"
 #include "build_config.h"
 
 #include <QDateTime>
 #include <QFile>
 #include <QFileInfo>
 #include <QRandomGenerator>
-#include <QUuid>
 
 #include <map>
 #include <mutex>
@@ -48,87 +42,7 @@ std::int64_t platformNow() {
                             .toStdString());
 }
 
-// Columns every sale read selects, in SaleRecord order.
-#define SALE_COLUMNS                                                                          \
-    "sale_uuid, product_id, qty, currency_used, rate_at_sale, total_usd_equiv, ecocash_code, " \
-    "timestamp, cashier_id, prev_hash, synced, voided, void_reason, voided_at, sale_group_id"
-
-// Currency and payment codes repeat on every line: share one string for each instead of
-// decoding a fresh copy per row.
-QString sharedCode(const Statement& s, int col) {
-    static const QString known[] = {QStringLiteral("USD"), QStringLiteral("ZAR"),
-                                    QStringLiteral("ZiG"), QStringLiteral("CASH"),
-                                    QStringLiteral("CREDIT")};
-    const auto* bytes = reinterpret_cast<const char*>(sqlite3_column_text(s.handle(), col));
-    const int len = sqlite3_column_bytes(s.handle(), col);
-    for (const QString& code : known)
-        if (code.size() == len && bytes && QLatin1StringView(bytes, len) == code) return code;
-    return s.text(col);
-}
-
-SaleRecord readSale(const Statement& s) {
-    SaleRecord r;
-    r.saleUuid = s.optText(0);
-    r.productId = s.int64(1);
-    r.qty = s.int64(2);
-    r.currencyUsed = sharedCode(s, 3);
-    r.rateAtSale = s.real(4);
-    r.totalUsdEquiv = s.real(5);
-    r.ecocashCode = sharedCode(s, 6);
-    r.timestamp = s.int64(7);
-    r.cashierId = s.int64(8);
-    r.prevHash = s.optText(9);
-    r.synced = !s.isNull(10) && s.int64(10) == 1;
-    r.voided = !s.isNull(11) && s.int64(11) == 1;
-    r.voidReason = s.optText(12);
-    r.voidedAt = s.optInt64(13);
-    r.saleGroupId = s.optText(14);
-    return r;
-}
-
-QList<SaleRecord> readSales(Statement& s) {
-    QList<SaleRecord> result;
-    while (s.step()) result.append(readSale(s));
-    return result;
-}
-
-
-
-
-AppUser readUser(const Statement& s) {
-    return AppUser{s.int64(0), s.isNull(1) ? QString() : s.text(1), s.isNull(2) || s.int64(2) == 1};
-}
-
-#define PRODUCT_COLUMNS                                                                   \
-    "id, name, cost_price_usd, retail_price_usd, qty_stock, barcode, low_stock_threshold, " \
-    "expiry_date"
-
-Product readProduct(const Statement& s) {
-    Product p;
-    p.id = s.int64(0);
-    p.name = s.text(1);
-    p.costPriceUsd = s.optReal(2);
-    p.retailPriceUsd = s.real(3);
-    p.qtyStock = s.int64(4);
-    p.barcode = s.optText(5);
-    p.lowStockThreshold = s.optInt64(6);
-    p.expiryDate = s.optInt64(7);
-    return p;
-}
-
-Statement& bindProductFields(Statement& s, const Product& p) {
-    return s.bind(1, p.name)
-        .bind(2, p.costPriceUsd)
-        .bind(3, p.retailPriceUsd)
-        .bind(4, p.qtyStock)
-        .bind(5, p.barcode)
-        .bind(6, p.lowStockThreshold)
-        .bind(7, p.expiryDate);
-}
-
 }  // namespace
-
-QString pinHash(const QString& pin) { return sha256Hex(pin.toUtf8()); }
 
 // --- the process-wide store and the connection ---
 
@@ -392,6 +306,8 @@ bool replacedSinceLastLook(DatabaseHelper& store) {
 DatabaseHelper::Transaction::Transaction(DatabaseHelper& store)
     : store_(store), lock_(store.mutex_) {
     auto& conn = store_.database();
+    if (store_.readSnapshotOpen_)
+        throw std::logic_error("a write cannot start inside a read snapshot");
     // The outermost level takes the write lock at once: a transaction that reads first and
     // writes later fails without waiting when another program wrote meanwhile.
     outer_ = sqlite3_get_autocommit(conn.handle()) != 0;
@@ -418,394 +334,40 @@ void DatabaseHelper::Transaction::commit() {
     done_ = true;
 }
 
-// --- users and PINs ---
-
-std::optional<AppUser> DatabaseHelper::findUser(const char* sql,
-                                                const std::function<void(Statement&)>& bind) {
-    std::lock_guard lock(mutex_);
-    auto s = database().cached(sql);
-    bind(s);
-    if (!s.step()) return std::nullopt;
-    return readUser(s);
-}
-
-std::optional<AppUser> DatabaseHelper::verifyPin(const QString& pin) {
-    return findUser(
-        "SELECT id, name, active FROM users WHERE pin_hash = ? AND role = 'ADMIN' AND active = 1 "
-        "LIMIT 1",
-        [&](Statement& s) { s.bind(1, pinHash(pin)); });
-}
-
-std::optional<AppUser> DatabaseHelper::verifyUserPin(std::int64_t userId, const QString& pin) {
-    return findUser(
-        "SELECT id, name, active FROM users WHERE id = ? AND pin_hash = ? AND active = 1 LIMIT 1",
-        [&](Statement& s) { s.bind(1, userId).bind(2, pinHash(pin)); });
-}
-
-std::optional<AppUser> DatabaseHelper::getUserById(std::int64_t id) {
-    return findUser("SELECT id, name, active FROM users WHERE id = ?",
-                    [&](Statement& s) { s.bind(1, id); });
-}
-
-QList<AppUser> DatabaseHelper::getAllUsers() {
-    std::lock_guard lock(mutex_);
-    auto s = database().cached("SELECT id, name, active FROM users");
-    QList<AppUser> result;
-    while (s.step()) result.append(readUser(s));
-    return result;
-}
-
-QList<AppUser> DatabaseHelper::getAllCashiers() {
-    std::lock_guard lock(mutex_);
-    auto s = database().cached(
-        "SELECT id, name, active FROM users WHERE role = 'CASHIER' ORDER BY name ASC");
-    QList<AppUser> result;
-    while (s.step()) result.append(readUser(s));
-    return result;
-}
-
-bool DatabaseHelper::isPinAvailable(const QString& pin, std::int64_t ignoreUserId) {
-    std::lock_guard lock(mutex_);
-    auto s = database().cached(
-        "SELECT 1 FROM users WHERE pin_hash = ? AND active = 1 AND id <> ? LIMIT 1");
-    s.bind(1, pinHash(pin)).bind(2, ignoreUserId);
-    return !s.step();
-}
-
-std::optional<AppUser> DatabaseHelper::createCashier(const QString& name, const QString& pin) {
-    std::lock_guard lock(mutex_);
-    auto& conn = database();
-    {
-        auto taken = conn.cached("SELECT 1 FROM users WHERE pin_hash = ? AND active = 1 LIMIT 1");
-        taken.bind(1, pinHash(pin));
-        if (taken.step()) return std::nullopt;
+DatabaseHelper::ReadSnapshot::ReadSnapshot(DatabaseHelper& store)
+    : store_(store), lock_(store.mutex_) {
+    auto& conn = store_.database();
+    outer_ = sqlite3_get_autocommit(conn.handle()) != 0;
+    if (!outer_) return;
+    conn.exec("BEGIN");
+    try {
+        // A deferred transaction takes its snapshot at its first read, not at BEGIN: read now,
+        // so what a caller reads first is no older than what it reads last.
+        auto first = conn.cached("SELECT 1 FROM sqlite_master LIMIT 1");
+        first.step();
+    } catch (...) {
+        sqlite3_exec(conn.handle(), "ROLLBACK", nullptr, nullptr, nullptr);
+        throw;
     }
-    conn.cached("INSERT INTO users (pin_hash, role, name, active) VALUES (?, 'CASHIER', ?, 1)")
-        .bind(1, pinHash(pin))
-        .bind(2, name)
-        .run();
-    return AppUser{conn.lastInsertRowId(), name, true};
+    store_.readSnapshotOpen_ = true;
 }
 
-bool DatabaseHelper::updatePinHash(std::int64_t userId, const QString& newPin) {
-    std::lock_guard lock(mutex_);
-    if (!isPinAvailable(newPin, userId)) return false;
-    database().cached("UPDATE users SET pin_hash = ? WHERE id = ?")
-        .bind(1, pinHash(newPin))
-        .bind(2, userId)
-        .run();
-    return true;
+DatabaseHelper::ReadSnapshot::~ReadSnapshot() {
+    if (!outer_) return;
+    store_.readSnapshotOpen_ = false;
+    sqlite3* handle = store_.conn_.handle();
+    if (sqlite3_exec(handle, "COMMIT", nullptr, nullptr, nullptr) != SQLITE_OK)
+        sqlite3_exec(handle, "ROLLBACK", nullptr, nullptr, nullptr);
 }
 
-void DatabaseHelper::setCashierActive(std::int64_t userId, bool active) {
-    std::lock_guard lock(mutex_);
-    database().cached("UPDATE users SET active = ? WHERE id = ?")
-        .bind(1, active ? 1 : 0)
-        .bind(2, userId)
-        .run();
-}
-
-void DatabaseHelper::renameCashier(std::int64_t userId, const QString& name) {
-    std::lock_guard lock(mutex_);
-    database().cached("UPDATE users SET name = ? WHERE id = ?").bind(1, name).bind(2, userId).run();
-}
-
-// --- catalogue, rates, business settings ---
-
-QList<Product> DatabaseHelper::getProducts() {
-    std::lock_guard lock(mutex_);
-    auto s = database().cached("SELECT " PRODUCT_COLUMNS " FROM products ORDER BY name ASC");
-    QList<Product> result;
-    while (s.step()) result.append(readProduct(s));
-    return result;
-}
-
-std::int64_t DatabaseHelper::insertProduct(const Product& product) {
-    std::lock_guard lock(mutex_);
-    auto& conn = database();
-    auto s = conn.cached(
-        "INSERT INTO products (name, cost_price_usd, retail_price_usd, qty_stock, barcode, "
-        "low_stock_threshold, expiry_date) VALUES (?, ?, ?, ?, ?, ?, ?)");
-    bindProductFields(s, product).run();
-    return conn.lastInsertRowId();
-}
-
-void DatabaseHelper::updateProduct(const Product& product) {
-    std::lock_guard lock(mutex_);
-    auto s = database().cached(
-        "UPDATE products SET name = ?, cost_price_usd = ?, retail_price_usd = ?, qty_stock = ?, "
-        "barcode = ?, low_stock_threshold = ?, expiry_date = ? WHERE id = ?");
-    bindProductFields(s, product).bind(8, product.id.value_or(-1)).run();
-}
-
-void DatabaseHelper::deleteProduct(std::int64_t id) {
-    std::lock_guard lock(mutex_);
-    database().cached("DELETE FROM products WHERE id = ?").bind(1, id).run();
-}
-
-std::optional<Product> DatabaseHelper::getProductByBarcode(const QString& barcode) {
-    std::lock_guard lock(mutex_);
-    auto s = database().cached("SELECT " PRODUCT_COLUMNS " FROM products WHERE barcode = ? LIMIT 1");
-    s.bind(1, barcode);
-    if (!s.step()) return std::nullopt;
-    return readProduct(s);
-}
-
-void DatabaseHelper::decrementStock(std::int64_t productId, std::int64_t qty) {
-    std::lock_guard lock(mutex_);
-    database().cached("UPDATE products SET qty_stock = qty_stock - ? WHERE id = ?")
-        .bind(1, qty)
-        .bind(2, productId)
-        .run();
-}
-
-QList<ExchangeRate> DatabaseHelper::getRates() {
-    std::lock_guard lock(mutex_);
-    auto s = database().cached("SELECT currency, rate, set_at FROM rates");
-    QList<ExchangeRate> result;
-    while (s.step()) result.append(ExchangeRate{s.text(0), s.real(1), s.int64(2)});
-    return result;
-}
-
-RatesMap DatabaseHelper::ratesMap() { return ratesFromRows(getRates()); }
-
-void DatabaseHelper::setRate(const QString& currency, double rate) {
-    std::lock_guard lock(mutex_);
-    database().cached("INSERT OR REPLACE INTO rates (currency, rate, set_at) VALUES (?, ?, ?)")
-        .bind(1, currency)
-        .bind(2, rate)
-        .bind(3, now())
-        .run();
-}
-
-BusinessSettings DatabaseHelper::getBusinessSettings() {
-    std::lock_guard lock(mutex_);
-    auto s = database().cached(
-        "SELECT business_name, address, phone, contact, logo_path FROM business_settings "
-        "WHERE id = 1");
-    BusinessSettings settings;
-    if (!s.step()) return settings;
-    if (!s.isNull(0)) settings.businessName = s.text(0);
-    settings.address = s.text(1);
-    settings.phone = s.text(2);
-    settings.contact = s.text(3);
-    settings.logoPath = s.optText(4);
-    return settings;
-}
-
-void DatabaseHelper::saveBusinessSettings(const BusinessSettings& settings) {
-    std::lock_guard lock(mutex_);
-    database()
-        .cached(
-            "INSERT OR REPLACE INTO business_settings (id, business_name, address, phone, contact, "
-            "logo_path) VALUES (1, ?, ?, ?, ?, ?)")
-        .bind(1, settings.businessName)
-        .bind(2, settings.address)
-        .bind(3, settings.phone)
-        .bind(4, settings.contact)
-        .bind(5, settings.logoPath)
-        .run();
-}
-
-// --- sales ---
-
-std::int64_t DatabaseHelper::insertSale(const SaleRecord& record) {
-    // A negative zero would be hashed as "-0.0" but stored by SQLite as 0.0, and the line could
-    // never be checked again: store and hash it as 0.0.
-    SaleRecord r = record;
-    if (r.rateAtSale == 0.0) r.rateAtSale = 0.0;
-    if (r.totalUsdEquiv == 0.0) r.totalUsdEquiv = 0.0;
-    // Built first: a non-finite amount fails here, before anything is read or written.
-    const QByteArray text = db::saleChainText(r.productId, r.qty, r.currencyUsed, r.rateAtSale,
-                                      r.totalUsdEquiv, r.ecocashCode, r.timestamp, r.cashierId,
-                                      r.synced);
-    std::lock_guard lock(mutex_);
-    auto& conn = database();
-
-    std::optional<QString> prevHash;
-    {
-        // The latest line; among lines stamped alike, the one stored last.
-        auto last = conn.cached(
-            "SELECT prev_hash, product_id, qty, currency_used, rate_at_sale, total_usd_equiv, "
-            "ecocash_code, timestamp, cashier_id, synced FROM sales "
-            "ORDER BY timestamp DESC, rowid DESC LIMIT 1");
-        if (last.step()) {
-            QByteArray anchor;
-            if (!last.isNull(0)) {
-                anchor = last.text(0).toUtf8();
-            } else {
-                anchor = sha256Hex(db::saleChainText(last.int64(1), last.int64(2), last.text(3),
-                                             last.real(4), last.real(5), last.text(6),
-                                             last.int64(7), last.int64(8), last.int64(9) == 1))
-                             .toLatin1();
-            }
-            prevHash = sha256Hex(anchor + text);
-        }
-    }
-
-    auto s = conn.cached("INSERT INTO sales (" SALE_COLUMNS
-                         ") VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)");
-    s.bind(1, r.saleUuid.value_or(QUuid::createUuid().toString(QUuid::WithoutBraces)))
-        .bind(2, r.productId)
-        .bind(3, r.qty)
-        .bind(4, r.currencyUsed)
-        .bind(5, r.rateAtSale)
-        .bind(6, r.totalUsdEquiv)
-        .bind(7, r.ecocashCode)
-        .bind(8, r.timestamp)
-        .bind(9, r.cashierId)
-        .bind(10, prevHash)
-        .bind(11, r.synced ? 1 : 0)
-        .bind(12, r.voided ? 1 : 0)
-        .bind(13, r.voidReason)
-        .bind(14, r.voidedAt)
-        .bind(15, r.saleGroupId)
-        .run();
-    return conn.lastInsertRowId();
-}
-
-QList<SaleRecord> DatabaseHelper::getSales(std::optional<std::int64_t> cashierId) {
-    std::lock_guard lock(mutex_);
-    if (cashierId) {
-        auto s = database().cached("SELECT " SALE_COLUMNS
-                                   " FROM sales WHERE cashier_id = ? "
-                                   "ORDER BY timestamp DESC, rowid DESC LIMIT 100");
-        s.bind(1, *cashierId);
-        return readSales(s);
-    }
-    auto s = database().cached("SELECT " SALE_COLUMNS
-                               " FROM sales ORDER BY timestamp DESC, rowid DESC LIMIT 100");
-    return readSales(s);
-}
-
-QList<SaleRecord> DatabaseHelper::getSalesBetween(std::int64_t fromMs, std::int64_t toMs) {
-    std::lock_guard lock(mutex_);
-    auto s = database().cached("SELECT " SALE_COLUMNS
-                               " FROM sales WHERE timestamp >= ? AND timestamp < ? "
-                               "ORDER BY timestamp ASC, rowid ASC");
-    s.bind(1, fromMs).bind(2, toMs);
-    return readSales(s);
-}
-
-QList<SaleRecord> DatabaseHelper::getUnsyncedSales() {
-    std::lock_guard lock(mutex_);
-    auto s = database().cached("SELECT " SALE_COLUMNS " FROM sales WHERE synced = 0");
-    return readSales(s);
-}
-
-void forEachUnsyncedSale(DatabaseHelper& store, const std::function<void(const SaleRecord&)>& onSale) {
-    store.withExclusiveConnection([&onSale](Connection& conn) {
-        auto s = conn.prepare("SELECT " SALE_COLUMNS " FROM sales WHERE synced = 0");
-        while (s.step()) onSale(readSale(s));
-    });
-}
-
-void DatabaseHelper::markSalesSynced(const QStringList& saleUuids) {
-    Transaction tx(*this);
-    auto s = conn_.cached("UPDATE sales SET synced = 1 WHERE sale_uuid = ?");
-    for (const QString& uuid : saleUuids) {
-        s.reset();
-        s.bind(1, uuid).run();
-    }
-    tx.commit();
-}
-
-void DatabaseHelper::voidSale(const QString& saleUuid, const QString& reason) {
-    Transaction tx(*this);
-    auto& conn = conn_;
-    auto line = conn.cached(
-        "SELECT product_id, qty, ecocash_code, sale_group_id, voided, total_usd_equiv, "
-        "currency_used, rate_at_sale FROM sales WHERE sale_uuid = ?");
-    line.bind(1, saleUuid);
-    if (!line.step() || line.int64(4) == 1) return;
-    const std::int64_t productId = line.int64(0);
-    const std::int64_t qty = line.int64(1);
-    const QString code = line.text(2);
-    const std::optional<QString> group = line.optText(3);
-    const double total = line.real(5);
-    const QString currency = line.text(6);
-    const double rate = line.real(7);
-    line.reset();
-
-    const std::int64_t at = now();
-    conn.cached("UPDATE sales SET voided = 1, void_reason = ?, voided_at = ? WHERE sale_uuid = ?")
-        .bind(1, reason)
-        .bind(2, at)
-        .bind(3, saleUuid)
-        .run();
-    conn.cached("UPDATE products SET qty_stock = qty_stock + ? WHERE id = ?")
-        .bind(1, qty)
-        .bind(2, productId)
-        .run();
-
-    if (code == kPaymentCredit && group) {
-        std::optional<std::int64_t> customerId;
-        {
-            auto entry = conn.cached(
-                "SELECT customer_id FROM credit_entries WHERE sale_group_id = ? AND type = 'SALE' "
-                "LIMIT 1");
-            entry.bind(1, *group);
-            if (entry.step()) customerId = entry.int64(0);
-        }
-        if (customerId) {
-            QString name = QStringLiteral("item");
-            {
-                auto product = conn.cached("SELECT name FROM products WHERE id = ?");
-                product.bind(1, productId);
-                if (product.step()) name = product.text(0);
-            }
-            insertCreditEntry(CreditEntry{std::nullopt, *customerId, kEntryVoid, total, currency,
-                                          rate,
-                                          QStringLiteral("Voided: %1 x%2").arg(name).arg(qty),
-                                          group, std::nullopt, std::nullopt, at});
-        }
-    }
-    tx.commit();
-}
-
-// --- backups ---
+// --- restoring in place ---
 
 void DatabaseHelper::withExclusiveConnection(const std::function<void(Connection&)>& work) {
     std::lock_guard lock(mutex_);
     auto& conn = database();
-    if (savepointDepth_ > 0) throw std::logic_error("the store is inside a transaction");
+    if (savepointDepth_ > 0 || readSnapshotOpen_)
+        throw std::logic_error("the store is inside a transaction");
     work(conn);
-}
-
-// --- catalogue administration ---
-
-std::optional<AppUser> DatabaseHelper::getAdminUser() {
-    return findUser("SELECT id, name, active FROM users WHERE role = 'ADMIN' ORDER BY id LIMIT 1",
-                    [](Statement&) {});
-}
-
-bool DatabaseHelper::updatePinHashIfUnused(std::int64_t userId, const QString& newPin) {
-    Transaction tx(*this);
-    auto& conn = database();
-    {
-        auto taken = conn.cached("SELECT 1 FROM users WHERE pin_hash = ? AND id <> ? LIMIT 1");
-        taken.bind(1, pinHash(newPin)).bind(2, userId);
-        if (taken.step()) return false;
-    }
-    conn.cached("UPDATE users SET pin_hash = ? WHERE id = ?").bind(1, pinHash(newPin)).bind(2, userId).run();
-    tx.commit();
-    return true;
-}
-
-bool DatabaseHelper::sharesPinWithActiveAccount(std::int64_t userId) {
-    std::lock_guard lock(mutex_);
-    auto s = database().cached(
-        "SELECT 1 FROM users AS other JOIN users AS me ON other.pin_hash = me.pin_hash "
-        "WHERE me.id = ? AND other.id <> me.id AND other.active = 1 LIMIT 1");
-    s.bind(1, userId);
-    return s.step();
-}
-
-bool DatabaseHelper::productHasSales(std::int64_t productId) {
-    std::lock_guard lock(mutex_);
-    auto s = database().cached("SELECT 1 FROM sales WHERE product_id = ? LIMIT 1");
-    s.bind(1, productId);
-    return s.step();
 }
 
 }  // namespace kestrava

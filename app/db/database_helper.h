@@ -71,6 +71,26 @@ public:
     };
     Transaction transaction() { return Transaction(*this); }
 
+    // Holds the store's lock and one read transaction, so every statement run under it (store
+    // operations included) sees the database as it was when the guard was made, whatever
+    // another program commits meanwhile: a report's figures then agree with each other. Inside
+    // an open transaction or snapshot it only holds the lock and reads what that one sees.
+    // Read only: a write transaction cannot start inside it.
+    class ReadSnapshot {
+    public:
+        explicit ReadSnapshot(DatabaseHelper& store);
+        ~ReadSnapshot();
+        ReadSnapshot(const ReadSnapshot&) = delete;
+        ReadSnapshot& operator=(const ReadSnapshot&) = delete;
+        // The store's connection, for statements of a caller's own.
+        db::Connection& connection() const { return store_.conn_; }
+
+    private:
+        DatabaseHelper& store_;
+        std::unique_lock<std::recursive_mutex> lock_;
+        bool outer_ = false;
+    };
+
     // --- users and PINs ---
     std::optional<AppUser> verifyPin(const QString& pin);
     std::optional<AppUser> verifyUserPin(std::int64_t userId, const QString& pin);
@@ -82,6 +102,13 @@ public:
     bool updatePinHash(std::int64_t userId, const QString& newPin);
     void setCashierActive(std::int64_t userId, bool active);
     void renameCashier(std::int64_t userId, const QString& name);
+    // The administrator's account (the one ADMIN row), or none.
+    std::optional<AppUser> getAdminUser();
+    // Sets the PIN only when no other account, active or deactivated, holds it; false and
+    // nothing written otherwise.
+    bool updatePinHashIfUnused(std::int64_t userId, const QString& newPin);
+    // True when another active account holds the same PIN as this one.
+    bool sharesPinWithActiveAccount(std::int64_t userId);
 
     // --- catalogue, rates, business settings ---
     QList<Product> getProducts();
@@ -90,6 +117,8 @@ public:
     void deleteProduct(std::int64_t id);
     std::optional<Product> getProductByBarcode(const QString& barcode);
     void decrementStock(std::int64_t productId, std::int64_t qty);
+    // True when any sale row names the product.
+    bool productHasSales(std::int64_t productId);
     QList<ExchangeRate> getRates();
     // "USD" -> 1.0, then every stored rate row.
     RatesMap ratesMap();
@@ -101,6 +130,8 @@ public:
     std::int64_t insertSale(const SaleRecord& record);
     QList<SaleRecord> getSales(std::optional<std::int64_t> cashierId = std::nullopt);
     QList<SaleRecord> getSalesBetween(std::int64_t fromMs, std::int64_t toMs);
+    // The voided lines among those, in the same order.
+    QList<SaleRecord> getVoidedSalesBetween(std::int64_t fromMs, std::int64_t toMs);
     QList<SaleRecord> getUnsyncedSales();
     void markSalesSynced(const QStringList& saleUuids);
     void voidSale(const QString& saleUuid, const QString& reason);
@@ -125,7 +156,9 @@ public:
     void updateSupplier(const Supplier& supplier);
     bool deleteSupplierIfEmpty(std::int64_t id);
     QList<SupplierEntry> getSupplierEntries(std::int64_t supplierId);
-    std::int64_t insertSupplierPurchase(const SupplierEntry& entry);
+    // Any entry of a supplier's account: a purchase, or a payment (see insertSupplierPayment,
+    // which also writes the payment's expense).
+    std::int64_t insertSupplierEntry(const SupplierEntry& entry);
     struct SupplierPayment {
         Supplier supplier;
         double amountUsd = 0.0;
@@ -151,10 +184,7 @@ public:
     // Expense id -> supplier name for the expenses among getExpenses() that a supplier payment
     // wrote; those go away with the payment, not on their own.
     QMap<std::int64_t, QString> getSupplierPaymentExpenses();
-    // --- backups ---
-    // Runs `work` on the open connection with the store's lock held and no transaction open,
-    // so no other store call touches the database meanwhile (restoring a backup in place).
-    void withExclusiveConnection(const std::function<void(db::Connection&)>& work);
+
     // --- reports ---
     // Sums over rows with fromMs <= timestamp < toMs, computed in the database.
     SalesTotals getSalesTotalsBetween(std::int64_t fromMs, std::int64_t toMs);
@@ -168,19 +198,17 @@ public:
     // Completed lines per product and their revenue per local calendar day, in one pass.
     SalesBreakdown getSalesBreakdownBetween(std::int64_t fromMs, std::int64_t toMs);
     StockTotals getStockTotals();
-    // --- catalogue administration ---
-    // The administrator's account (the one ADMIN row), or none.
-    std::optional<AppUser> getAdminUser();
-    // Sets the PIN only when no other account, active or deactivated, holds it; false and
-    // nothing written otherwise.
-    bool updatePinHashIfUnused(std::int64_t userId, const QString& newPin);
-    // True when another active account holds the same PIN as this one.
-    bool sharesPinWithActiveAccount(std::int64_t userId);
-    // True when any sale row names the product.
-    bool productHasSales(std::int64_t productId);
+
+    // --- restoring in place ---
+    // Runs `work` on the open connection with the store's lock held and no transaction open,
+    // so no other store call touches the database meanwhile. For what must see or change the
+    // file itself: a restore of a backup, its identity and versions. Reads for a report take a
+    // ReadSnapshot instead.
+    void withExclusiveConnection(const std::function<void(db::Connection&)>& work);
 
 private:
     friend class Transaction;
+    friend class ReadSnapshot;
     std::int64_t now() const;
     std::optional<AppUser> findUser(const char* sql, const std::function<void(db::Statement&)>& bind);
 
@@ -189,6 +217,7 @@ private:
     std::recursive_mutex mutex_;
     db::Connection conn_;
     int savepointDepth_ = 0;
+    bool readSnapshotOpen_ = false;  // the open transaction is a ReadSnapshot's
 };
 
 // Lower-case hex SHA-256 of the PIN's UTF-8 bytes, as stored in users.pin_hash.

@@ -284,7 +284,7 @@ QList<SupplierEntry> DatabaseHelper::getSupplierEntries(std::int64_t supplierId)
     return result;
 }
 
-std::int64_t DatabaseHelper::insertSupplierPurchase(const SupplierEntry& e) {
+std::int64_t DatabaseHelper::insertSupplierEntry(const SupplierEntry& e) {
     std::lock_guard lock(mutex_);
     auto& conn = database();
     conn.cached("INSERT INTO supplier_entries (supplier_id, type, amount_usd, currency_used, rate, "
@@ -307,7 +307,7 @@ void DatabaseHelper::insertSupplierPayment(const SupplierPayment& p) {
         Expense{std::nullopt, QStringLiteral("Payment to ") + p.supplier.name,
                 QStringLiteral("Stock / Goods"), p.currencyUsed, p.rate, p.amountUsd,
                 p.timestamp});
-    insertSupplierPurchase(SupplierEntry{std::nullopt, p.supplier.id.value_or(-1), kEntryPayment,
+    insertSupplierEntry(SupplierEntry{std::nullopt, p.supplier.id.value_or(-1), kEntryPayment,
                                          p.amountUsd, p.currencyUsed, p.rate, p.description,
                                          expenseId, p.timestamp});
     tx.commit();
@@ -368,7 +368,7 @@ std::int64_t DatabaseHelper::insertSupplierPurchaseWithPayment(
     const SupplierEntry& purchase, const std::optional<SupplierPayment>& paidNow) {
     // A purchase that says it was paid for must never be stored without that payment.
     Transaction tx(*this);
-    const std::int64_t id = insertSupplierPurchase(purchase);
+    const std::int64_t id = insertSupplierEntry(purchase);
     if (paidNow) insertSupplierPayment(*paidNow);
     tx.commit();
     return id;

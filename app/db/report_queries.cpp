@@ -1,6 +1,7 @@
 // The sums behind the reports and the insights. Each runs as one query over the timestamp
 // index and keeps only sums, so a year of a busy till is never held in memory.
 #include "app/db/database_helper.h"
+#include "app/db/sale_rows.h"
 #include "app/utils/ledger_format.h"
 #include "app/utils/money.h"
 
@@ -12,27 +13,21 @@
 
 namespace kestrava {
 
-namespace {
-// A line counts as voided only when its flag is 1; NULL reads as not voided.
-#define COMPLETED "(voided IS NOT 1)"
-#define VOIDED "(voided = 1)"
-}  // namespace
-
 SalesTotals DatabaseHelper::getSalesTotalsBetween(std::int64_t fromMs, std::int64_t toMs) {
     std::lock_guard lock(mutex_);
     auto s = database().cached(
         "SELECT "
-        "  COALESCE(SUM(CASE WHEN " COMPLETED
+        "  COALESCE(SUM(CASE WHEN " KESTRAVA_SALE_NOT_VOIDED
         " THEN 1 ELSE 0 END), 0),"
-        "  COALESCE(SUM(CASE WHEN " COMPLETED
+        "  COALESCE(SUM(CASE WHEN " KESTRAVA_SALE_NOT_VOIDED
         " THEN total_usd_equiv ELSE 0 END), 0),"
-        "  COALESCE(SUM(CASE WHEN " VOIDED
+        "  COALESCE(SUM(CASE WHEN " KESTRAVA_SALE_VOIDED
         " THEN 1 ELSE 0 END), 0),"
-        "  COALESCE(SUM(CASE WHEN " VOIDED
+        "  COALESCE(SUM(CASE WHEN " KESTRAVA_SALE_VOIDED
         " THEN total_usd_equiv ELSE 0 END), 0),"
-        "  COALESCE(SUM(CASE WHEN " COMPLETED
+        "  COALESCE(SUM(CASE WHEN " KESTRAVA_SALE_NOT_VOIDED
         " AND ecocash_code = 'CREDIT' THEN 1 ELSE 0 END), 0),"
-        "  COALESCE(SUM(CASE WHEN " COMPLETED
+        "  COALESCE(SUM(CASE WHEN " KESTRAVA_SALE_NOT_VOIDED
         " AND ecocash_code = 'CREDIT' THEN total_usd_equiv"
         "               ELSE 0 END), 0) "
         "FROM sales WHERE timestamp >= ? AND timestamp < ?");
@@ -83,7 +78,7 @@ QList<CashierTotal> DatabaseHelper::getCashierTotalsBetween(std::int64_t fromMs,
     // The first line of a cashier: the earliest timestamp, then the earliest stored.
     auto s = database().cached(
         "SELECT cashier_id, COUNT(*), SUM(total_usd_equiv) "
-        "FROM sales WHERE timestamp >= ? AND timestamp < ? AND " COMPLETED
+        "FROM sales WHERE timestamp >= ? AND timestamp < ? AND " KESTRAVA_SALE_NOT_VOIDED
         " "
         "GROUP BY cashier_id ORDER BY MIN(timestamp), MIN(rowid)");
     s.bind(1, fromMs).bind(2, toMs);
@@ -137,7 +132,7 @@ QList<CurrencyAmount> DatabaseHelper::getCollectedByCurrencyBetween(std::int64_t
     // so one pass along the timestamp index holds only the checkouts of one instant.
     auto s = database().cached(
         "SELECT timestamp, COALESCE(NULLIF(sale_group_id, ''), NULLIF(sale_uuid, ''), "
-        "'row' || rowid), currency_used, rate_at_sale, total_usd_equiv, " VOIDED
+        "'row' || rowid), currency_used, rate_at_sale, total_usd_equiv, " KESTRAVA_SALE_VOIDED
         " FROM sales WHERE timestamp >= ? AND timestamp < ? AND ecocash_code IS NOT 'CREDIT' "
         "ORDER BY timestamp, rowid");
     s.bind(1, fromMs).bind(2, toMs);
@@ -188,7 +183,7 @@ SalesBreakdown DatabaseHelper::getSalesBreakdownBetween(std::int64_t fromMs, std
     // would sort every line of the period (a third of a second for a year of a busy till).
     auto s = database().cached(
         "SELECT product_id, qty, total_usd_equiv, timestamp FROM sales "
-        "WHERE timestamp >= ? AND timestamp < ? AND " COMPLETED " ORDER BY timestamp, rowid");
+        "WHERE timestamp >= ? AND timestamp < ? AND " KESTRAVA_SALE_NOT_VOIDED " ORDER BY timestamp, rowid");
     s.bind(1, fromMs).bind(2, toMs);
     SalesBreakdown out;
     std::unordered_map<std::int64_t, qsizetype> productAt;
@@ -225,8 +220,5 @@ StockTotals DatabaseHelper::getStockTotals() {
     }
     return t;
 }
-
-#undef COMPLETED
-#undef VOIDED
 
 }  // namespace kestrava

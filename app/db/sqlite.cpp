@@ -235,4 +235,19 @@ QVariant Statement::value(int col) const {
     }
 }
 
+CacheLimit::CacheLimit(Connection& conn, int kib) : conn_(conn) {
+    {
+        auto size = conn_.prepare("PRAGMA cache_size");
+        size.step();
+        old_ = size.int64(0);
+    }
+    conn_.exec(("PRAGMA cache_size = -" + QByteArray::number(kib)).constData());
+}
+
+CacheLimit::~CacheLimit() {
+    const QByteArray restore = "PRAGMA cache_size = " + QByteArray::number(static_cast<qlonglong>(old_));
+    sqlite3_exec(conn_.handle(), restore.constData(), nullptr, nullptr, nullptr);
+    sqlite3_db_release_memory(conn_.handle());
+}
+
 }  // namespace kestrava::db

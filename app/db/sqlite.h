@@ -67,6 +67,20 @@ private:
     std::unordered_map<const char*, sqlite3_stmt*> cache_;
 };
 
+// Holds a connection's page cache to `kib` while it lives, then sets it back and gives the
+// pages back: for work that reads many pages once.
+class CacheLimit {
+public:
+    CacheLimit(Connection& conn, int kib);
+    ~CacheLimit();
+    CacheLimit(const CacheLimit&) = delete;
+    CacheLimit& operator=(const CacheLimit&) = delete;
+
+private:
+    Connection& conn_;
+    std::int64_t old_ = 0;
+};
+
 // A prepared statement; parameters are bound by 1-based index and values read by column.
 // The statement resets itself when it goes out of scope or is stepped again from the start.
 class Statement {

@@ -1,6 +1,7 @@
 #include "app/services/cashup_service.h"
 
 #include "app/db/database_helper.h"
+#include "app/db/sale_rows.h"
 #include "app/services/journal_fingerprint.h"
 #include "app/services/receipt_service.h"
 #include "app/utils/money.h"
@@ -85,86 +86,87 @@ Cashup buildCashup(DatabaseHelper& store, const QDate& day, std::optional<std::i
     };
     QList<CashierCashup> people;
 
-    store.withExclusiveConnection([&](db::Connection& conn) {
-        // Sold today, in stored order, so that each checkout's lines add up in the order the
-        // till added them.
-        auto sold = conn.prepare(
-            "SELECT " GROUP_SQL ", currency_used, " WAY_SQL ", rate_at_sale, total_usd_equiv, "
-            "cashier_id FROM sales WHERE timestamp >= ?1 AND timestamp < ?2 "
-            "AND (?4 = 0 OR cashier_id = ?3) ORDER BY timestamp, rowid");
-        bindRange(sold);
-        QList<Checkout> checkouts;
-        QHash<QString, qsizetype> checkoutAt;
-        while (sold.step()) {
-            Checkout line{sold.text(1), static_cast<int>(sold.int64(2)), sold.real(3),
-                          sold.real(4)};
-            const QString key = sold.text(0) + QChar(0x1f) + line.currency + QChar(0x1f) +
-                                QString::number(line.way) + QChar(0x1f) +
-                                QString::number(line.rate, 'g', 17);
-            auto at = checkoutAt.find(key);
-            if (at == checkoutAt.end()) {
-                at = checkoutAt.insert(key, checkouts.size());
-                checkouts.append({line.currency, line.way, line.rate, 0.0});
-            }
-            checkouts[*at].usd += line.usd;
-            CurrencyCashup& cur = currencyOf(c, line.currency);
-            (line.way == 0 ? cur.cashUsd : line.way == 1 ? cur.ecocashUsd : cur.creditUsd) +=
-                line.usd;
-            cur.sales += 1;
-            c.sales += 1;
-            c.totalUsd += line.usd;
-            CashierCashup& person = cashierOf(people, sold.int64(5));
-            person.sales += 1;
-            person.totalUsd += line.usd;
-            if (line.way == 0) person.cashUsd += line.usd;
+    // The lines sold, the voids and the journal line from one moment, so the figures agree.
+    const DatabaseHelper::ReadSnapshot snapshot(store);
+    db::Connection& conn = snapshot.connection();
+    // Sold today, in stored order, so that each checkout's lines add up in the order the
+    // till added them.
+    auto sold = conn.prepare(
+        "SELECT " GROUP_SQL ", currency_used, " WAY_SQL ", rate_at_sale, total_usd_equiv, "
+        "cashier_id FROM sales WHERE timestamp >= ?1 AND timestamp < ?2 "
+        "AND (?4 = 0 OR cashier_id = ?3) ORDER BY timestamp, rowid");
+    bindRange(sold);
+    QList<Checkout> checkouts;
+    QHash<QString, qsizetype> checkoutAt;
+    while (sold.step()) {
+        Checkout line{sold.text(1), static_cast<int>(sold.int64(2)), sold.real(3),
+                      sold.real(4)};
+        const QString key = sold.text(0) + QChar(0x1f) + line.currency + QChar(0x1f) +
+                            QString::number(line.way) + QChar(0x1f) +
+                            QString::number(line.rate, 'g', 17);
+        auto at = checkoutAt.find(key);
+        if (at == checkoutAt.end()) {
+            at = checkoutAt.insert(key, checkouts.size());
+            checkouts.append({line.currency, line.way, line.rate, 0.0});
         }
-        for (const Checkout& k : checkouts) {
-            const std::int64_t cents = toCents(k.usd * k.rate);
-            CurrencyCashup& cur = currencyOf(c, k.currency);
-            (k.way == 0 ? cur.cashCents : k.way == 1 ? cur.ecocashCents : cur.creditCents) +=
-                cents;
-        }
+        checkouts[*at].usd += line.usd;
+        CurrencyCashup& cur = currencyOf(c, line.currency);
+        (line.way == 0 ? cur.cashUsd : line.way == 1 ? cur.ecocashUsd : cur.creditUsd) +=
+            line.usd;
+        cur.sales += 1;
+        c.sales += 1;
+        c.totalUsd += line.usd;
+        CashierCashup& person = cashierOf(people, sold.int64(5));
+        person.sales += 1;
+        person.totalUsd += line.usd;
+        if (line.way == 0) person.cashUsd += line.usd;
+    }
+    for (const Checkout& k : checkouts) {
+        const std::int64_t cents = toCents(k.usd * k.rate);
+        CurrencyCashup& cur = currencyOf(c, k.currency);
+        (k.way == 0 ? cur.cashCents : k.way == 1 ? cur.ecocashCents : cur.creditCents) +=
+            cents;
+    }
 
-        // Voided today, whenever sold: the refund leaves today's drawer.
-        auto voided = conn.prepare(
-            "SELECT currency_used, " WAY_SQL ", rate_at_sale, total_usd_equiv, cashier_id "
-            "FROM sales WHERE voided = 1 AND (?4 = 0 OR cashier_id = ?3) AND "
-            "(CASE WHEN voided_at IS NULL THEN timestamp ELSE voided_at END) >= ?1 AND "
-            "(CASE WHEN voided_at IS NULL THEN timestamp ELSE voided_at END) < ?2 "
-            "ORDER BY rowid");
-        bindRange(voided);
-        while (voided.step()) {
-            CurrencyCashup& cur = currencyOf(c, voided.text(0));
-            const int way = static_cast<int>(voided.int64(1));
-            const double usdValue = voided.real(3);
-            const std::int64_t cents = toCents(usdValue * voided.real(2));
-            cur.voids += 1;
-            cur.voidedCents += cents;
-            cur.voidedUsd += usdValue;
-            if (way == 0) cur.cashVoidedCents += cents;
-            c.voids += 1;
-            c.voidedUsd += usdValue;
-            c.totalUsd -= usdValue;
-            CashierCashup& person = cashierOf(people, voided.int64(4));
-            person.voids += 1;
-            person.voidedUsd += usdValue;
-            person.totalUsd -= usdValue;
-            if (way == 0) person.cashUsd -= usdValue;
-        }
+    // Voided today, whenever sold: the refund leaves today's drawer.
+    auto voided = conn.prepare(
+        "SELECT currency_used, " WAY_SQL ", rate_at_sale, total_usd_equiv, cashier_id "
+        "FROM sales WHERE " KESTRAVA_SALE_VOIDED " AND (?4 = 0 OR cashier_id = ?3) AND "
+        "(CASE WHEN voided_at IS NULL THEN timestamp ELSE voided_at END) >= ?1 AND "
+        "(CASE WHEN voided_at IS NULL THEN timestamp ELSE voided_at END) < ?2 "
+        "ORDER BY rowid");
+    bindRange(voided);
+    while (voided.step()) {
+        CurrencyCashup& cur = currencyOf(c, voided.text(0));
+        const int way = static_cast<int>(voided.int64(1));
+        const double usdValue = voided.real(3);
+        const std::int64_t cents = toCents(usdValue * voided.real(2));
+        cur.voids += 1;
+        cur.voidedCents += cents;
+        cur.voidedUsd += usdValue;
+        if (way == 0) cur.cashVoidedCents += cents;
+        c.voids += 1;
+        c.voidedUsd += usdValue;
+        c.totalUsd -= usdValue;
+        CashierCashup& person = cashierOf(people, voided.int64(4));
+        person.voids += 1;
+        person.voidedUsd += usdValue;
+        person.totalUsd -= usdValue;
+        if (way == 0) person.cashUsd -= usdValue;
+    }
 
-        if (cashierId) {
-            auto name = conn.prepare("SELECT name FROM users WHERE id = ?");
-            name.bind(1, *cashierId);
-            if (name.step()) c.cashierName = name.text(0);
-            return;
-        }
+    if (cashierId) {
+        auto name = conn.prepare("SELECT name FROM users WHERE id = ?");
+        name.bind(1, *cashierId);
+        if (name.step()) c.cashierName = name.text(0);
+    } else {
         auto names = conn.prepare("SELECT name FROM users WHERE id = ?");
         for (CashierCashup& p : people) {
             names.reset();
             names.bind(1, p.cashierId);
             if (names.step()) p.name = names.text(0);
         }
-    });
+    }
     if (!cashierId) {
         std::stable_sort(people.begin(), people.end(),
                          [](const CashierCashup& a, const CashierCashup& b) {

@@ -288,7 +288,7 @@ DemoSeedSummary seedDemoShop(DatabaseHelper& store, std::int64_t nowMs, bool for
         for (std::int64_t day = start + (i + 1) * kDayMs; day < today; day += 7 * kDayMs) {
             const double amount = std::round(between(i == 0 ? 180 : 40, i == 0 ? 420 : 120) * 100.0) / 100.0;
             const std::int64_t at = day + 9 * 3600 * 1000LL;
-            store.insertSupplierPurchase(SupplierEntry{std::nullopt, *s.id, kEntryPurchase, amount,
+            store.insertSupplierEntry(SupplierEntry{std::nullopt, *s.id, kEntryPurchase, amount,
                                                        kCurrencyUsd, 1.0, QStringLiteral("Weekly stock"),
                                                        std::nullopt, at});
             // The last few weeks are still owed.

@@ -35,6 +35,7 @@ Insights computeInsights(const QList<ProductTotal>& totals, const QList<DayReven
 }
 
 Insights loadInsights(DatabaseHelper& store, const DateRange& range) {
+    const DatabaseHelper::ReadSnapshot snapshot(store);
     SalesBreakdown sales = store.getSalesBreakdownBetween(range.startMs, range.endMs);
     return computeInsights(sales.products, sales.days, store.getProducts());
 }

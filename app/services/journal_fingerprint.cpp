@@ -81,10 +81,9 @@ JournalFingerprint journalFingerprint(sqlite3* db) {
 }
 
 JournalFingerprint journalFingerprint(DatabaseHelper& store) {
-    JournalFingerprint f;
-    store.withExclusiveConnection(
-        [&](db::Connection& conn) { f = journalFingerprint(conn.handle()); });
-    return f;
+    // The line count and the last line's hash from one moment.
+    DatabaseHelper::ReadSnapshot snapshot(store);
+    return journalFingerprint(snapshot.connection().handle());
 }
 
 QString journalFingerprintLine(DatabaseHelper& store) {

@@ -2,6 +2,7 @@
 
 #include "app/db/database_helper.h"
 
+#include <algorithm>
 #include <cmath>
 #include <stdexcept>
 
@@ -15,34 +16,34 @@ namespace {
 // The first stored row whose amount is not a finite number, as words for the owner.
 QString nonFiniteRow(DatabaseHelper& store, const DateRange& range) {
     QString found;
-    store.withExclusiveConnection([&](db::Connection& conn) {
-        const auto first = [&](const char* sql, bool ranged) {
-            if (!found.isEmpty()) return false;
-            auto s = conn.prepare(sql);
-            if (ranged) s.bind(1, range.startMs).bind(2, range.endMs);
-            if (!s.step()) return false;
-            found = QStringLiteral("%1 \"%2\"").arg(s.text(0), s.isNull(1) ? QString() : s.text(1));
-            return true;
-        };
-        first("SELECT 'Expense #' || id, description FROM expenses WHERE timestamp >= ?1 AND "
-              "timestamp < ?2 AND " NOT_FINITE("amount_usd_equiv") " ORDER BY timestamp LIMIT 1",
-              true);
-        first("SELECT 'Sale line ' || COALESCE(sale_uuid, '#' || rowid), "
-              "datetime(timestamp / 1000, 'unixepoch', 'localtime') FROM sales "
-              "WHERE timestamp >= ?1 AND timestamp < ?2 AND (" NOT_FINITE("total_usd_equiv")
-              " OR " NOT_FINITE("total_usd_equiv * rate_at_sale") ") ORDER BY timestamp LIMIT 1",
-              true);
-        first("SELECT 'Credit entry #' || id, description FROM credit_entries "
-              "WHERE " NOT_FINITE("amount_usd") " ORDER BY timestamp LIMIT 1",
-              false);
-        first("SELECT 'Supplier entry #' || id, description FROM supplier_entries "
-              "WHERE " NOT_FINITE("amount_usd") " ORDER BY timestamp LIMIT 1",
-              false);
-        first("SELECT 'Product #' || id, name FROM products WHERE "
-              NOT_FINITE("retail_price_usd * qty_stock") " OR (cost_price_usd IS NOT NULL AND "
-              NOT_FINITE("cost_price_usd * qty_stock") ") ORDER BY id LIMIT 1",
-              false);
-    });
+    DatabaseHelper::ReadSnapshot snapshot(store);
+    db::Connection& conn = snapshot.connection();
+    const auto first = [&](const char* sql, bool ranged) {
+        if (!found.isEmpty()) return false;
+        auto s = conn.prepare(sql);
+        if (ranged) s.bind(1, range.startMs).bind(2, range.endMs);
+        if (!s.step()) return false;
+        found = QStringLiteral("%1 \"%2\"").arg(s.text(0), s.isNull(1) ? QString() : s.text(1));
+        return true;
+    };
+    first("SELECT 'Expense #' || id, description FROM expenses WHERE timestamp >= ?1 AND "
+          "timestamp < ?2 AND " NOT_FINITE("amount_usd_equiv") " ORDER BY timestamp LIMIT 1",
+          true);
+    first("SELECT 'Sale line ' || COALESCE(sale_uuid, '#' || rowid), "
+          "datetime(timestamp / 1000, 'unixepoch', 'localtime') FROM sales "
+          "WHERE timestamp >= ?1 AND timestamp < ?2 AND (" NOT_FINITE("total_usd_equiv")
+          " OR " NOT_FINITE("total_usd_equiv * rate_at_sale") ") ORDER BY timestamp LIMIT 1",
+          true);
+    first("SELECT 'Credit entry #' || id, description FROM credit_entries "
+          "WHERE " NOT_FINITE("amount_usd") " ORDER BY timestamp LIMIT 1",
+          false);
+    first("SELECT 'Supplier entry #' || id, description FROM supplier_entries "
+          "WHERE " NOT_FINITE("amount_usd") " ORDER BY timestamp LIMIT 1",
+          false);
+    first("SELECT 'Product #' || id, name FROM products WHERE "
+          NOT_FINITE("retail_price_usd * qty_stock") " OR (cost_price_usd IS NOT NULL AND "
+          NOT_FINITE("cost_price_usd * qty_stock") ") ORDER BY id LIMIT 1",
+          false);
     return found;
 }
 
@@ -70,6 +71,7 @@ void refuseNonFinite(DatabaseHelper& store, const DateRange& range, bool ok) {
 }  // namespace
 
 PeriodSummary loadPeriodSummary(DatabaseHelper& store, const DateRange& range) {
+    const DatabaseHelper::ReadSnapshot snapshot(store);
     PeriodSummary summary;
     summary.range = range;
     summary.sales = store.getSalesTotalsBetween(range.startMs, range.endMs);
@@ -81,6 +83,9 @@ PeriodSummary loadPeriodSummary(DatabaseHelper& store, const DateRange& range) {
 }
 
 PeriodReport loadPeriodReport(DatabaseHelper& store, ReportPeriod period, const DateRange& range) {
+    // Nine statements, one moment: another program's sale in between would make the cashier
+    // lines disagree with the total.
+    const DatabaseHelper::ReadSnapshot snapshot(store);
     PeriodReport r;
     r.periodName = periodName(period);
     r.range = range;
@@ -103,6 +108,37 @@ PeriodReport loadPeriodReport(DatabaseHelper& store, ReportPeriod period, const 
     return r;
 }
 
+DailyHistory loadDailyHistory(DatabaseHelper& store, const QDate& day) {
+    const DatabaseHelper::ReadSnapshot snapshot(store);
+    const DateRange range = dayRange(day);
+    DailyHistory h;
+    h.day = day;
+    h.sales = store.getSalesTotalsBetween(range.startMs, range.endMs);
+    h.products = store.getSalesBreakdownBetween(range.startMs, range.endMs).products;
+    // Highest revenue first; products sold alike keep the order they were first sold in.
+    std::stable_sort(
+        h.products.begin(), h.products.end(),
+        [](const ProductTotal& a, const ProductTotal& b) { return a.revenue > b.revenue; });
+    h.voided = store.getVoidedSalesBetween(range.startMs, range.endMs);
+    h.cashiers = store.getCashierTotalsBetween(range.startMs, range.endMs);
+    h.expenses = store.getExpensesBetween(range.startMs, range.endMs);
+    h.expenseTotals = store.getExpenseTotalsBetween(range.startMs, range.endMs);
+    h.credit = store.getCreditTotalsBetween(range.startMs, range.endMs);
+    return h;
+}
+
+WeeklySummary loadWeeklySummary(DatabaseHelper& store, const QDate& anyDayOfWeek) {
+    const DatabaseHelper::ReadSnapshot snapshot(store);
+    const DateRange range = weekRange(anyDayOfWeek);
+    WeeklySummary week{range.firstDay, range.lastDay, {}};
+    for (QDate d = range.firstDay; d <= range.lastDay; d = d.addDays(1)) {
+        const DateRange day = dayRange(d);
+        week.days.append({d, store.getSalesTotalsBetween(day.startMs, day.endMs),
+                          store.getExpenseTotalsBetween(day.startMs, day.endMs)});
+    }
+    return week;
+}
+
 NameMap userNames(const QList<AppUser>& users) {
     NameMap names;
     for (const AppUser& u : users)
@@ -119,6 +155,7 @@ NameMap productNames(const QList<Product>& products) {
 
 ReportFile makePeriodReportFile(DatabaseHelper& store, ReportPeriod period, const DateRange& range,
                                 std::int64_t nowMs) {
+    const DatabaseHelper::ReadSnapshot snapshot(store);
     const BusinessSettings settings = store.getBusinessSettings();
     const NameMap users = userNames(store.getAllUsers());
     const PeriodReport report = loadPeriodReport(store, period, range);
@@ -127,26 +164,20 @@ ReportFile makePeriodReportFile(DatabaseHelper& store, ReportPeriod period, cons
 }
 
 ReportFile makeDailyHistoryFile(DatabaseHelper& store, const QDate& day) {
+    const DatabaseHelper::ReadSnapshot snapshot(store);
     const BusinessSettings settings = store.getBusinessSettings();
-    const DateRange range = dayRange(day);
-    const QList<SaleRecord> sales = store.getSalesBetween(range.startMs, range.endMs);
-    const QList<Expense> expenses = store.getExpensesBetween(range.startMs, range.endMs);
     const NameMap products = productNames(store.getProducts());
     const NameMap users = userNames(store.getAllUsers());
-    const QList<CreditEntry> credit = store.getCreditEntriesBetween(range.startMs, range.endMs);
-    return {ReportService::buildDailySalesHistoryPdf(settings, users, credit, day, expenses,
-                                                     products, sales),
+    return {ReportService::buildDailySalesHistoryPdf(settings, users, products,
+                                                     loadDailyHistory(store, day)),
             ReportService::dailyHistoryFileName(day)};
 }
 
 ReportFile makeWeeklySummaryFile(DatabaseHelper& store, const QDate& anyDayOfWeek) {
-    const BusinessSettings settings = store.getBusinessSettings();
-    const DateRange range = weekRange(anyDayOfWeek);
-    const QList<SaleRecord> sales = store.getSalesBetween(range.startMs, range.endMs);
-    const QList<Expense> expenses = store.getExpensesBetween(range.startMs, range.endMs);
-    return {ReportService::buildWeeklySalesSummaryPdf(settings, expenses, sales, range.lastDay,
-                                                      range.firstDay),
-            ReportService::weeklySummaryFileName(range.firstDay)};
+    const DatabaseHelper::ReadSnapshot snapshot(store);
+    const WeeklySummary week = loadWeeklySummary(store, anyDayOfWeek);
+    return {ReportService::buildWeeklySalesSummaryPdf(store.getBusinessSettings(), week),
+            ReportService::weeklySummaryFileName(week.weekStart)};
 }
 
 }  // namespace kestrava

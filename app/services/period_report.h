@@ -23,6 +23,13 @@ PeriodSummary loadPeriodSummary(DatabaseHelper& store, const DateRange& range);
 // Everything the period report document needs, read now.
 PeriodReport loadPeriodReport(DatabaseHelper& store, ReportPeriod period, const DateRange& range);
 
+// The daily sales history's figures for one local day, from the store's sums in one snapshot.
+DailyHistory loadDailyHistory(DatabaseHelper& store, const QDate& day);
+
+// The weekly sales summary's figures for the Monday-to-Sunday week holding the day, each day
+// from the store's sums, all in one snapshot.
+WeeklySummary loadWeeklySummary(DatabaseHelper& store, const QDate& anyDayOfWeek);
+
 // Id to name; users and products without an id are left out.
 NameMap userNames(const QList<AppUser>& users);
 NameMap productNames(const QList<Product>& products);

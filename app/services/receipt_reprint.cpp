@@ -43,6 +43,7 @@ ReceiptInputs reprintInputs(const QList<SaleRecord>& rows,
 
 ReceiptInputs reprintInputs(DatabaseHelper& store, const QList<SaleRecord>& rows,
                             const QDateTime& reprintedAt) {
+    DatabaseHelper::ReadSnapshot snapshot(store);
     QMap<std::int64_t, QString> products;
     for (const Product& p : store.getProducts())
         if (p.id) products[*p.id] = p.name;
@@ -53,13 +54,11 @@ ReceiptInputs reprintInputs(DatabaseHelper& store, const QList<SaleRecord>& rows
             if (u.id == rows.first().cashierId) cashier = u.name;
         if (rows.first().ecocashCode == QLatin1String(kPaymentCredit) && rows.first().saleGroupId) {
             const QString group = *rows.first().saleGroupId;
-            store.withExclusiveConnection([&](db::Connection& conn) {
-                auto q = conn.prepare(
-                    "SELECT c.name FROM credit_entries e JOIN customers c ON c.id = e.customer_id "
-                    "WHERE e.sale_group_id = ? AND e.type = 'SALE' ORDER BY e.id LIMIT 1");
-                q.bind(1, group);
-                if (q.step()) customer = q.text(0);
-            });
+            auto q = snapshot.connection().prepare(
+                "SELECT c.name FROM credit_entries e JOIN customers c ON c.id = e.customer_id "
+                "WHERE e.sale_group_id = ? AND e.type = 'SALE' ORDER BY e.id LIMIT 1");
+            q.bind(1, group);
+            if (q.step()) customer = q.text(0);
         }
     }
     return reprintInputs(rows, products, cashier, customer, reprintedAt);

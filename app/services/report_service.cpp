@@ -2,9 +2,7 @@
 
 #include "app/utils/ledger_format.h"
 
-#include <QHash>
 
-#include <algorithm>
 #include <cmath>
 
 namespace kestrava {
@@ -59,25 +57,6 @@ bool owing(double amount) {
     return amount > kOwingThreshold;
 }
 
-// Completed lines per cashier, in the order of each cashier's first line.
-QList<CashierTotal> cashierTotals(const QList<SaleRecord>& completed) {
-    QList<CashierTotal> result;
-    QHash<std::int64_t, qsizetype> at;
-    for (const SaleRecord& s : completed) {
-        auto it = at.find(s.cashierId);
-        if (it == at.end()) {
-            it = at.insert(s.cashierId, result.size());
-            result.append({s.cashierId, 0, 0.0});
-        }
-        result[*it].count += 1;
-        result[*it].total += s.totalUsdEquiv;
-    }
-    return result;
-}
-
-QDateTime localTime(std::int64_t ms) {
-    return QDateTime::fromMSecsSinceEpoch(ms);
-}
 
 }  // namespace
 
@@ -162,53 +141,22 @@ QByteArray ReportService::buildReportPdf(const BusinessSettings& settings, const
     return doc.render();
 }
 
-QByteArray ReportService::buildDailySalesHistoryPdf(
-    const BusinessSettings& settings, const NameMap& userNames,
-    const QList<CreditEntry>& creditRows, const QDate& day, const QList<Expense>& expenses,
-    const NameMap& productNames, const QList<SaleRecord>& sales) {
-    QList<SaleRecord> completed;
-    QList<SaleRecord> voided;
-    for (const SaleRecord& s : sales) (s.voided ? voided : completed).append(s);
-
-    // Per product: quantity and revenue, highest revenue first (ties keep the order first sold).
-    QList<ProductTotal> products;
-    QHash<std::int64_t, qsizetype> at;
-    double creditSold = 0.0;
-    for (const SaleRecord& s : completed) {
-        auto it = at.find(s.productId);
-        if (it == at.end()) {
-            it = at.insert(s.productId, products.size());
-            products.append({s.productId, 0, 0.0});
-        }
-        products[*it].qty += s.qty;
-        products[*it].revenue += s.totalUsdEquiv;
-        if (s.ecocashCode == QLatin1String(kPaymentCredit)) creditSold += s.totalUsdEquiv;
-    }
-    std::stable_sort(
-        products.begin(), products.end(),
-        [](const ProductTotal& a, const ProductTotal& b) { return a.revenue > b.revenue; });
-    double dayTotal = 0.0;
-    for (const ProductTotal& p : products) dayTotal += p.revenue;
-    double voidedTotal = 0.0;
-    for (const SaleRecord& s : voided) voidedTotal += s.totalUsdEquiv;
-    double expensesTotal = 0.0;
-    for (const Expense& e : expenses) expensesTotal += e.amountUsdEquiv;
-    double payments = 0.0;
-    for (const CreditEntry& c : creditRows)
-        if (c.type == QLatin1String(kEntryPayment)) payments += c.amountUsd;
-    bool creditSaleToday = false;
-    for (const SaleRecord& s : completed)
-        creditSaleToday |= s.ecocashCode == QLatin1String(kPaymentCredit);
-
-    ReportDocument doc(businessName(settings), QStringLiteral("Daily Sales History"), fmt(day));
+QByteArray ReportService::buildDailySalesHistoryPdf(const BusinessSettings& settings,
+                                                    const NameMap& userNames,
+                                                    const NameMap& productNames,
+                                                    const DailyHistory& h) {
+    const double dayTotal = h.sales.completedTotal;
+    const double voidedTotal = h.sales.voidedTotal;
+    const double expensesTotal = h.expenseTotals.total;
+    ReportDocument doc(businessName(settings), QStringLiteral("Daily Sales History"), fmt(h.day));
 
     doc.heading(QStringLiteral("Products Sold"));
-    if (completed.isEmpty()) {
+    if (h.sales.completedCount == 0) {
         doc.line(QStringLiteral("No completed sales today."));
     } else {
         QList<QList<PdfCell>> rows;
-        rows.reserve(products.size());
-        for (const ProductTotal& p : products)
+        rows.reserve(h.products.size());
+        for (const ProductTotal& p : h.products)
             rows.append({cell(productName(productNames, p.productId)), cell(QString::number(p.qty)),
                          cell(dollars(p.revenue))});
         doc.table({3, 1, 1.5},
@@ -220,10 +168,10 @@ QByteArray ReportService::buildDailySalesHistoryPdf(
     }
 
     doc.heading(QStringLiteral("Voided Sales"));
-    if (voided.isEmpty()) {
+    if (h.voided.isEmpty()) {
         doc.line(QStringLiteral("No voided sales today."));
     } else {
-        for (const SaleRecord& s : voided) {
+        for (const SaleRecord& s : h.voided) {
             const QString reason = s.voidReason && !s.voidReason->trimmed().isEmpty()
                                        ? *s.voidReason
                                        : QStringLiteral("no reason given");
@@ -239,16 +187,16 @@ QByteArray ReportService::buildDailySalesHistoryPdf(
     }
 
     doc.heading(QStringLiteral("Cashiers On Duty"));
-    if (completed.isEmpty()) doc.line(QStringLiteral("No sales recorded today."));
-    for (const CashierTotal& c : cashierTotals(completed))
+    if (h.sales.completedCount == 0) doc.line(QStringLiteral("No sales recorded today."));
+    for (const CashierTotal& c : h.cashiers)
         doc.line(kIndent + cashierName(userNames, c.cashierId) +
                  QStringLiteral(": %1 sale(s), ").arg(c.count) + dollars(c.total));
 
     doc.heading(QStringLiteral("Expenses"));
-    if (expenses.isEmpty()) {
+    if (h.expenses.isEmpty()) {
         doc.line(QStringLiteral("No expenses recorded today."));
     } else {
-        for (const Expense& e : expenses) {
+        for (const Expense& e : h.expenses) {
             QString text = kIndent + e.description;
             if (e.category && !e.category->isEmpty())
                 text += QStringLiteral(" (") + *e.category + QLatin1Char(')');
@@ -260,42 +208,32 @@ QByteArray ReportService::buildDailySalesHistoryPdf(
 
     doc.heading(QStringLiteral("Day Summary"));
     doc.line(QStringLiteral("Sales revenue: ") + dollars(dayTotal));
-    if (!creditRows.isEmpty() || creditSaleToday) {
+    if (h.showsCredit()) {
         doc.line(kIndent + QStringLiteral("of which sold on credit (not yet paid): ") +
-                     dollars(creditSold),
+                     dollars(h.sales.creditTotal),
                  styled(10));
-        doc.line(kIndent + QStringLiteral("customer payments received today: ") + dollars(payments),
+        doc.line(kIndent + QStringLiteral("customer payments received today: ") +
+                     dollars(h.credit.payments),
                  styled(10));
     }
     doc.line(QStringLiteral("Voided value: ") + dollars(voidedTotal));
     doc.line(QStringLiteral("Expenses: ") + dollars(expensesTotal));
     doc.space(4);
-    doc.line(QStringLiteral("Net for the day: ") + dollars(dayTotal - expensesTotal),
+    doc.line(QStringLiteral("Net for the day: ") + dollars(h.net()),
              styled(0, true));
     return doc.render();
 }
 
 QByteArray ReportService::buildWeeklySalesSummaryPdf(const BusinessSettings& settings,
-                                                     const QList<Expense>& expenses,
-                                                     const QList<SaleRecord>& sales,
-                                                     const QDate& weekEnd, const QDate& weekStart) {
+                                                     const WeeklySummary& week) {
     static const char* const kDayNames[] = {"Mon", "Tue", "Wed", "Thu", "Fri", "Sat", "Sun"};
     struct Day {
         QDate date;
         double sales = 0, voided = 0, expenses = 0;
     };
     QList<Day> days;
-    for (int i = 0; i < 7; ++i) days.append({weekStart.addDays(i)});
-    auto dayOf = [&](std::int64_t ms) -> Day* {
-        const QDateTime when = localTime(ms);
-        for (Day& d : days)
-            if (isSameDay(when, QDateTime(d.date, QTime(12, 0)))) return &d;
-        return nullptr;
-    };
-    for (const SaleRecord& s : sales)
-        if (Day* d = dayOf(s.timestamp)) (s.voided ? d->voided : d->sales) += s.totalUsdEquiv;
-    for (const Expense& e : expenses)
-        if (Day* d = dayOf(e.timestamp)) d->expenses += e.amountUsdEquiv;
+    for (const WeeklySummary::Day& d : week.days)
+        days.append({d.date, d.sales.completedTotal, d.sales.voidedTotal, d.expenses.total});
 
     Day total;
     QList<QList<PdfCell>> rows;
@@ -309,7 +247,7 @@ QByteArray ReportService::buildWeeklySalesSummaryPdf(const BusinessSettings& set
                      cell(dollars(d.sales - d.expenses))});
     }
     ReportDocument doc(businessName(settings), QStringLiteral("Weekly Sales Summary"),
-                       fmt(weekStart) + QStringLiteral(" to ") + fmt(weekEnd));
+                       fmt(week.weekStart) + QStringLiteral(" to ") + fmt(week.weekEnd));
     doc.table({2, 1.5, 1.5, 1.5, 1.5},
               {cell(QStringLiteral("Day"), true), cell(QStringLiteral("Sales"), true),
                cell(QStringLiteral("Voided"), true), cell(QStringLiteral("Expenses"), true),

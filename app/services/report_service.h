@@ -40,6 +40,34 @@ struct PeriodReport {
     bool showsPosition() const;
 };
 
+// What the daily sales history shows, summed by the store (see loadDailyHistory).
+struct DailyHistory {
+    QDate day;
+    SalesTotals sales;
+    QList<ProductTotal> products;  // completed lines per product, highest revenue first
+    QList<SaleRecord> voided;      // the voided lines, in stored order
+    QList<CashierTotal> cashiers;  // completed lines per cashier, in the order first met
+    QList<Expense> expenses;
+    ExpenseTotals expenseTotals;
+    CreditTotals credit;
+
+    double net() const { return sales.completedTotal - expenseTotals.total; }
+    // What went on credit is worth two lines when anything moved on credit that day.
+    bool showsCredit() const { return credit.rowCount > 0 || sales.creditCount > 0; }
+};
+
+// What the weekly sales summary shows: each day's store sums, Monday first.
+struct WeeklySummary {
+    struct Day {
+        QDate date;
+        SalesTotals sales;
+        ExpenseTotals expenses;
+    };
+    QDate weekStart;
+    QDate weekEnd;
+    QList<Day> days;
+};
+
 // The three documents of the reports, as PDF bytes. Each builder is a pure function of its
 // inputs; they throw std::runtime_error when the document cannot be written.
 class ReportService {
@@ -55,15 +83,11 @@ class ReportService {
 
     static QByteArray buildDailySalesHistoryPdf(const BusinessSettings& settings,
                                                 const NameMap& userNames,
-                                                const QList<CreditEntry>& creditRows,
-                                                const QDate& day, const QList<Expense>& expenses,
                                                 const NameMap& productNames,
-                                                const QList<SaleRecord>& sales);
+                                                const DailyHistory& history);
 
     static QByteArray buildWeeklySalesSummaryPdf(const BusinessSettings& settings,
-                                                 const QList<Expense>& expenses,
-                                                 const QList<SaleRecord>& sales,
-                                                 const QDate& weekEnd, const QDate& weekStart);
+                                                 const WeeklySummary& week);
 
     // The file names the documents are shared under.
     static QString reportFileName(const QString& periodName, std::int64_t nowMs);

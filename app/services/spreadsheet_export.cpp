@@ -320,6 +320,8 @@ DateRange daysRange(const QDate& first, const QDate& last) {
 
 void writeExport(DatabaseHelper& store, const ExportRequest& request, SheetSink& sink,
                  std::int64_t nowMs) {
+    // Every sheet of one export from one moment: the summary agrees with the lines.
+    const DatabaseHelper::ReadSnapshot snapshot(store);
     switch (request.kind) {
         case ExportKind::Sales: {
             const DateRange range = requiredRange(request, nowMs);

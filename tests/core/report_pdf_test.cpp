@@ -1,9 +1,12 @@
 // The three report documents, read back with pdfinfo and pdftotext.
+#include "app/db/database_helper.h"
+#include "app/services/period_report.h"
 #include "app/services/report_service.h"
 #include "core/report_pdf_support.h"
 
 #include <gtest/gtest.h>
 
+#include <QTemporaryDir>
 #include <QTimeZone>
 
 namespace kestrava {
@@ -153,8 +156,25 @@ TEST(PeriodReportPdf, AnAmountBelowACentIsNeverMinusZero) {
 
 const QDate kDay(2025, 7, 4);
 
+// The day's lines, expenses and credit entries stored in a fresh store, then summed by it as the
+// history screen does.
+QByteArray dailyHistoryPdf(const BusinessSettings& settings, const NameMap& users,
+                           const QList<CreditEntry>& credit, const QDate& day,
+                           const QList<Expense>& expenses, const NameMap& products,
+                           const QList<SaleRecord>& sales) {
+    QTemporaryDir dir;
+    DatabaseHelper store(dir.filePath(QStringLiteral("kestrava.db")));
+    auto tx = store.transaction();
+    for (const SaleRecord& s : sales) store.insertSale(s);
+    for (const Expense& e : expenses) store.insertExpense(e);
+    for (const CreditEntry& c : credit) store.insertCreditEntry(c);
+    tx.commit();
+    return ReportService::buildDailySalesHistoryPdf(settings, users, products,
+                                                    loadDailyHistory(store, day));
+}
+
 TEST(DailyHistoryPdf, ADayWithNothing) {
-    const PdfReader pdf(ReportService::buildDailySalesHistoryPdf(shop(), {}, {}, kDay, {}, {}, {}));
+    const PdfReader pdf(dailyHistoryPdf(shop(), {}, {}, kDay, {}, {}, {}));
     const QStringList expected{
         "Mai Tendai Groceries",
         "Daily Sales History",
@@ -197,7 +217,7 @@ TEST(DailyHistoryPdf, ProductsByRevenueVoidsCashiersExpensesAndCredit) {
     const QList<Expense> expenses{
         expense("Electricity token", 12.0, at(kDay, 8), QStringLiteral("Utilities")),
         expense("Tea", 1.5, at(kDay, 15))};
-    const PdfReader pdf(ReportService::buildDailySalesHistoryPdf(shop(), users, {payment}, kDay,
+    const PdfReader pdf(dailyHistoryPdf(shop(), users, {payment}, kDay,
                                                                  expenses, products, sales));
     const QStringList lines = pdf.lines();
     const QStringList expectedTail{
@@ -247,7 +267,7 @@ TEST(DailyHistoryPdf, ALongDayRunsOverPagesWithoutLosingOrCuttingAnything) {
     const QString longName = QStringLiteral(
         "The Extraordinarily Long-Named Family General Dealer and "
         "Hardware Emporium of Chitungwiza Unit L");
-    const PdfReader pdf(ReportService::buildDailySalesHistoryPdf(shop(longName), {}, {}, kDay, {},
+    const PdfReader pdf(dailyHistoryPdf(shop(longName), {}, {}, kDay, {},
                                                                  products, sales));
     const int pages = pdf.pages();
     ASSERT_GE(pages, 3);
@@ -286,6 +306,18 @@ TEST(DailyHistoryPdf, ALongDayRunsOverPagesWithoutLosingOrCuttingAnything) {
 
 // --- weekly summary ---
 
+// The week's lines and expenses stored in a fresh store, then summed by it day by day.
+QByteArray weeklySummaryPdf(const BusinessSettings& settings, const QList<Expense>& expenses,
+                            const QList<SaleRecord>& sales, const QDate& weekStart) {
+    QTemporaryDir dir;
+    DatabaseHelper store(dir.filePath(QStringLiteral("kestrava.db")));
+    auto tx = store.transaction();
+    for (const SaleRecord& s : sales) store.insertSale(s);
+    for (const Expense& e : expenses) store.insertExpense(e);
+    tx.commit();
+    return ReportService::buildWeeklySalesSummaryPdf(settings, loadWeeklySummary(store, weekStart));
+}
+
 TEST(WeeklySummaryPdf, AWeekAcrossAMonthEndWithTotals) {
     const QDate monday(2025, 5, 26);
     SaleRecord voided = line(1, 1, 3.0, at(QDate(2025, 5, 31), 10));
@@ -295,8 +327,7 @@ TEST(WeeklySummaryPdf, AWeekAcrossAMonthEndWithTotals) {
                                   line(1, 1, 7.0, at(QDate(2025, 6, 1), 0, 0)), voided,
                                   line(1, 1, 99.0, at(QDate(2025, 6, 2), 0, 0))};  // the next week
     const QList<Expense> expenses{expense("Rent", 20.0, at(QDate(2025, 5, 28), 12))};
-    const PdfReader pdf(ReportService::buildWeeklySalesSummaryPdf(shop(), expenses, sales,
-                                                                  monday.addDays(6), monday));
+    const PdfReader pdf(weeklySummaryPdf(shop(), expenses, sales, monday));
     const QStringList expected{
         "Mai Tendai Groceries",
         "Weekly Sales Summary",

@@ -515,7 +515,7 @@ TEST_F(StoreTest, CreditEntriesAreNewestFirstAndRangesHalfOpen) {
 TEST_F(StoreTest, SupplierPaymentWritesAnExpenseAndDeletingTheEntryRemovesIt) {
     Supplier s{{std::nullopt, "Delta Wholesale", "", "", 1}};
     s.id = store().insertSupplier(s);
-    store().insertSupplierPurchase(
+    store().insertSupplierEntry(
         SupplierEntry{std::nullopt, *s.id, "PURCHASE", 100.0, "USD", 1.0, "maize", {}, 10});
     store().insertSupplierPayment({s, 40.0, "ZAR", 18.5, "part payment", 20});
 

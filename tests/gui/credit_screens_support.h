@@ -90,7 +90,7 @@ class LedgerScreens : public ShellFixture {
         return store().insertSupplier(Supplier{{std::nullopt, name, {}, {}, day(2025, 1, 1)}});
     }
     void purchase(std::int64_t supplierId, double usd, std::int64_t at) {
-        store().insertSupplierPurchase(SupplierEntry{std::nullopt, supplierId, kEntryPurchase, usd,
+        store().insertSupplierEntry(SupplierEntry{std::nullopt, supplierId, kEntryPurchase, usd,
                                                      "USD", 1.0, "Goods", std::nullopt, at});
     }
 
