@@ -33,11 +33,13 @@ QString css(const QColor& c) {
     return c.name(QColor::HexRgb);
 }
 
-QDate today() {
-    const std::int64_t now =
-        platform().clock ? platform().clock->nowMs() : QDateTime::currentMSecsSinceEpoch();
-    return QDateTime::fromMSecsSinceEpoch(now).date();
+// The slip's "Printed:" time and the day come from the platform clock, like every other time.
+QDateTime now() {
+    return QDateTime::fromMSecsSinceEpoch(
+        platform().clock ? platform().clock->nowMs() : QDateTime::currentMSecsSinceEpoch());
 }
+
+QDate today() { return now().date(); }
 
 QString amount(const QString& currency, std::int64_t cents) {
     return currency + ' ' + centsText(cents);
@@ -338,12 +340,12 @@ QLineEdit* CashupView::floatField(const QString& currency) const {
 QByteArray CashupView::slipPdf(int paperWidthMm) const {
     const QString business = DatabaseHelper::instance().getBusinessSettings().businessName;
     return printing::PrintService::buildSlipPdf(
-        slipOf(cashupLines(cashup_, business, QDateTime::currentDateTime())), paperWidthMm);
+        slipOf(cashupLines(cashup_, business, now())), paperWidthMm);
 }
 
 void CashupView::print() {
     const QString business = DatabaseHelper::instance().getBusinessSettings().businessName;
-    const auto lines = cashupLines(cashup_, business, QDateTime::currentDateTime());
+    const auto lines = cashupLines(cashup_, business, now());
     const bool printed = printing::PrintService::printSlip(
         slipOf(lines), printing::PrintService::getPaperWidthMm(), QStringLiteral("Cash-up"));
     if (!printed) showSnack(this, QStringLiteral("Print failed"), SnackKind::Error);

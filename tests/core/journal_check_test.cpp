@@ -1,4 +1,5 @@
 #include "journal_fixture.h"
+#include "version1_file.h"
 
 #include "app/services/journal_check.h"
 
@@ -6,6 +7,7 @@ namespace kestrava {
 namespace {
 
 using testing::SalesStoreTest;
+using testing::writeVersion1File;
 
 class JournalCheckTest : public SalesStoreTest {
   protected:
@@ -113,29 +115,6 @@ TEST_F(JournalCheckTest, TheReportNamesTheLineItsProductAndWhatWasExpected) {
         << r.text().toStdString();
     EXPECT_TRUE(r.text().contains("product " + QString::number(bread_) + " (Bread)"));
     EXPECT_TRUE(r.text().contains(r.firstBreak->expected));
-}
-
-// A version-1 file as the first tills wrote it (no uuids, no chain), holding `rows`.
-void writeVersion1File(const QString& path, const char* rows) {
-    sqlite3* raw = nullptr;
-    ASSERT_EQ(sqlite3_open(path.toUtf8().constData(), &raw), SQLITE_OK);
-    db::Connection c(raw);
-    c.exec(
-        "CREATE TABLE users (id INTEGER PRIMARY KEY AUTOINCREMENT, pin_hash TEXT NOT NULL, "
-        "role TEXT NOT NULL);"
-        "CREATE TABLE products (id INTEGER PRIMARY KEY AUTOINCREMENT, name TEXT NOT NULL, "
-        "cost_price_usd REAL NOT NULL, retail_price_usd REAL NOT NULL, qty_stock INTEGER NOT "
-        "NULL);"
-        "CREATE TABLE rates (currency TEXT PRIMARY KEY, rate REAL NOT NULL, set_at INTEGER NOT "
-        "NULL);"
-        "CREATE TABLE sales (id INTEGER PRIMARY KEY AUTOINCREMENT, product_id INTEGER NOT "
-        "NULL, "
-        "qty INTEGER NOT NULL, currency_used TEXT NOT NULL, rate_at_sale REAL NOT NULL, "
-        "total_usd_equiv REAL NOT NULL, ecocash_code TEXT NOT NULL, timestamp INTEGER NOT "
-        "NULL, "
-        "cashier_id INTEGER NOT NULL, synced INTEGER);"
-        "PRAGMA user_version = 1;");
-    c.exec(rows);
 }
 
 TEST(JournalCheckUpgrade, AVersion1FileAndTheLinesSoldAfterItsUpgradeAreIntact) {
