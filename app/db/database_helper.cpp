@@ -31,11 +31,6 @@ std::unique_ptr<DatabaseHelper>& instanceSlot() {
     return slot;
 }
 
-std::int64_t platformNow() {
-    if (const auto& clock = platform().clock) return clock->nowMs();
-    return QDateTime::currentMSecsSinceEpoch();
-}
-
 [[noreturn]] void failOpen(const QString& path, int code, const QString& reason) {
     throw DbError(code, QStringLiteral("Cannot open the database \"%1\": %2")
                             .arg(path, reason)
@@ -57,7 +52,7 @@ void DatabaseHelper::configureInstance(const QString& path) {
 }
 
 DatabaseHelper::DatabaseHelper(QString path, std::function<std::int64_t()> clock)
-    : path_(std::move(path)), clock_(clock ? std::move(clock) : platformNow) {}
+    : path_(std::move(path)), clock_(clock ? std::move(clock) : clockNowMs) {}
 
 DatabaseHelper::~DatabaseHelper() = default;
 
@@ -104,7 +99,7 @@ void bringUpToDate(Connection& conn, int version, const std::function<std::int64
             conn.exec("BEGIN EXCLUSIVE");
             if (version == 0)
                 db::createSchema(conn, pinHash(build::kDefaultAdminPin),
-                                 pinHash(build::kDefaultCashierPin), clock ? clock : platformNow);
+                                 pinHash(build::kDefaultCashierPin), clock ? clock : clockNowMs);
             else if (version < kSchemaVersion)
                 db::upgradeSchema(conn, version);
             if (version < kSchemaVersion) {

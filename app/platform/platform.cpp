@@ -18,6 +18,11 @@ void setPlatform(Platform value) { platform() = std::move(value); }
 
 std::int64_t SystemClock::nowMs() const { return QDateTime::currentMSecsSinceEpoch(); }
 
+std::int64_t clockNowMs() {
+    if (const auto& clock = platform().clock) return clock->nowMs();
+    return QDateTime::currentMSecsSinceEpoch();
+}
+
 namespace {
 QString ensured(const QString& dir) {
     QDir().mkpath(dir);

@@ -100,6 +100,9 @@ struct Platform {
 Platform& platform();
 void setPlatform(Platform value);
 
+// Now by the registered clock, or the system's while none is registered (early start, tools).
+std::int64_t clockNowMs();
+
 // --- implementations that need no user interface ---
 
 class SystemClock final : public Clock {

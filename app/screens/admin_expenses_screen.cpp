@@ -1,6 +1,7 @@
 #include "app/screens/admin_expenses_screen.h"
 
 #include "app/db/database_helper.h"
+#include "app/platform/platform.h"
 #include "app/screens/ledger_list.h"
 #include "app/screens/ledger_widgets.h"
 #include "app/screens/spreadsheet_actions.h"
@@ -53,7 +54,7 @@ std::int64_t monthStartMs(std::int64_t nowMs) {
 // --- dialog ---
 
 AddExpenseDialog::AddExpenseDialog(QWidget* parent, const RatesMap& rates)
-    : QDialog(parent), rates_(rates), timestamp_(ledgerNowMs()) {
+    : QDialog(parent), rates_(rates), timestamp_(clockNowMs()) {
     setObjectName(QStringLiteral("addExpenseDialog"));
     setWindowTitle(QStringLiteral("Add Expense"));
     setMinimumWidth(440);
@@ -151,7 +152,7 @@ void AddExpenseDialog::setDate(const QDate& day) {
 }
 
 void AddExpenseDialog::pickDate() {
-    const QDate today = localDate(ledgerNowMs());
+    const QDate today = localDate(clockNowMs());
     if (auto day = kestrava::pickDate(this, QStringLiteral("Date"), QDate(2000, 1, 1), today,
                                       localDate(timestamp_)))
         setDate(*day);
@@ -239,7 +240,7 @@ void AdminExpensesScreen::loadData() {
     QList<ExchangeRate> rates;
     QList<Expense> month;
     QMap<std::int64_t, QString> suppliers;
-    const std::int64_t now = ledgerNowMs();
+    const std::int64_t now = clockNowMs();
     try {
         DatabaseHelper& store = DatabaseHelper::instance();
         expenses = store.getExpenses();

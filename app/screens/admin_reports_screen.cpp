@@ -1,6 +1,7 @@
 #include "app/screens/admin_reports_screen.h"
 
 #include "app/db/database_helper.h"
+#include "app/platform/platform.h"
 #include "app/screens/report_sharing.h"
 #include "app/screens/spreadsheet_actions.h"
 #include "app/ui/guard.h"
@@ -224,7 +225,7 @@ void AdminReportsScreen::generatePdf() {
     QPointer<AdminReportsScreen> self(this);
     const ReportPeriod period = period_;
     const DateRange range = summary_.range;
-    const std::int64_t now = nowByClock();
+    const std::int64_t now = clockNowMs();
     try {
         buildAndSharePdf(
             this, QStringLiteral("Building the %1 report\u2026").arg(periodName(period).toLower()),

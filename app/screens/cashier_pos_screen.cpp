@@ -3,6 +3,7 @@
 
 #include "app/db/database_helper.h"
 #include "app/models/sale_record.h"
+#include "app/platform/platform.h"
 #include "app/platform/preferences.h"
 #include "app/screens/pos_cart_strip.h"
 #include "app/screens/pos_product_list.h"
@@ -63,8 +64,7 @@ QToolButton* topBarButton(const QString& glyph, const QString& name, QWidget* pa
 }  // namespace
 
 std::int64_t CashierPosScreen::nowMs() {
-    if (const auto& clock = platform().clock) return clock->nowMs();
-    return QDateTime::currentMSecsSinceEpoch();
+    return clockNowMs();
 }
 
 CashierPosScreen::CashierPosScreen(std::int64_t userId, bool isAdmin, QWidget* parent)

@@ -35,8 +35,7 @@ QString css(const QColor& c) {
 
 // The slip's "Printed:" time and the day come from the platform clock, like every other time.
 QDateTime now() {
-    return QDateTime::fromMSecsSinceEpoch(
-        platform().clock ? platform().clock->nowMs() : QDateTime::currentMSecsSinceEpoch());
+    return QDateTime::fromMSecsSinceEpoch(clockNowMs());
 }
 
 QDate today() { return now().date(); }

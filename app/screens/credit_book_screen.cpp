@@ -1,6 +1,7 @@
 #include "app/screens/credit_book_screen.h"
 
 #include "app/db/database_helper.h"
+#include "app/platform/platform.h"
 #include "app/screens/customer_detail_screen.h"
 #include "app/screens/ledger_list.h"
 #include "app/screens/ledger_widgets.h"
@@ -120,7 +121,7 @@ void CreditBookScreen::loadData() {
 }
 
 void CreditBookScreen::refresh() {
-    const std::int64_t now = ledgerNowMs();
+    const std::int64_t now = clockNowMs();
     int owing = 0;
     int overdue = 0;
     double total = 0.0;

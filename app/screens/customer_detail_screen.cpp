@@ -144,7 +144,7 @@ CustomerSummary CustomerDetailScreen::summary() const {
 
 void CustomerDetailScreen::fillCard() {
     LedgerCard* card = headerCard();
-    const std::int64_t now = ledgerNowMs();
+    const std::int64_t now = clockNowMs();
     const CustomerSummary s = summary();
     const bool overdue = s.isOverdue(now);
     switch (standingOf(s.balance)) {
@@ -257,7 +257,7 @@ void CustomerDetailScreen::shareStatement() {
             business = DatabaseHelper::instance().getBusinessSettings().businessName;
         }))
         return;
-    const QString text = customerStatementText(business, *customer_, entries_, ledgerNowMs());
+    const QString text = customerStatementText(business, *customer_, entries_, clockNowMs());
     const auto& share = platform().share;
     if (!share) {
         showSnack(this, QStringLiteral("Sharing is not available on this device"),

@@ -169,11 +169,6 @@ QString signedUsdText(double amount) {
     return cents < 0 ? kLedgerMinus + usd(-cents) : usd(cents);
 }
 
-std::int64_t ledgerNowMs() {
-    const auto& clock = platform().clock;
-    return clock ? clock->nowMs() : QDateTime::currentMSecsSinceEpoch();
-}
-
 // --- card ---
 
 LedgerCard::LedgerCard(const QString& heading, QWidget* parent) : QFrame(parent) {

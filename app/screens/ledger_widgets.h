@@ -32,9 +32,6 @@ QString entryAmountText(double amountUsd, const QString& currency, double rate);
 // "−$30.00" below zero (by cents), else "$30.00".
 QString signedUsdText(double amount);
 
-// "now" from the platform clock.
-std::int64_t ledgerNowMs();
-
 // A summary card: a small heading, a large figure and a line under it; more can go below.
 class LedgerCard : public QFrame {
     Q_OBJECT

@@ -1,6 +1,7 @@
 #include "app/screens/money_overview_screen.h"
 
 #include "app/db/database_helper.h"
+#include "app/platform/platform.h"
 #include "app/screens/credit_book_screen.h"
 #include "app/screens/customer_detail_screen.h"
 #include "app/screens/ledger_list.h"
@@ -152,7 +153,7 @@ void MoneyOverviewScreen::loadData() {
 }
 
 void MoneyOverviewScreen::refresh() {
-    const std::int64_t now = ledgerNowMs();
+    const std::int64_t now = clockNowMs();
     double owedToYou = 0.0;
     double overdueTotal = 0.0;
     QVector<LedgerRow> debtorRows;

@@ -31,10 +31,7 @@ namespace {
 const QDate kFirstExpiryDay(2000, 1, 1);
 const QDate kLastExpiryDay(2100, 1, 1);
 
-QDate today() {
-    if (const auto& clock = platform().clock) return localDate(clock->nowMs());
-    return QDate::currentDate();
-}
+QDate today() { return localDate(clockNowMs()); }
 
 QLineEdit* formField(const QString& hint, const char* name, Qt::InputMethodHints keys,
                      QWidget* parent) {

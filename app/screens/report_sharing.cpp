@@ -66,13 +66,8 @@ void showGenerating(QPushButton* button, bool generating) {
     button->setEnabled(!generating);
 }
 
-std::int64_t nowByClock() {
-    if (const auto& clock = platform().clock) return clock->nowMs();
-    return QDateTime::currentMSecsSinceEpoch();
-}
-
 QDate todayByClock() {
-    return localDate(nowByClock());
+    return localDate(clockNowMs());
 }
 
 }  // namespace kestrava

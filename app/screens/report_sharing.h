@@ -23,6 +23,5 @@ void showGenerating(QPushButton* button, bool generating);
 
 // The current local date, by the platform's clock.
 QDate todayByClock();
-std::int64_t nowByClock();
 
 }  // namespace kestrava

@@ -331,8 +331,7 @@ void SalesHistoryScreen::reprintReceipt(const SaleGroup& group) {
     if (group.rows.isEmpty()) return;
     // A cashier reprints only their own sales.
     if (cashierFilter_ && group.rows.first().cashierId != *cashierFilter_) return;
-    const std::int64_t now = platform().clock ? platform().clock->nowMs()
-                                              : QDateTime::currentMSecsSinceEpoch();
+    const std::int64_t now = clockNowMs();
     ReceiptInputs inputs;
     BusinessSettings settings;
     try {

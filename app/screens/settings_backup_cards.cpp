@@ -33,11 +33,6 @@ QString css(const QColor& c) {
     return c.name(QColor::HexRgb);
 }
 
-std::int64_t nowMs() {
-    if (const auto& clock = platform().clock) return clock->nowMs();
-    return QDateTime::currentMSecsSinceEpoch();
-}
-
 QString when(std::int64_t ms) {
     return QDateTime::fromMSecsSinceEpoch(ms).toString(QStringLiteral("yyyy-MM-dd HH:mm"));
 }
@@ -391,7 +386,7 @@ void JournalCard::checkNow() {
                     report = checkSalesJournalFile(dbPath, progress);
                 });
     if (const auto& prefs = platform().preferences) {
-        prefs->setValue(kLastAtKey, QVariant::fromValue<qint64>(nowMs()));
+        prefs->setValue(kLastAtKey, QVariant::fromValue<qint64>(clockNowMs()));
         prefs->setValue(kLastOkKey, report.intact());
         prefs->setValue(kLastTextKey, report.text());
     }

@@ -53,11 +53,6 @@ QLabel* caption(const QString& text, QWidget* buddy, QWidget* parent) {
     return l;
 }
 
-std::int64_t nowMs() {
-    if (const auto& clock = platform().clock) return clock->nowMs();
-    return QDateTime::currentMSecsSinceEpoch();
-}
-
 }  // namespace
 
 ReceiptPrinterPanel::ReceiptPrinterPanel(QWidget* parent) : QWidget(parent) {
@@ -241,7 +236,7 @@ void ReceiptPrinterPanel::testPrint() {
     const auto s = fromFields();
     if (!s) return;
     const int width = printing::PrintService::getPaperWidthMm();
-    const QDateTime now = QDateTime::fromMSecsSinceEpoch(nowMs());
+    const QDateTime now = QDateTime::fromMSecsSinceEpoch(clockNowMs());
     const BusinessSettings business = DatabaseHelper::instance().getBusinessSettings();
     if (!s->direct) {
         const QString ruler = escpos::columnRuler(escpos::columnsFor(width));

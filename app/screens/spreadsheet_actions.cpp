@@ -109,7 +109,7 @@ void exportSpreadsheet(QWidget* anchor, const ExportRequest& request) {
     const auto choice =
         askWhere(anchor, exportFileName(request, SheetFormat::Xlsx, todayByClock()));
     if (!choice || !self) return;
-    const std::int64_t now = nowByClock();
+    const std::int64_t now = clockNowMs();
     QStringList written;
     try {
         const SaveChoice c = *choice;

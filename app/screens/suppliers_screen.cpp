@@ -119,7 +119,7 @@ void SuppliersScreen::addSupplier() {
     std::int64_t id = 0;
     if (!tryStore(this, QStringLiteral("Could not add the supplier"), [&] {
             id = DatabaseHelper::instance().insertSupplier(
-                Supplier{{std::nullopt, input->name, input->phone, input->notes, ledgerNowMs()}});
+                Supplier{{std::nullopt, input->name, input->phone, input->notes, clockNowMs()}});
         }))
         return;
     loadData();

@@ -14,7 +14,6 @@ namespace kestrava::backup_detail {
 
 // One backup or restore at a time in this process.
 std::mutex& backupMutex();
-std::int64_t nowMs();
 
 // A database file opened to be written, never created.
 db::Connection openWritable(const QString& path);

@@ -1,6 +1,7 @@
 // Restoring a backup in place, and the page copy shared with taking one.
 #include "app/db/database_files.h"
 #include "app/db/database_helper.h"
+#include "app/platform/platform.h"
 #include "app/services/backup_internal.h"
 
 #include <QCoreApplication>
@@ -180,7 +181,7 @@ void copyDatabase(sqlite3* dest, sqlite3* source, const BackupProgress& progress
 BackupResult BackupService::restore(const QString& file, const QString& folder, bool otherShop,
                                     const BackupProgress& progress) {
     std::lock_guard lock(backupMutex());
-    const std::int64_t at = nowMs();
+    const std::int64_t at = clockNowMs();
     const QString name = QFileInfo(file).fileName();
     auto notRestored = [&](const QString& why, const QString& detail = {}) {
         return refused(

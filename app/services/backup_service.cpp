@@ -118,11 +118,6 @@ std::mutex& backupMutex() {
     return m;
 }
 
-std::int64_t nowMs() {
-    if (const auto& clock = platform().clock) return clock->nowMs();
-    return QDateTime::currentMSecsSinceEpoch();
-}
-
 db::Connection openFile(const QString& path, int flags) {
     sqlite3* handle = nullptr;
     const int rc = sqlite3_open_v2(path.toUtf8().constData(), &handle, flags, nullptr);
@@ -295,7 +290,7 @@ bool BackupService::autoBackupDue(BackupTrigger trigger, std::int64_t now, std::
 }
 
 void BackupService::clearLeftovers(const QString& folder) const {
-    const std::int64_t now = nowMs();
+    const std::int64_t now = clockNowMs();
     if (!folder.isEmpty() && QDir(folder).exists())
         removeLeftoversIn(QDir(folder), {QString::fromLatin1(kPartialPrefix) + '*'}, now);
     removeLeftoversIn(QFileInfo(dbPath_).absoluteDir(), {QStringLiteral(".kestrava-restore-*")},
@@ -419,7 +414,7 @@ QString savedMessage(const BackupResult& r, const BackupCheck& check, bool keepM
 }  // namespace
 
 BackupResult BackupService::copyAndCheck(const QString& folder, const BackupProgress& progress) {
-    const std::int64_t at = nowMs();
+    const std::int64_t at = clockNowMs();
     if (const auto problem = folderProblem(folder)) return failed(at, *problem);
     if (!QFileInfo(dbPath_).isFile())
         return failed(

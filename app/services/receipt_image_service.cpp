@@ -178,8 +178,7 @@ QString ReceiptImageService::shareReceiptImage(const QByteArray& png) {
     if (!QDir().mkpath(dir))
         throw std::runtime_error(
             QStringLiteral("could not create the folder %1").arg(dir).toStdString());
-    std::int64_t ms = platform().clock ? platform().clock->nowMs()
-                                       : QDateTime::currentMSecsSinceEpoch();
+    std::int64_t ms = clockNowMs();
     // Two shares within one millisecond must not overwrite the first file.
     QString path;
     do {

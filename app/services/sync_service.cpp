@@ -3,6 +3,7 @@
 
 #include "app/db/database_helper.h"
 #include "app/db/unsynced_sales.h"
+#include "app/platform/platform.h"
 #include "app/platform/preferences.h"
 
 #include "app/services/sync_stream.h"
@@ -214,8 +215,7 @@ SyncService::SyncService(SyncUi& ui, DatabaseHelper* store, SecretStore* secrets
 DatabaseHelper& SyncService::store() const { return store_ ? *store_ : DatabaseHelper::instance(); }
 
 std::int64_t SyncService::nowMs() const {
-    const auto& clock = platform().clock;
-    return clock ? clock->nowMs() : QDateTime::currentMSecsSinceEpoch();
+    return clockNowMs();
 }
 
 QString SyncService::saveFolder() const {

@@ -20,10 +20,6 @@ namespace {
 bool gEnabled = false;
 QFuture<void> gRunning;
 
-std::int64_t nowMs() {
-    if (const auto& clock = platform().clock) return clock->nowMs();
-    return QDateTime::currentMSecsSinceEpoch();
-}
 }  // namespace
 
 QThreadPool* safetyThread() {
@@ -53,7 +49,7 @@ void startAutoBackup(BackupTrigger trigger) {
     if (!gEnabled || gRunning.isRunning()) return;
     auto& store = DatabaseHelper::instance();
     const std::int32_t identity = databaseIdentity(store);
-    const bool due = BackupService::autoBackupDue(trigger, nowMs(), identity);
+    const bool due = BackupService::autoBackupDue(trigger, clockNowMs(), identity);
     const bool start = trigger == BackupTrigger::Start;
     if (!due && !start) return;
     const QString dbPath = store.path();

@@ -27,11 +27,6 @@ QLabel* line(const QColor& colour, const char* name, QWidget* parent) {
     return label;
 }
 
-std::int64_t nowMs() {
-    if (const auto& clock = platform().clock) return clock->nowMs();
-    return QDateTime::currentMSecsSinceEpoch();
-}
-
 }  // namespace
 
 BackupBanners::BackupBanners(QWidget* parent) : QWidget(parent) {
@@ -72,7 +67,7 @@ void BackupBanners::refresh() {
                                   last.failedMessage));
     }
     failed_->setVisible(last.failedAtMs.has_value());
-    const auto warning = BackupService::offDiskWarning(identity, nowMs());
+    const auto warning = BackupService::offDiskWarning(identity, clockNowMs());
     if (warning) otherDisk_->setText(*warning);
     otherDisk_->setVisible(warning.has_value());
     // Takes no room while all is well (hiding the whole widget would stop its showEvent).

@@ -23,12 +23,7 @@ namespace kestrava {
 
 namespace {
 
-std::int64_t nowMs() {
-    const auto& clock = platform().clock;
-    return clock ? clock->nowMs() : QDateTime::currentMSecsSinceEpoch();
-}
-
-QDate today() { return localDate(nowMs()); }
+QDate today() { return localDate(clockNowMs()); }
 
 // A small calendar drawn in the text colour; with `withDot`, the event (pay-by) form.
 QIcon calendarIcon(const QColor& colour, bool withDot) {
@@ -283,7 +278,7 @@ void LedgerEntryDialog::confirm() {
     fields.currency = currency_;
     fields.entryDate = entryDate_;
     fields.dueDay = dueDay_;
-    const LedgerEntryCheck check = checkLedgerEntry(fields, rates_, options_, nowMs());
+    const LedgerEntryCheck check = checkLedgerEntry(fields, rates_, options_, clockNowMs());
     showErrors(check.errors);
     if (!check.value) return;
     value_ = check.value;
@@ -375,7 +370,7 @@ std::optional<Customer> promptNewCustomer(QWidget* context, DatabaseHelper& stor
     customer.name = input->name;
     customer.phone = input->phone;
     customer.notes = input->notes;
-    customer.createdAt = nowMs();
+    customer.createdAt = clockNowMs();
     customer.id = store.insertCustomer(customer);
     return customer;
 }
