@@ -265,16 +265,16 @@ db::Statement prepare(sqlite3* db, const char* sql) {
     return db::Statement(db, stmt);
 }
 
-// One read transaction for the count and the replay: a database written meanwhile is checked
-// as one snapshot.
-class ReadSnapshot {
+// One read transaction on a raw handle (the check also reads files the store does not own) for
+// the count and the replay: a database written meanwhile is checked as one snapshot.
+class HandleReadTransaction {
   public:
-    explicit ReadSnapshot(sqlite3* db) : db_(db) {
+    explicit HandleReadTransaction(sqlite3* db) : db_(db) {
         throwIf(db, sqlite3_exec(db, "BEGIN", nullptr, nullptr, nullptr));
     }
-    ~ReadSnapshot() { sqlite3_exec(db_, "COMMIT", nullptr, nullptr, nullptr); }
-    ReadSnapshot(const ReadSnapshot&) = delete;
-    ReadSnapshot& operator=(const ReadSnapshot&) = delete;
+    ~HandleReadTransaction() { sqlite3_exec(db_, "COMMIT", nullptr, nullptr, nullptr); }
+    HandleReadTransaction(const HandleReadTransaction&) = delete;
+    HandleReadTransaction& operator=(const HandleReadTransaction&) = delete;
 
   private:
     sqlite3* db_;
@@ -346,7 +346,7 @@ QString JournalReport::text() const {
 }
 
 JournalReport checkSalesJournal(sqlite3* db, const JournalProgress& progress) {
-    const ReadSnapshot snapshot(db);
+    const HandleReadTransaction snapshot(db);
     JournalReport report;
     report.lines = countLines(db);
     if (progress) progress(0, report.lines);
