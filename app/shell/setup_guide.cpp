@@ -57,6 +57,14 @@ QPushButton* makeButton(const QString& text, const char* name, QWidget* parent) 
     return b;
 }
 
+// Every step's page is one column, its note on top.
+QVBoxLayout* stepColumn(QWidget* page) {
+    auto* col = new QVBoxLayout(page);
+    col->setContentsMargins(0, 0, 0, 0);
+    col->setSpacing(8);
+    return col;
+}
+
 }  // namespace
 
 SetupGuide::SetupGuide(std::int64_t adminId, QWidget* parent) : Screen(parent), adminId_(adminId) {
@@ -186,9 +194,7 @@ void SetupGuide::clearErrors() {
 
 QWidget* SetupGuide::buildShopPage() {
     auto* page = new QWidget;
-    auto* col = new QVBoxLayout(page);
-    col->setContentsMargins(0, 0, 0, 0);
-    col->setSpacing(8);
+    auto* col = stepColumn(page);
     col->addWidget(makeNote(QStringLiteral("Your shop's name, address and phone, as they are "
                                            "printed at the top of every receipt."),
                             page));
@@ -201,9 +207,7 @@ QWidget* SetupGuide::buildShopPage() {
 
 QWidget* SetupGuide::buildRatesPage() {
     auto* page = new QWidget;
-    auto* col = new QVBoxLayout(page);
-    col->setContentsMargins(0, 0, 0, 0);
-    col->setSpacing(8);
+    auto* col = stepColumn(page);
     col->addWidget(makeNote(QStringLiteral("How many rand and how many ZiG make one US dollar. "
                                            "A field left empty keeps its rate."),
                             page));
@@ -218,9 +222,7 @@ QWidget* SetupGuide::buildRatesPage() {
 
 QWidget* SetupGuide::buildAdminPinPage() {
     auto* page = new QWidget;
-    auto* col = new QVBoxLayout(page);
-    col->setContentsMargins(0, 0, 0, 0);
-    col->setSpacing(8);
+    auto* col = stepColumn(page);
     col->addWidget(makeNote(QStringLiteral("The initial administrator PIN is printed in the "
                                            "program's instructions, so anyone could open the "
                                            "books with it. Choose your own."),
@@ -234,9 +236,7 @@ QWidget* SetupGuide::buildAdminPinPage() {
 
 QWidget* SetupGuide::buildCashierPage() {
     auto* page = new QWidget;
-    auto* col = new QVBoxLayout(page);
-    col->setContentsMargins(0, 0, 0, 0);
-    col->setSpacing(8);
+    auto* col = stepColumn(page);
     cashierIntro_ = makeNote(QString(), page);
     cashierIntro_->setObjectName(QStringLiteral("guideCashierIntro"));
     col->addWidget(cashierIntro_);

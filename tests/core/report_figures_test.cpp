@@ -1,6 +1,7 @@
 // The period figures as the store sums them, and the calendar ranges they are summed over.
 #include "app/services/insights.h"
 #include "app/services/period_report.h"
+#include "core/scoped_time_zone.h"
 #include "core/store_fixture.h"
 
 #include <gtest/gtest.h>
@@ -72,22 +73,7 @@ TEST(WeekRange, MondayToSundayWhicheverDayIsChosen) {
 // Days are calendar days: with a clock change the day is 23 or 25 hours long.
 class ClockChangeTest : public ::testing::Test {
   protected:
-    void SetUp() override {
-        const char* old = std::getenv("TZ");
-        if (old) saved_ = old;
-        hadTz_ = old != nullptr;
-        qputenv("TZ", "Europe/London");
-        tzset();
-    }
-    void TearDown() override {
-        if (hadTz_)
-            qputenv("TZ", saved_);
-        else
-            qunsetenv("TZ");
-        tzset();
-    }
-    QByteArray saved_;
-    bool hadTz_ = false;
+    kestrava::testing::ScopedTimeZone zone_{"Europe/London"};
 };
 
 TEST_F(ClockChangeTest, ADayWithAClockChangeKeepsAllItsHours) {

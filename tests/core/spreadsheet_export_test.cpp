@@ -6,6 +6,7 @@
 #include "app/services/period_report.h"
 #include "app/services/product_import.h"
 #include "app/utils/money.h"
+#include "core/scoped_time_zone.h"
 #include "core/store_fixture.h"
 
 #include <gtest/gtest.h>
@@ -251,23 +252,7 @@ TEST_F(SpreadsheetExportTest, CustomersWithBalanceOldestUnpaidDateAndOverdue) {
 // Days are calendar days: the export of a day with a clock change keeps every hour of it.
 class ClockChangeExportTest : public testing::StoreTest {
   protected:
-    void SetUp() override {
-        const char* old = std::getenv("TZ");
-        hadTz_ = old != nullptr;
-        if (old) saved_ = old;
-        qputenv("TZ", "Europe/London");
-        tzset();
-        StoreTest::SetUp();
-    }
-    void TearDown() override {
-        if (hadTz_)
-            qputenv("TZ", saved_);
-        else
-            qunsetenv("TZ");
-        tzset();
-    }
-    QByteArray saved_;
-    bool hadTz_ = false;
+    testing::ScopedTimeZone zone_{"Europe/London"};  // made before the store, undone after it
 };
 
 TEST_F(ClockChangeExportTest, TheAutumnDayListsItsRepeatedHourTwiceInLocalTime) {

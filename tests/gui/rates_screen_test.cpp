@@ -30,12 +30,6 @@ using namespace kestrava;
 
 namespace {
 
-class FixedPicker final : public FilePicker {
-public:
-    std::optional<QString> path;
-    std::optional<QString> pickFile(const QString&, const QStringList&) override { return path; }
-};
-
 QPushButton* buttonNamed(QWidget* dialog, const QString& text) {
     for (auto* b : dialog->findChildren<QPushButton*>())
         if (b->text() == text) return b;
@@ -76,7 +70,7 @@ private:
 
 class RatesScreenTest : public kestrava::test::ShellFixture {
 protected:
-    std::shared_ptr<FixedPicker> picker = std::make_shared<FixedPicker>();
+    std::shared_ptr<test::PickedFile> picker = std::make_shared<test::PickedFile>();
     std::shared_ptr<MemorySecretStore> secrets = std::make_shared<MemorySecretStore>();
 
     void SetUp() override {

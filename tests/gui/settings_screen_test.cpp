@@ -21,12 +21,6 @@
 namespace kestrava::test {
 namespace {
 
-class PickedFile final : public FilePicker {
-  public:
-    std::optional<QString> path;
-    std::optional<QString> pickFile(const QString&, const QStringList&) override { return path; }
-};
-
 class SettingsScreenTest : public ShellFixture {
   protected:
     void SetUp() override {

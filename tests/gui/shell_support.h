@@ -9,6 +9,8 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
+
 namespace kestrava::test {
 
 // Lets queued work (deferred loads, sign-in checks, deleteLater) run.
@@ -18,6 +20,13 @@ inline void settle() {
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     }
 }
+
+// A file picker that answers with `path` (none: the person cancelled).
+class PickedFile final : public FilePicker {
+  public:
+    std::optional<QString> path;
+    std::optional<QString> pickFile(const QString&, const QStringList&) override { return path; }
+};
 
 // A fresh database behind DatabaseHelper::instance() and fake platform services.
 class ShellFixture : public ::testing::Test {

@@ -15,12 +15,6 @@
 namespace kestrava::test {
 namespace {
 
-class PickedFile final : public FilePicker {
-  public:
-    std::optional<QString> path;
-    std::optional<QString> pickFile(const QString&, const QStringList&) override { return path; }
-};
-
 class SpreadsheetScreensTest : public ShellFixture {
   protected:
     void SetUp() override {
