@@ -2,9 +2,9 @@
 // a sale while a backup runs, and a day's cash-up. Run kestrava_bench --benchmark_filter=Safety.
 #include "app/db/database_helper.h"
 #include "app/db/database_files.h"
-#include "app/services/backup_service.h"
-#include "app/services/cashup_service.h"
-#include "app/services/journal_check.h"
+#include "app/services/safety/backup_service.h"
+#include "app/services/reports/cashup_service.h"
+#include "app/services/safety/journal_check.h"
 #include "bench/busy_till.h"
 
 #include <benchmark/benchmark.h>

@@ -1,9 +1,9 @@
 // Report timings over a busy till (bench/busy_till.h). Build with -DKESTRAVA_BUILD_BENCH=ON and
 // run kestrava_bench.
 #include "app/db/database_helper.h"
-#include "app/services/insights.h"
-#include "app/services/period_report.h"
-#include "app/utils/ledger_format.h"
+#include "app/services/reports/insights.h"
+#include "app/services/reports/period_report.h"
+#include "app/utils/ledger/ledger_format.h"
 #include "bench/busy_till.h"
 
 #include <benchmark/benchmark.h>

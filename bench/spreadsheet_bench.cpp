@@ -1,9 +1,9 @@
 // Spreadsheet timings over a busy till (bench/busy_till.h): a year of sale lines to CSV and to
 // a workbook, and a 10,000-row catalogue previewed and imported.
 #include "app/db/database_helper.h"
-#include "app/services/product_import.h"
-#include "app/services/spreadsheet_export.h"
-#include "app/utils/ledger_format.h"
+#include "app/services/sheets/product_import.h"
+#include "app/services/sheets/spreadsheet_export.h"
+#include "app/utils/ledger/ledger_format.h"
 #include "bench/busy_till.h"
 
 #include <benchmark/benchmark.h>

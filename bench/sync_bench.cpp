@@ -2,10 +2,10 @@
 // a plain prepared INSERT of the same rows; and sealing 100,000 unsynced sales.
 #include "app/db/database_helper.h"
 #include "app/platform/platform.h"
-#include "app/services/sync_container.h"
-#include "app/services/sync_payloads.h"
-#include "app/services/sync_secret_store.h"
-#include "app/services/sync_service.h"
+#include "app/services/sync/sync_container.h"
+#include "app/services/sync/sync_payloads.h"
+#include "app/services/sync/sync_secret_store.h"
+#include "app/services/sync/sync_service.h"
 
 #include <benchmark/benchmark.h>
 

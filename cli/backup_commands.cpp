@@ -5,9 +5,9 @@
 #include "app/db/database_files.h"
 #include "app/db/database_helper.h"
 #include "app/db/sqlite.h"
-#include "app/services/backup_service.h"
-#include "app/services/journal_check.h"
-#include "app/services/journal_fingerprint.h"
+#include "app/services/safety/backup_service.h"
+#include "app/services/safety/journal_check.h"
+#include "app/services/safety/journal_fingerprint.h"
 
 #include <QDir>
 #include <QLocale>

@@ -1,7 +1,7 @@
 #include "cli/cli.h"
 
 #include "app/db/database_helper.h"
-#include "app/services/cashup_service.h"
+#include "app/services/reports/cashup_service.h"
 #include "app/utils/money.h"
 
 #include <QDateTime>

@@ -3,8 +3,8 @@
 
 #include "app/db/database_helper.h"
 #include "app/platform/platform.h"
-#include "app/services/spreadsheet_export.h"
-#include "app/utils/ledger_format.h"
+#include "app/services/sheets/spreadsheet_export.h"
+#include "app/utils/ledger/ledger_format.h"
 
 #include <QDir>
 #include <QFileInfo>

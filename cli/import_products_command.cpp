@@ -2,7 +2,7 @@
 #include "cli/cli.h"
 
 #include "app/db/database_helper.h"
-#include "app/services/product_import.h"
+#include "app/services/sheets/product_import.h"
 
 namespace kestrava::cli {
 namespace {

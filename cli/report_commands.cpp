@@ -3,8 +3,8 @@
 
 #include "app/db/database_helper.h"
 #include "app/platform/platform.h"
-#include "app/services/period_report.h"
-#include "app/utils/ledger_format.h"
+#include "app/services/reports/period_report.h"
+#include "app/utils/ledger/ledger_format.h"
 
 #include <QDir>
 #include <QFile>

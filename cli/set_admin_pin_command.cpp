@@ -4,8 +4,8 @@
 #include "cli/terminal.h"
 
 #include "app/db/database_helper.h"
-#include "app/services/admin_pin.h"
-#include "app/services/pin_lockout.h"
+#include "app/services/access/admin_pin.h"
+#include "app/services/access/pin_lockout.h"
 #include "app/utils/pin_rules.h"
 
 namespace kestrava::cli {

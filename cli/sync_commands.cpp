@@ -3,9 +3,9 @@
 #include "cli/terminal.h"
 
 #include "app/db/database_helper.h"
-#include "app/services/sync_secret_store.h"
+#include "app/services/sync/sync_secret_store.h"
 #include "app/utils/money.h"
-#include "app/services/sync_service.h"
+#include "app/services/sync/sync_service.h"
 
 #include <QDir>
 #include <QFile>

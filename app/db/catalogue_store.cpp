@@ -1,7 +1,7 @@
 // The store's catalogue, exchange rates and business settings. Part of DatabaseHelper, kept
 // apart by area.
 #include "app/db/database_helper.h"
-#include "app/utils/ledger_format.h"
+#include "app/utils/ledger/ledger_format.h"
 
 namespace kestrava {
 

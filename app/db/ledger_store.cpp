@@ -2,7 +2,7 @@
 // and expenses. Part of DatabaseHelper; kept apart from the sales and catalogue code by area.
 #include "app/db/database_helper.h"
 
-#include "app/utils/credit_aging.h"
+#include "app/utils/ledger/credit_aging.h"
 
 #include <algorithm>
 #include <unordered_map>

@@ -2,7 +2,7 @@
 // index and keeps only sums, so a year of a busy till is never held in memory.
 #include "app/db/database_helper.h"
 #include "app/db/sale_rows.h"
-#include "app/utils/ledger_format.h"
+#include "app/utils/ledger/ledger_format.h"
 #include "app/utils/money.h"
 
 #include <QHash>

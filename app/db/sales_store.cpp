@@ -5,7 +5,7 @@
 #include "app/db/schema.h"
 #include "app/db/unsynced_sales.h"
 #include "app/utils/crypto.h"
-#include "app/utils/ledger_format.h"
+#include "app/utils/ledger/ledger_format.h"
 
 #include <QUuid>
 

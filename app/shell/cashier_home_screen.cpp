@@ -1,9 +1,9 @@
 #include "app/shell/cashier_home_screen.h"
 
-#include "app/screens/about_screen.h"
-#include "app/screens/cashier_pos_screen.h"
-#include "app/screens/cashier_stock_screen.h"
-#include "app/shell/initial_pin_banner.h"
+#include "app/screens/signin/about_screen.h"
+#include "app/screens/till/cashier_pos_screen.h"
+#include "app/screens/catalogue/cashier_stock_screen.h"
+#include "app/shell/first_start/initial_pin_banner.h"
 #include "app/ui/placeholder_screen.h"
 
 #include <QVBoxLayout>

@@ -2,10 +2,10 @@
 #include "app/db/database_files.h"
 
 #include "app/db/database_helper.h"
-#include "app/shell/auto_backup.h"
+#include "app/shell/safety/auto_backup.h"
 #include "app/shell/kestrava_app.h"
-#include "app/shell/startup_restore.h"
-#include "app/ui/app_theme.h"
+#include "app/shell/safety/startup_restore.h"
+#include "app/ui/theme/app_theme.h"
 #include "app/ui/guard.h"
 #include "app/ui/snackbar.h"
 

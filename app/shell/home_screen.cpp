@@ -1,6 +1,6 @@
 #include "app/shell/home_screen.h"
 
-#include "app/ui/app_theme.h"
+#include "app/ui/theme/app_theme.h"
 #include "app/ui/guard.h"
 
 #include <QButtonGroup>

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "app/ui/screen.h"
-#include "app/ui/widgets.h"
+#include "app/ui/widgets/widgets.h"
 
 #include <QList>
 #include <QString>

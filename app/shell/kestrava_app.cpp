@@ -2,12 +2,12 @@
 
 #include "app/db/database_helper.h"
 #include "app/models/app_user.h"
-#include "app/screens/login_screen.h"
+#include "app/screens/signin/login_screen.h"
 #include "app/shell/admin_home_screen.h"
-#include "app/shell/auto_backup.h"
-#include "app/services/first_start.h"
+#include "app/shell/safety/auto_backup.h"
+#include "app/services/access/first_start.h"
 #include "app/shell/cashier_home_screen.h"
-#include "app/shell/setup_guide.h"
+#include "app/shell/first_start/setup_guide.h"
 #include "app/ui/guard.h"
 #include "app/ui/snackbar.h"
 

@@ -1,6 +1,6 @@
 #include "app/ui/placeholder_screen.h"
 
-#include "app/ui/widgets.h"
+#include "app/ui/widgets/widgets.h"
 
 #include <QLabel>
 #include <QVBoxLayout>

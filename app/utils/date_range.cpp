@@ -1,6 +1,6 @@
 #include "app/utils/date_range.h"
 
-#include "app/utils/ledger_format.h"
+#include "app/utils/ledger/ledger_format.h"
 
 namespace kestrava {
 

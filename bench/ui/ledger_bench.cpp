@@ -4,9 +4,9 @@
 #include "app/db/database_helper.h"
 #include "app/platform/platform.h"
 #include "app/platform/preferences.h"
-#include "app/screens/credit_book_screen.h"
-#include "app/screens/customer_detail_screen.h"
-#include "app/screens/money_overview_screen.h"
+#include "app/screens/ledgers/credit/credit_book_screen.h"
+#include "app/screens/ledgers/credit/customer_detail_screen.h"
+#include "app/screens/ledgers/money_overview_screen.h"
 
 #include "bench/ui/ui_bench.h"
 

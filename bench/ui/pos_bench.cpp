@@ -3,8 +3,8 @@
 #include "app/db/database_helper.h"
 #include "app/models/sale_record.h"
 #include "app/platform/platform.h"
-#include "app/screens/cashier_pos_screen.h"
-#include "app/screens/sales_history_screen.h"
+#include "app/screens/till/cashier_pos_screen.h"
+#include "app/screens/reports/sales_history_screen.h"
 #include "app/services/checkout_service.h"
 
 #include "bench/ui/ui_bench.h"

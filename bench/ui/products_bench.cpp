@@ -3,8 +3,8 @@
 // Build with -DKESTRAVA_BUILD_BENCH=ON and run kestrava_ui_bench --benchmark_filter=Catalogue.
 #include "app/db/database_helper.h"
 #include "app/platform/platform.h"
-#include "app/screens/admin_products_screen.h"
-#include "app/screens/cashier_stock_screen.h"
+#include "app/screens/catalogue/admin_products_screen.h"
+#include "app/screens/catalogue/cashier_stock_screen.h"
 
 #include "bench/ui/ui_bench.h"
 

@@ -6,8 +6,8 @@
 #include "app/db/database_helper.h"
 #include "app/platform/platform.h"
 #include "app/platform/preferences.h"
-#include "app/screens/admin_analytics_screen.h"
-#include "app/screens/admin_reports_screen.h"
+#include "app/screens/reports/admin_analytics_screen.h"
+#include "app/screens/reports/admin_reports_screen.h"
 #include "bench/busy_till.h"
 
 #include "bench/ui/ui_bench.h"

@@ -1,6 +1,6 @@
 // Screen timings need real widgets: a QApplication on the offscreen platform, styled as the
 // program styles itself, since style sheets are a large part of what a paint costs.
-#include "app/ui/app_theme.h"
+#include "app/ui/theme/app_theme.h"
 
 #include <benchmark/benchmark.h>
 

@@ -5,7 +5,7 @@
 #include "journal_fixture.h"
 
 #include "app/platform/platform.h"
-#include "app/services/backup_service.h"
+#include "app/services/safety/backup_service.h"
 
 #include <QDir>
 #include <QFile>

@@ -2,7 +2,7 @@
 #include "app/db/database_files.h"
 
 #include "app/platform/platform.h"
-#include "app/services/backup_service.h"
+#include "app/services/safety/backup_service.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,6 +1,6 @@
 #include "journal_fixture.h"
 
-#include "app/services/cashup_service.h"
+#include "app/services/reports/cashup_service.h"
 
 #include <QDateTime>
 #include <QProcess>

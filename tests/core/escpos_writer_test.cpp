@@ -1,5 +1,5 @@
 // The receipt as a thermal printer gets it, read back byte by byte.
-#include "app/services/escpos_writer.h"
+#include "app/services/printing/escpos_writer.h"
 #include "app/models/sale_record.h"
 #include "escpos_reader.h"
 

@@ -1,5 +1,5 @@
 // What counts as a shop not yet set up, and which accounts still open with an initial PIN.
-#include "app/services/first_start.h"
+#include "app/services/access/first_start.h"
 #include "app/services/demo_seed.h"
 #include "build_config.h"
 #include "store_fixture.h"

@@ -1,7 +1,7 @@
 #include "journal_fixture.h"
 #include "version1_file.h"
 
-#include "app/services/journal_check.h"
+#include "app/services/safety/journal_check.h"
 
 namespace kestrava {
 namespace {

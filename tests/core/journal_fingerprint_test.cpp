@@ -1,8 +1,8 @@
 // The journal's fingerprint on the cash-up slip, and holding the journal against it later.
 #include "journal_fixture.h"
 
-#include "app/services/cashup_service.h"
-#include "app/services/journal_fingerprint.h"
+#include "app/services/reports/cashup_service.h"
+#include "app/services/safety/journal_fingerprint.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,4 +1,4 @@
-#include "app/utils/credit_aging.h"
+#include "app/utils/ledger/credit_aging.h"
 #include "store_fixture.h"
 
 #include <gtest/gtest.h>

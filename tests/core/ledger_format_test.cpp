@@ -1,4 +1,4 @@
-#include "app/utils/ledger_format.h"
+#include "app/utils/ledger/ledger_format.h"
 
 #include "app/db/database_helper.h"
 

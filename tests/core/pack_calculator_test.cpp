@@ -2,10 +2,10 @@
 // written into a field, what the form accepts, the stock's worth, the receipt logo's copy, the
 // PIN rule, and the store operations behind them.
 #include "app/db/database_helper.h"
-#include "app/services/admin_pin.h"
-#include "app/utils/pack_calculator.h"
+#include "app/services/access/admin_pin.h"
+#include "app/utils/catalogue/pack_calculator.h"
 #include "app/utils/pin_rules.h"
-#include "app/utils/product_form.h"
+#include "app/utils/catalogue/product_form.h"
 #include "app/utils/receipt_logo.h"
 #include "build_config.h"
 

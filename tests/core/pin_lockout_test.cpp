@@ -1,6 +1,6 @@
 // Slowing PIN guessing down: the waits, one account at a time, kept across restarts and clock
 // changes.
-#include "app/services/pin_lockout.h"
+#include "app/services/access/pin_lockout.h"
 
 #include <gtest/gtest.h>
 

@@ -1,5 +1,5 @@
 // Loading a catalogue from a CSV file: columns by name, every bad row named, one transaction.
-#include "app/services/product_import.h"
+#include "app/services/sheets/product_import.h"
 #include "core/store_fixture.h"
 
 #include <gtest/gtest.h>

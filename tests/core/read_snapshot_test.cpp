@@ -1,8 +1,8 @@
 // Figures read while another program writes: each document reads from one moment.
 #include "journal_fixture.h"
 
-#include "app/services/cashup_service.h"
-#include "app/services/period_report.h"
+#include "app/services/reports/cashup_service.h"
+#include "app/services/reports/period_report.h"
 #include "app/utils/money.h"
 
 #include <QDateTime>

@@ -1,6 +1,6 @@
 // Jobs reaching a direct receipt printer: a listener on this machine stands in for a network
 // printer, a plain file for a USB printer device.
-#include "app/services/receipt_printer.h"
+#include "app/services/printing/receipt_printer.h"
 #include "app/platform/platform.h"
 
 #include <gtest/gtest.h>

@@ -1,8 +1,8 @@
 #include "app/models/sale_record.h"
 #include "app/platform/platform.h"
 #include "app/platform/preferences.h"
-#include "app/services/print_service.h"
-#include "app/services/receipt_image_service.h"
+#include "app/services/printing/print_service.h"
+#include "app/services/printing/receipt_image_service.h"
 
 #include <gtest/gtest.h>
 

@@ -4,8 +4,8 @@
 #include <algorithm>
 
 #include "app/services/checkout_service.h"
-#include "app/services/print_service.h"
-#include "app/services/receipt_reprint.h"
+#include "app/services/printing/print_service.h"
+#include "app/services/printing/receipt_reprint.h"
 
 namespace kestrava {
 namespace {

@@ -1,6 +1,6 @@
 #include "app/models/sale_record.h"
-#include "app/services/print_service.h"
-#include "app/services/receipt_service.h"
+#include "app/services/printing/print_service.h"
+#include "app/services/printing/receipt_service.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 // The period figures as the store sums them, and the calendar ranges they are summed over.
-#include "app/services/insights.h"
-#include "app/services/period_report.h"
+#include "app/services/reports/insights.h"
+#include "app/services/reports/period_report.h"
 #include "core/scoped_time_zone.h"
 #include "core/store_fixture.h"
 

@@ -1,7 +1,7 @@
 // Page breaks in the report documents, read back through their text layer as a person copying
 // or searching the PDF would: every line once, and no heading left alone at a page's foot.
-#include "app/services/report_document.h"
-#include "app/services/report_service.h"
+#include "app/services/reports/report_document.h"
+#include "app/services/reports/report_service.h"
 #include "core/report_pdf_support.h"
 
 #include <gtest/gtest.h>

@@ -1,7 +1,7 @@
 // The three report documents, read back with pdfinfo and pdftotext.
 #include "app/db/database_helper.h"
-#include "app/services/period_report.h"
-#include "app/services/report_service.h"
+#include "app/services/reports/period_report.h"
+#include "app/services/reports/report_service.h"
 #include "core/report_pdf_support.h"
 
 #include <gtest/gtest.h>

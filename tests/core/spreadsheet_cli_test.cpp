@@ -1,6 +1,6 @@
 // kestrava-cli export and import-products, as owners' scripts run them.
 #include "app/db/database_helper.h"
-#include "app/services/csv_reader.h"
+#include "app/services/sheets/csv_reader.h"
 #include "cli_process.h"
 
 #include <gtest/gtest.h>

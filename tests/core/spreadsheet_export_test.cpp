@@ -1,10 +1,10 @@
 // Spreadsheet exports read back: CSV parsed, workbooks opened with xlsx2csv, and the figures
 // compared with the period report's.
-#include "app/services/spreadsheet_export.h"
-#include "app/services/csv_reader.h"
-#include "app/services/csv_writer.h"
-#include "app/services/period_report.h"
-#include "app/services/product_import.h"
+#include "app/services/sheets/spreadsheet_export.h"
+#include "app/services/sheets/csv_reader.h"
+#include "app/services/sheets/csv_writer.h"
+#include "app/services/reports/period_report.h"
+#include "app/services/sheets/product_import.h"
 #include "app/utils/money.h"
 #include "core/scoped_time_zone.h"
 #include "core/store_fixture.h"

@@ -1,4 +1,4 @@
-#include "app/services/sync_container.h"
+#include "app/services/sync/sync_container.h"
 
 #include "sync_fixture.h"
 

@@ -1,5 +1,5 @@
 // Sync files that try to break the importer, the store behind it, or the disk under the saves.
-#include "app/services/sync_stream.h"
+#include "app/services/sync/sync_stream.h"
 
 #include "sync_fixture.h"
 

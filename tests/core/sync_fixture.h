@@ -2,9 +2,9 @@
 
 #include "app/db/database_helper.h"
 #include "app/platform/platform.h"
-#include "app/services/key_manager.h"
-#include "app/services/sync_secret_store.h"
-#include "app/services/sync_service.h"
+#include "app/services/sync/key_manager.h"
+#include "app/services/sync/sync_secret_store.h"
+#include "app/services/sync/sync_service.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 // Customers and suppliers are edited through the same account screen: the new contact details
 // reach the store (the record keeps its id and creation time) and show on the screen at once.
-#include "app/screens/customer_detail_screen.h"
-#include "app/screens/supplier_detail_screen.h"
+#include "app/screens/ledgers/credit/customer_detail_screen.h"
+#include "app/screens/ledgers/suppliers/supplier_detail_screen.h"
 #include "gui/credit_screens_support.h"
 
 #include <QLabel>

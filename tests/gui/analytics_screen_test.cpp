@@ -1,4 +1,4 @@
-#include "app/screens/admin_analytics_screen.h"
+#include "app/screens/reports/admin_analytics_screen.h"
 #include "gui/reports_support.h"
 
 #include <QtCharts/QBarCategoryAxis>

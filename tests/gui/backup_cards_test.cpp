@@ -1,9 +1,9 @@
 #include "shell_support.h"
 
-#include "app/screens/cashup_screen.h"
-#include "app/screens/settings_backup_cards.h"
-#include "app/services/backup_service.h"
-#include "app/ui/app_theme.h"
+#include "app/screens/reports/cashup_screen.h"
+#include "app/screens/settings/settings_backup_cards.h"
+#include "app/services/safety/backup_service.h"
+#include "app/ui/theme/app_theme.h"
 #include "app/ui/snackbar.h"
 
 #include <QDir>

@@ -1,9 +1,9 @@
 // The cashier's cash-up from "Today's Summary", on the small screens shops use, and the till's
 // refusal of a currency whose rate is not set.
-#include "app/screens/cashier_pos_screen.h"
-#include "app/screens/cashup_screen.h"
+#include "app/screens/till/cashier_pos_screen.h"
+#include "app/screens/reports/cashup_screen.h"
 #include "app/services/checkout_service.h"
-#include "app/ui/app_theme.h"
+#include "app/ui/theme/app_theme.h"
 #include "app/ui/snackbar.h"
 #include "gui/pos_test_support.h"
 

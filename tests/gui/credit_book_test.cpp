@@ -1,8 +1,8 @@
-#include "app/screens/cashier_pos_screen.h"
-#include "app/screens/credit_book_screen.h"
-#include "app/screens/customer_detail_screen.h"
-#include "app/screens/money_overview_screen.h"
-#include "app/ui/pos_style.h"
+#include "app/screens/till/cashier_pos_screen.h"
+#include "app/screens/ledgers/credit/credit_book_screen.h"
+#include "app/screens/ledgers/credit/customer_detail_screen.h"
+#include "app/screens/ledgers/money_overview_screen.h"
+#include "app/ui/theme/pos_style.h"
 #include "gui/credit_screens_support.h"
 #include "gui/pos_test_support.h"
 

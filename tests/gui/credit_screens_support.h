@@ -5,8 +5,8 @@
 
 #include "app/db/database_helper.h"
 #include "app/platform/preferences.h"
-#include "app/screens/ledger_list.h"
-#include "app/screens/ledger_widgets.h"
+#include "app/screens/ledgers/ledger_list.h"
+#include "app/screens/ledgers/ledger_widgets.h"
 #include "app/ui/navigation.h"
 #include "app/ui/snackbar.h"
 #include "gui/ledger_dialogs_support.h"

@@ -1,14 +1,14 @@
 // What the administrator is told about the data's safety: damage found after start-up, the
 // offer to restore a damaged database, failed backups and a restore by another program.
 #include "app/db/database_files.h"
-#include "app/services/backup_service.h"
+#include "app/services/safety/backup_service.h"
 #include "app/shell/admin_home_screen.h"
-#include "app/shell/auto_backup.h"
-#include "app/shell/backup_banners.h"
+#include "app/shell/safety/auto_backup.h"
+#include "app/shell/safety/backup_banners.h"
 #include "app/shell/entry.h"
 #include "app/shell/kestrava_app.h"
-#include "app/shell/startup_restore.h"
-#include "app/ui/app_theme.h"
+#include "app/shell/safety/startup_restore.h"
+#include "app/ui/theme/app_theme.h"
 #include "app/ui/placeholder_screen.h"
 #include "app/ui/snackbar.h"
 

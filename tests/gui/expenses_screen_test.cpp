@@ -1,5 +1,5 @@
-#include "app/screens/admin_expenses_screen.h"
-#include "app/ui/pos_style.h"
+#include "app/screens/ledgers/admin_expenses_screen.h"
+#include "app/ui/theme/pos_style.h"
 #include "gui/credit_screens_support.h"
 
 #include <QComboBox>

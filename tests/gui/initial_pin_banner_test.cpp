@@ -1,6 +1,6 @@
 // The administrator's red line while an initial PIN is in use, and the cashier's note.
-#include "app/shell/initial_pin_banner.h"
-#include "app/screens/admin_settings_screen.h"
+#include "app/shell/first_start/initial_pin_banner.h"
+#include "app/screens/settings/admin_settings_screen.h"
 #include "app/shell/admin_home_screen.h"
 #include "app/shell/cashier_home_screen.h"
 #include "app/shell/kestrava_app.h"

@@ -1,5 +1,5 @@
 // The painted ledger list: amounts line up whether or not a row has its bin button.
-#include "app/screens/ledger_list.h"
+#include "app/screens/ledgers/ledger_list.h"
 
 #include <gtest/gtest.h>
 

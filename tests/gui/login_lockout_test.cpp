@@ -1,8 +1,8 @@
 // PIN guessing at the sign-in screen: the lock per account, its countdown, its survival across
 // a new sign-in screen and a clock moved back, and lifting it in Settings.
-#include "app/screens/admin_settings_screen.h"
-#include "app/screens/login_screen.h"
-#include "app/services/pin_lockout.h"
+#include "app/screens/settings/admin_settings_screen.h"
+#include "app/screens/signin/login_screen.h"
+#include "app/services/access/pin_lockout.h"
 #include "build_config.h"
 #include "shell_support.h"
 

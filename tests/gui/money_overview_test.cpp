@@ -1,5 +1,5 @@
-#include "app/screens/money_overview_screen.h"
-#include "app/ui/pos_style.h"
+#include "app/screens/ledgers/money_overview_screen.h"
+#include "app/ui/theme/pos_style.h"
 #include "gui/credit_screens_support.h"
 
 using namespace kestrava;

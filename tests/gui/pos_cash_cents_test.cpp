@@ -1,8 +1,8 @@
 // Cash is taken at the cents the till shows: the total due as shown pays it exactly.
-#include "app/screens/cashier_pos_screen.h"
+#include "app/screens/till/cashier_pos_screen.h"
 #include "app/services/checkout_service.h"
 #include "app/services/demo_seed.h"
-#include "app/ui/checkout_dialogs.h"
+#include "app/ui/dialogs/checkout_dialogs.h"
 #include "gui/pos_test_support.h"
 
 #include <QLabel>

@@ -1,5 +1,5 @@
 #include "app/models/ledger.h"
-#include "app/screens/cashier_pos_screen.h"
+#include "app/screens/till/cashier_pos_screen.h"
 #include "app/ui/snackbar.h"
 #include "gui/pos_test_support.h"
 

@@ -1,8 +1,8 @@
 // The checkout's dialogs as a cashier meets them: Cancel and Enter, the credit picker's
 // selection, the pay-by calendar, button order and what a disabled button looks like.
-#include "app/screens/admin_rates_screen.h"
-#include "app/ui/app_theme.h"
-#include "app/ui/checkout_dialogs.h"
+#include "app/screens/settings/admin_rates_screen.h"
+#include "app/ui/theme/app_theme.h"
+#include "app/ui/dialogs/checkout_dialogs.h"
 #include "gui/pos_test_support.h"
 
 #include <QApplication>

@@ -1,7 +1,7 @@
 // Store, keyring and share errors at the till end in a red message, with the cart kept.
-#include "app/screens/cashier_pos_screen.h"
-#include "app/services/key_manager.h"
-#include "app/services/sync_secret_store.h"
+#include "app/screens/till/cashier_pos_screen.h"
+#include "app/services/sync/key_manager.h"
+#include "app/services/sync/sync_secret_store.h"
 #include "app/ui/snackbar.h"
 #include "gui/pos_test_support.h"
 

@@ -1,7 +1,7 @@
 // The till as a cashier drives it: quick taps, Enter and Space, a scanner typing into the
 // search box, and the keys that complete a sale.
-#include "app/screens/cashier_pos_screen.h"
-#include "app/screens/pos_product_list.h"
+#include "app/screens/till/cashier_pos_screen.h"
+#include "app/screens/till/pos_product_list.h"
 #include "app/ui/snackbar.h"
 #include "gui/pos_test_support.h"
 

@@ -1,6 +1,6 @@
 // The till on the screens of cheap laptops and touch panels, and where its messages appear.
-#include "app/screens/cashier_pos_screen.h"
-#include "app/screens/pos_product_list.h"
+#include "app/screens/till/cashier_pos_screen.h"
+#include "app/screens/till/pos_product_list.h"
 #include "app/shell/cashier_home_screen.h"
 #include "app/ui/snackbar.h"
 #include "gui/pos_test_support.h"

@@ -1,8 +1,8 @@
 // The printed receipt keeps its own page through the system print dialog, and the dialog
 // reads like a normal one under the application's style.
-#include "app/services/print_service.h"
-#include "app/ui/app_theme.h"
-#include "app/ui/desktop_services.h"
+#include "app/services/printing/print_service.h"
+#include "app/ui/theme/app_theme.h"
+#include "app/ui/desktop/desktop_services.h"
 #include "gui/pos_test_support.h"
 
 #include <QApplication>

@@ -1,6 +1,6 @@
 #include "app/models/ledger.h"
-#include "app/screens/cashier_pos_screen.h"
-#include "app/screens/pos_product_list.h"
+#include "app/screens/till/cashier_pos_screen.h"
+#include "app/screens/till/pos_product_list.h"
 #include "app/ui/snackbar.h"
 #include "gui/pos_test_support.h"
 

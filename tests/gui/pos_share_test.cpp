@@ -1,5 +1,5 @@
 // "Share via WhatsApp" on a desktop: the picture goes to the clipboard, and the user is told.
-#include "app/ui/desktop_services.h"
+#include "app/ui/desktop/desktop_services.h"
 #include "gui/pos_test_support.h"
 
 #include <QApplication>

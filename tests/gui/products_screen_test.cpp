@@ -1,10 +1,10 @@
 // The administrator's products tab through its widgets: the stock overview, the rows' marks,
 // the add and edit dialogs with their checks, the pack calculator, and deleting.
-#include "app/screens/admin_products_screen.h"
-#include "app/screens/pack_calculator_panel.h"
-#include "app/screens/product_dialogs.h"
-#include "app/screens/product_list.h"
-#include "app/utils/ledger_format.h"
+#include "app/screens/catalogue/admin_products_screen.h"
+#include "app/screens/catalogue/pack_calculator_panel.h"
+#include "app/screens/catalogue/product_dialogs.h"
+#include "app/screens/catalogue/product_list.h"
+#include "app/utils/ledger/ledger_format.h"
 
 #include "gui/products_support.h"
 

@@ -1,12 +1,12 @@
-#include "app/screens/admin_rates_screen.h"
-#include "app/services/sync_container.h"
-#include "app/services/sync_payloads.h"
-#include "app/services/sync_secret_store.h"
+#include "app/screens/settings/admin_rates_screen.h"
+#include "app/services/sync/sync_container.h"
+#include "app/services/sync/sync_payloads.h"
+#include "app/services/sync/sync_secret_store.h"
 #include "app/shell/admin_home_screen.h"
 #include "app/shell/kestrava_app.h"
-#include "app/ui/app_theme.h"
+#include "app/ui/theme/app_theme.h"
 #include "app/ui/snackbar.h"
-#include "app/utils/ledger_format.h"
+#include "app/utils/ledger/ledger_format.h"
 
 #include "shell_support.h"
 

@@ -1,6 +1,6 @@
 // Voiding from a long history, and coming back to the till afterwards.
-#include "app/screens/cashier_pos_screen.h"
-#include "app/screens/sales_history_screen.h"
+#include "app/screens/till/cashier_pos_screen.h"
+#include "app/screens/reports/sales_history_screen.h"
 #include "app/services/checkout_service.h"
 #include "gui/pos_test_support.h"
 

@@ -1,4 +1,4 @@
-#include "app/screens/sales_history_screen.h"
+#include "app/screens/reports/sales_history_screen.h"
 #include "app/services/checkout_service.h"
 #include "app/ui/snackbar.h"
 #include "gui/pos_test_support.h"

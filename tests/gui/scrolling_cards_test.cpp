@@ -1,10 +1,10 @@
 // On a short screen the summary card is part of the list: it scrolls away with the rows and
 // leaves the room to them, on Products, Expenses and the Credit Book.
-#include "app/screens/admin_expenses_screen.h"
-#include "app/screens/admin_products_screen.h"
-#include "app/screens/credit_book_screen.h"
-#include "app/screens/ledger_list.h"
-#include "app/screens/ledger_widgets.h"
+#include "app/screens/ledgers/admin_expenses_screen.h"
+#include "app/screens/catalogue/admin_products_screen.h"
+#include "app/screens/ledgers/credit/credit_book_screen.h"
+#include "app/screens/ledgers/ledger_list.h"
+#include "app/screens/ledgers/ledger_widgets.h"
 #include "gui/credit_screens_support.h"
 
 #include <QListView>

@@ -1,8 +1,8 @@
 // The settings screen through its cards and dialogs: PINs, cashier accounts, business details,
 // the receipt logo and the paper width.
 #include "app/platform/preferences.h"
-#include "app/screens/admin_rates_screen.h"
-#include "app/screens/admin_settings_screen.h"
+#include "app/screens/settings/admin_rates_screen.h"
+#include "app/screens/settings/admin_settings_screen.h"
 #include "app/ui/snackbar.h"
 #include "build_config.h"
 

@@ -1,10 +1,10 @@
 // The set-up guide on a new database, through its widgets, with the database checked after
 // each step.
 #include "app/utils/money.h"
-#include "app/shell/setup_guide.h"
-#include "app/screens/login_screen.h"
+#include "app/shell/first_start/setup_guide.h"
+#include "app/screens/signin/login_screen.h"
 #include "app/shell/admin_home_screen.h"
-#include "app/shell/initial_pin_banner.h"
+#include "app/shell/first_start/initial_pin_banner.h"
 #include "app/shell/kestrava_app.h"
 #include "build_config.h"
 #include "shell_support.h"

@@ -1,8 +1,8 @@
 // Signing in from the keyboard, and the marks the sign-in screen shares with the till.
 #include "shell_support.h"
 
-#include "app/screens/cashier_pos_screen.h"
-#include "app/screens/login_screen.h"
+#include "app/screens/till/cashier_pos_screen.h"
+#include "app/screens/signin/login_screen.h"
 #include "app/shell/cashier_home_screen.h"
 #include "app/shell/kestrava_app.h"
 #include "build_config.h"

@@ -1,11 +1,11 @@
 #include "shell_support.h"
 
-#include "app/screens/login_screen.h"
+#include "app/screens/signin/login_screen.h"
 #include "app/shell/admin_home_screen.h"
 #include "app/shell/cashier_home_screen.h"
 #include "app/shell/kestrava_app.h"
 #include "app/ui/navigation.h"
-#include "app/ui/widgets.h"
+#include "app/ui/widgets/widgets.h"
 #include "build_config.h"
 
 #include <QAbstractButton>

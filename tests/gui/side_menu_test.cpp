@@ -1,7 +1,7 @@
-#include "app/screens/cashier_pos_screen.h"
-#include "app/screens/pos_side_menu.h"
+#include "app/screens/till/cashier_pos_screen.h"
+#include "app/screens/till/pos_side_menu.h"
 #include "app/services/checkout_service.h"
-#include "app/services/sync_service.h"
+#include "app/services/sync/sync_service.h"
 #include "app/ui/snackbar.h"
 #include "gui/pos_test_support.h"
 

@@ -1,8 +1,8 @@
 // "Import from spreadsheet…" on the products tab, its preview, and "Export spreadsheet" on the
 // reports screen, through the real widgets.
-#include "app/screens/admin_products_screen.h"
-#include "app/screens/admin_reports_screen.h"
-#include "app/screens/product_import_dialog.h"
+#include "app/screens/catalogue/admin_products_screen.h"
+#include "app/screens/reports/admin_reports_screen.h"
+#include "app/screens/catalogue/product_import_dialog.h"
 
 #include "gui/products_support.h"
 

@@ -1,7 +1,7 @@
 // The cashier's stock view: search, the quantity badge's colour, "Low stock", and reloading.
-#include "app/screens/cashier_stock_screen.h"
-#include "app/screens/product_list.h"
-#include "app/ui/pos_style.h"
+#include "app/screens/catalogue/cashier_stock_screen.h"
+#include "app/screens/catalogue/product_list.h"
+#include "app/ui/theme/pos_style.h"
 
 #include "gui/products_support.h"
 

@@ -1,6 +1,6 @@
-#include "app/screens/supplier_detail_screen.h"
-#include "app/screens/suppliers_screen.h"
-#include "app/ui/pos_style.h"
+#include "app/screens/ledgers/suppliers/supplier_detail_screen.h"
+#include "app/screens/ledgers/suppliers/suppliers_screen.h"
+#include "app/ui/theme/pos_style.h"
 #include "gui/credit_screens_support.h"
 
 #include <QToolButton>

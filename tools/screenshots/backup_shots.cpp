@@ -3,16 +3,16 @@
 #include "app/db/database_files.h"
 
 #include "app/db/database_helper.h"
-#include "app/screens/cashup_screen.h"
-#include "app/screens/settings_backup_cards.h"
+#include "app/screens/reports/cashup_screen.h"
+#include "app/screens/settings/settings_backup_cards.h"
 #include "app/platform/platform.h"
-#include "app/services/backup_service.h"
-#include "app/shell/backup_banners.h"
+#include "app/services/safety/backup_service.h"
+#include "app/shell/safety/backup_banners.h"
 #include "app/shell/kestrava_app.h"
-#include "app/shell/startup_restore.h"
+#include "app/shell/safety/startup_restore.h"
 #include "app/ui/navigation.h"
 #include "app/ui/screen.h"
-#include "app/ui/widgets.h"
+#include "app/ui/widgets/widgets.h"
 
 #include <QDir>
 #include <QFile>

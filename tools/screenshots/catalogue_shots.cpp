@@ -1,13 +1,13 @@
 // The catalogue and settings screens: products with low and expiring stock, both product
 // dialogs with the pack calculator open, the cashier's stock view, and the settings.
 #include "app/db/database_helper.h"
-#include "app/screens/admin_products_screen.h"
-#include "app/screens/admin_settings_screen.h"
-#include "app/screens/pack_calculator_panel.h"
-#include "app/screens/product_dialogs.h"
-#include "app/screens/product_import_dialog.h"
+#include "app/screens/catalogue/admin_products_screen.h"
+#include "app/screens/settings/admin_settings_screen.h"
+#include "app/screens/catalogue/pack_calculator_panel.h"
+#include "app/screens/catalogue/product_dialogs.h"
+#include "app/screens/catalogue/product_import_dialog.h"
 #include "app/shell/home_screen.h"
-#include "app/ui/app_theme.h"
+#include "app/ui/theme/app_theme.h"
 #include "app/ui/navigation.h"
 
 #include <QApplication>

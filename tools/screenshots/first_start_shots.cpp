@@ -2,9 +2,9 @@
 // too many wrong PINs, and the administrator's red line about initial PINs, at 1024 x 600 and
 // 1280 x 720. Runs last: it moves the store to a new database of its own.
 #include "app/db/database_helper.h"
-#include "app/screens/login_screen.h"
-#include "app/services/pin_lockout.h"
-#include "app/shell/setup_guide.h"
+#include "app/screens/signin/login_screen.h"
+#include "app/services/access/pin_lockout.h"
+#include "app/shell/first_start/setup_guide.h"
 #include "build_config.h"
 #include "tools/screenshots/shooter.h"
 

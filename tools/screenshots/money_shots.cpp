@@ -2,8 +2,8 @@
 // rates are not set yet (the Rates tab, and the expense it refuses), at 1024 x 600 and
 // 1366 x 768.
 #include "app/db/database_helper.h"
-#include "app/screens/admin_expenses_screen.h"
-#include "app/screens/cashup_screen.h"
+#include "app/screens/ledgers/admin_expenses_screen.h"
+#include "app/screens/reports/cashup_screen.h"
 #include "app/shell/home_screen.h"
 #include "tools/screenshots/shooter.h"
 

@@ -3,12 +3,12 @@
 // summary card has gone up with the rows.
 #include "app/models/app_user.h"
 #include "app/platform/preferences.h"
-#include "app/screens/admin_analytics_screen.h"
-#include "app/screens/admin_expenses_screen.h"
-#include "app/screens/admin_products_screen.h"
-#include "app/screens/cashup_screen.h"
-#include "app/screens/credit_book_screen.h"
-#include "app/screens/ledger_list.h"
+#include "app/screens/reports/admin_analytics_screen.h"
+#include "app/screens/ledgers/admin_expenses_screen.h"
+#include "app/screens/catalogue/admin_products_screen.h"
+#include "app/screens/reports/cashup_screen.h"
+#include "app/screens/ledgers/credit/credit_book_screen.h"
+#include "app/screens/ledgers/ledger_list.h"
 #include "app/shell/home_screen.h"
 
 #include <QListView>

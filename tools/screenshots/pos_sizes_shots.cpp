@@ -2,9 +2,9 @@
 // 1024 x 600, 1280 x 720 and 1366 x 768.
 #include "app/db/database_helper.h"
 #include "app/platform/platform.h"
-#include "app/screens/cashier_pos_screen.h"
+#include "app/screens/till/cashier_pos_screen.h"
 #include "app/shell/home_screen.h"
-#include "app/ui/checkout_dialogs.h"
+#include "app/ui/dialogs/checkout_dialogs.h"
 #include "tools/screenshots/shooter.h"
 
 #include <QDateTime>

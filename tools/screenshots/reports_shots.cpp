@@ -2,13 +2,13 @@
 // the first page of each document.
 #include "app/db/database_helper.h"
 #include "app/platform/platform.h"
-#include "app/screens/admin_analytics_screen.h"
-#include "app/screens/admin_reports_screen.h"
-#include "app/screens/sales_history_report_screen.h"
-#include "app/services/period_report.h"
+#include "app/screens/reports/admin_analytics_screen.h"
+#include "app/screens/reports/admin_reports_screen.h"
+#include "app/screens/reports/sales_history_report_screen.h"
+#include "app/services/reports/period_report.h"
 #include "app/shell/home_screen.h"
 #include "app/ui/navigation.h"
-#include "app/utils/ledger_format.h"
+#include "app/utils/ledger/ledger_format.h"
 #include "tools/screenshots/shooter.h"
 
 #include <QScrollArea>

@@ -1,7 +1,7 @@
 #pragma once
 // What every group of screenshots shares: the window grabber and a short settle.
 #include "app/shell/kestrava_app.h"
-#include "app/ui/app_theme.h"
+#include "app/ui/theme/app_theme.h"
 
 #include <QApplication>
 #include <QDialog>

@@ -1,6 +1,6 @@
 #include "app/ui/dialogs/barcode_input_dialog.h"
 
-#include "app/utils/barcode_input.h"
+#include "app/utils/catalogue/barcode_input.h"
 
 #include <QDialog>
 #include <QHBoxLayout>

@@ -2,7 +2,7 @@
 
 #include "app/db/database_helper.h"
 #include "app/platform/platform.h"
-#include "app/ui/app_theme.h"
+#include "app/ui/theme/app_theme.h"
 
 #include <QCalendarWidget>
 #include <QComboBox>

@@ -1,9 +1,9 @@
 #pragma once
 
-#include "app/ui/date_picker.h"
+#include "app/ui/widgets/date_picker.h"
 
 #include "app/models/ledger.h"
-#include "app/utils/ledger_format.h"
+#include "app/utils/ledger/ledger_format.h"
 
 #include <QDate>
 #include <QDialog>

@@ -2,7 +2,7 @@
 
 #include "app/platform/platform.h"
 #include "app/platform/preferences.h"
-#include "app/ui/app_theme.h"
+#include "app/ui/theme/app_theme.h"
 
 #include <QHBoxLayout>
 #include <QLabel>

@@ -1,0 +1,386 @@
+#include "app/screens/reports/cashup_screen.h"
+
+#include "app/db/database_helper.h"
+#include "app/platform/platform.h"
+#include "app/services/printing/print_service.h"
+#include "app/services/printing/receipt_service.h"
+#include "app/ui/theme/app_theme.h"
+#include "app/ui/guard.h"
+#include "app/ui/snackbar.h"
+#include "app/ui/widgets/widgets.h"
+#include "app/utils/money.h"
+
+#include <QDateEdit>
+#include <QDateTime>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QStandardItemModel>
+#include <QTableView>
+#include <QVBoxLayout>
+
+#include <algorithm>
+
+namespace kestrava {
+
+namespace {
+
+QString css(const QColor& c) {
+    return c.name(QColor::HexRgb);
+}
+
+// The slip's "Printed:" time and the day come from the platform clock, like every other time.
+QDateTime now() {
+    return QDateTime::fromMSecsSinceEpoch(clockNowMs());
+}
+
+QDate today() { return now().date(); }
+
+QString amount(const QString& currency, std::int64_t cents) {
+    return currency + ' ' + centsText(cents);
+}
+
+QString row(const QString& label, const QString& value) {
+    return QStringLiteral(
+               "<tr><td style='padding-right:18px'>%1</td><td align='right'>%2</td></tr>")
+        .arg(label.toHtmlEscaped(), value.toHtmlEscaped());
+}
+
+QString withDollars(const QString& currency, std::int64_t cents, double usdValue) {
+    if (currency == QLatin1String("USD")) return amount(currency, cents);
+    return QStringLiteral("%1  (%2)").arg(amount(currency, cents), usd(usdValue));
+}
+
+// What a typed drawer figure means; the message to show when it means nothing.
+struct TypedCash {
+    std::optional<std::int64_t> cents;
+    QString error;
+};
+
+TypedCash typedCash(const QString& text) {
+    const MoneyInput input = parseMoneyInput(text);
+    if (input.ok()) return {toCents(input.value), {}};
+    if (input.error == MoneyInputError::TooLarge) return {std::nullopt, tooLargeMessage()};
+    return {std::nullopt, QStringLiteral("Enter the amount counted, for example 120.50")};
+}
+
+QList<printing::PrintService::SlipLine> slipOf(const std::vector<CashupLine>& lines) {
+    QList<printing::PrintService::SlipLine> slip;
+    for (const CashupLine& l : lines) {
+        switch (l.kind) {
+            case CashupLine::Title:
+                slip.append({l.text, 14, true, true, false});
+                break;
+            case CashupLine::Heading:
+                slip.append({l.text, 10, true, false, false});
+                break;
+            case CashupLine::Strong:
+                slip.append({l.text, 10, true, false, false});
+                break;
+            case CashupLine::Text:
+                slip.append({l.text, 9, false, false, false});
+                break;
+            case CashupLine::Rule:
+                slip.append({{}, 0, false, false, true});
+                break;
+        }
+    }
+    return slip;
+}
+
+}  // namespace
+
+CashupView::CashupView(std::optional<std::int64_t> cashierId, QWidget* parent)
+    : QWidget(parent), cashierId_(cashierId) {
+    setObjectName(QStringLiteral("cashupView"));
+    build();
+}
+
+void CashupView::build() {
+    auto* root = new QVBoxLayout(this);
+    root->setContentsMargins(0, 0, 0, 0);
+    root->setSpacing(0);
+    // The day and "Print cash-up" stay in sight however far the figures scroll.
+    auto* top = new QHBoxLayout;
+    top->setContentsMargins(20, 12, 20, 4);
+    root->addLayout(top);
+    auto* scroll = new QScrollArea(this);
+    scroll->setWidgetResizable(true);
+    scroll->setFrameShape(QFrame::NoFrame);
+    root->addWidget(scroll, 1);
+    auto* page = new QWidget(scroll);
+    scroll->setWidget(page);
+    auto* col = new QVBoxLayout(page);
+    col->setContentsMargins(20, 8, 20, 20);
+    col->setSpacing(12);
+
+    top->addWidget(makeLabel(QStringLiteral("Day"), "muted", this));
+    day_ = new QDateEdit(today(), this);
+    day_->setObjectName(QStringLiteral("cashupDay"));
+    day_->setCalendarPopup(true);
+    day_->setDisplayFormat(QStringLiteral("yyyy-MM-dd"));
+    day_->setMaximumDate(today());
+    top->addWidget(day_);
+    top->addStretch();
+    auto* printButton = new QPushButton(QStringLiteral("Print cash-up"), this);
+    printButton->setObjectName(QStringLiteral("Print cash-up"));
+    printButton->setAutoDefault(false);
+    top->addWidget(printButton);
+
+    // The three drawers side by side: counted together at the till.
+    boxes_ = new QHBoxLayout;
+    boxes_->setSpacing(12);
+    col->addLayout(boxes_);
+    for (const QString& code :
+         {QStringLiteral("USD"), QStringLiteral("ZAR"), QStringLiteral("ZiG")}) {
+        auto* card = new QFrame(page);
+        card->setProperty("role", "card");
+        card->setObjectName(QStringLiteral("cashup_") + code);
+        auto* grid = new QGridLayout(card);
+        grid->setContentsMargins(18, 14, 18, 14);
+        grid->addWidget(makeLabel(code, "cardHeading", card), 0, 0, 1, 2);
+        CurrencyBox box;
+        box.currency = code;
+        box.figures = new QLabel(card);
+        box.figures->setTextFormat(Qt::RichText);
+        grid->addWidget(box.figures, 1, 0, 1, 2);
+        const auto field = [&](const QString& label, const QString& name, int at) {
+            auto* caption = makeLabel(label, "muted", card);
+            grid->addWidget(caption, at, 0);
+            auto* edit = new QLineEdit(card);
+            edit->setObjectName(name + code);
+            edit->setPlaceholderText(QStringLiteral("e.g. 120.50"));
+            edit->setAccessibleName(label + QLatin1Char(' ') + code);
+            edit->setMaximumWidth(140);
+            caption->setBuddy(edit);
+            grid->addWidget(edit, at, 1, Qt::AlignLeft);
+            return edit;
+        };
+        box.openingFloat = field(QStringLiteral("Opening float"), QStringLiteral("float_"), 2);
+        box.floatError = new QLabel(card);
+        box.floatError->setObjectName(QStringLiteral("floatError_") + code);
+        box.floatError->setProperty("role", QStringLiteral("error"));
+        box.floatError->setWordWrap(true);
+        box.floatError->hide();
+        grid->addWidget(box.floatError, 3, 0, 1, 2);
+        box.counted = field(QStringLiteral("Counted"), QStringLiteral("counted_"), 4);
+        box.difference = new QLabel(card);
+        box.difference->setObjectName(QStringLiteral("difference_") + code);
+        box.difference->setWordWrap(true);
+        grid->addWidget(box.difference, 5, 0, 1, 2);
+        grid->setColumnStretch(1, 1);
+        boxes_->addWidget(card);
+        currencies_.append(box);
+    }
+    for (qsizetype i = 0; i < currencies_.size(); ++i) {
+        connect(currencies_[i].counted, &QLineEdit::textChanged, this,
+                guarded(this, [this, i] { updateDifference(currencies_[i]); }));
+        connect(currencies_[i].openingFloat, &QLineEdit::textChanged, this,
+                guarded(this, [this] { showFigures(); }));
+    }
+
+    auto* totalsCard = new QFrame(page);
+    totalsCard->setProperty("role", "card");
+    auto* tl = new QVBoxLayout(totalsCard);
+    tl->setContentsMargins(18, 14, 18, 14);
+    tl->addWidget(makeLabel(QStringLiteral("DAY"), "cardHeading", totalsCard));
+    totals_ = new QLabel(totalsCard);
+    totals_->setObjectName(QStringLiteral("cashupTotals"));
+    totals_->setTextFormat(Qt::RichText);
+    tl->addWidget(totals_);
+    col->addWidget(totalsCard);
+
+    if (!cashierId_) {
+        auto* peopleCard = new QFrame(page);
+        peopleCard->setProperty("role", "card");
+        auto* pl = new QVBoxLayout(peopleCard);
+        pl->setContentsMargins(18, 14, 18, 14);
+        pl->addWidget(makeLabel(QStringLiteral("BY CASHIER"), "cardHeading", peopleCard));
+        cashierModel_ = new QStandardItemModel(0, 5, this);
+        cashierModel_->setHorizontalHeaderLabels({QStringLiteral("Cashier"),
+                                                  QStringLiteral("Sales"), QStringLiteral("Total"),
+                                                  QStringLiteral("Cash"), QStringLiteral("Voids")});
+        cashiers_ = new QTableView(peopleCard);
+        cashiers_->setObjectName(QStringLiteral("cashupCashiers"));
+        cashiers_->setModel(cashierModel_);
+        cashiers_->verticalHeader()->hide();
+        cashiers_->horizontalHeader()->setSectionResizeMode(0, QHeaderView::Stretch);
+        cashiers_->setEditTriggers(QAbstractItemView::NoEditTriggers);
+        cashiers_->setSelectionMode(QAbstractItemView::NoSelection);
+        cashiers_->setMinimumHeight(140);
+        pl->addWidget(cashiers_);
+        col->addWidget(peopleCard);
+    }
+    col->addStretch();
+
+    connect(day_, &QDateEdit::dateChanged, this, guarded(this, [this] { loadData(); }));
+    connect(printButton, &QPushButton::clicked, this, guarded(this, [this] { print(); }));
+}
+
+void CashupView::setDay(const QDate& day) {
+    if (day_->date() == day)
+        loadData();
+    else
+        day_->setDate(day);
+}
+
+void CashupView::loadData() {
+    cashup_ = buildCashup(DatabaseHelper::instance(), day_->date(), cashierId_);
+    showFigures();
+}
+
+void CashupView::showFigures() {
+    for (CurrencyBox& box : currencies_) {
+        // The float is typed like "Counted"; one that means nothing counts as none, and says so.
+        const QString floatText = box.openingFloat->text().trimmed();
+        const TypedCash opening = floatText.isEmpty() ? TypedCash{0, {}} : typedCash(floatText);
+        box.floatError->setText(opening.error);
+        box.floatError->setVisible(!opening.error.isEmpty());
+        cashup_.setOpeningFloat(box.currency, opening.cents.value_or(0));
+
+        const CurrencyCashup& c = cashup_.currency(box.currency);
+        QString html = QStringLiteral("<table>");
+        html += row(QStringLiteral("Opening float"), amount(c.currency, c.floatCents));
+        html += row(QStringLiteral("Cash taken"), withDollars(c.currency, c.cashCents, c.cashUsd));
+        html += row(QStringLiteral("EcoCash"),
+                    withDollars(c.currency, c.ecocashCents, c.ecocashUsd));
+        html += row(QStringLiteral("Credit given"),
+                    withDollars(c.currency, c.creditCents, c.creditUsd));
+        html += row(QStringLiteral("Voided today (%1)").arg(c.voids),
+                    withDollars(c.currency, c.voidedCents, c.voidedUsd));
+        html += row(QStringLiteral("Cash refunded"), amount(c.currency, c.cashVoidedCents));
+        html += QStringLiteral(
+                    "<tr><td style='padding-right:18px'><b>Expected cash</b></td><td "
+                    "align='right'><b>%1</b></td></tr>")
+                    .arg(amount(c.currency, c.expectedCashCents()).toHtmlEscaped());
+        html += QStringLiteral("</table>");
+        box.figures->setText(html);
+        updateDifference(box);
+    }
+    QString totals = QStringLiteral("<table>");
+    totals += row(QStringLiteral("Sales"), QString::number(cashup_.sales));
+    totals += row(QStringLiteral("Voids today"),
+                  QStringLiteral("%1  (%2)").arg(cashup_.voids).arg(usd(cashup_.voidedUsd)));
+    totals += QStringLiteral(
+                  "<tr><td style='padding-right:18px'><b>Total</b></td><td "
+                  "align='right'><b>%1</b></td></tr>")
+                  .arg(usd(cashup_.totalUsd).toHtmlEscaped());
+    totals += QStringLiteral("</table>");
+    totals_->setText(totals);
+
+    if (cashierModel_) {
+        cashierModel_->removeRows(0, cashierModel_->rowCount());
+        for (const CashierCashup& p : cashup_.cashiers) {
+            QList<QStandardItem*> items{
+                new QStandardItem(p.name.isEmpty() ? QStringLiteral("ID %1").arg(p.cashierId)
+                                                   : p.name),
+                new QStandardItem(QString::number(p.sales)),
+                new QStandardItem(usd(p.totalUsd)), new QStandardItem(usd(p.cashUsd)),
+                new QStandardItem(QString::number(p.voids))};
+            for (int i = 1; i < items.size(); ++i)
+                items[i]->setTextAlignment(Qt::AlignRight | Qt::AlignVCenter);
+            cashierModel_->appendRow(items);
+        }
+    }
+}
+
+void CashupView::updateDifference(CurrencyBox& box) {
+    const QString text = box.counted->text().trimmed();
+    if (text.isEmpty()) {
+        box.difference->clear();
+        return;
+    }
+    const TypedCash counted = typedCash(text);
+    if (!counted.cents) {
+        box.difference->setText(counted.error);
+        box.difference->setStyleSheet(QStringLiteral("color: %1;").arg(css(AppTheme::error())));
+        return;
+    }
+    const std::int64_t diff =
+        *counted.cents - cashup_.currency(box.currency).expectedCashCents();
+    const QString value = amount(box.currency, diff < 0 ? -diff : diff);
+    if (diff == 0) {
+        box.difference->setText(QStringLiteral("Drawer matches"));
+        box.difference->setStyleSheet(
+            QStringLiteral("color: %1; font-weight: 700;").arg(css(AppTheme::success())));
+    } else if (diff > 0) {
+        box.difference->setText(QStringLiteral("Over by ") + value);
+        box.difference->setStyleSheet(
+            QStringLiteral("color: %1; font-weight: 700;").arg(css(AppTheme::warning())));
+    } else {
+        box.difference->setText(QStringLiteral("Short by ") + value);
+        box.difference->setStyleSheet(
+            QStringLiteral("color: %1; font-weight: 700;").arg(css(AppTheme::error())));
+    }
+}
+
+QString CashupView::differenceText(const QString& currency) const {
+    for (const CurrencyBox& box : currencies_)
+        if (box.currency == currency) return box.difference->text();
+    return {};
+}
+
+QLineEdit* CashupView::countedField(const QString& currency) const {
+    for (const CurrencyBox& box : currencies_)
+        if (box.currency == currency) return box.counted;
+    return nullptr;
+}
+
+QLineEdit* CashupView::floatField(const QString& currency) const {
+    for (const CurrencyBox& box : currencies_)
+        if (box.currency == currency) return box.openingFloat;
+    return nullptr;
+}
+
+QByteArray CashupView::slipPdf(int paperWidthMm) const {
+    const QString business = DatabaseHelper::instance().getBusinessSettings().businessName;
+    return printing::PrintService::buildSlipPdf(
+        slipOf(cashupLines(cashup_, business, now())), paperWidthMm);
+}
+
+void CashupView::print() {
+    const QString business = DatabaseHelper::instance().getBusinessSettings().businessName;
+    const auto lines = cashupLines(cashup_, business, now());
+    const bool printed = printing::PrintService::printSlip(
+        slipOf(lines), printing::PrintService::getPaperWidthMm(), QStringLiteral("Cash-up"));
+    if (!printed) showSnack(this, QStringLiteral("Print failed"), SnackKind::Error);
+}
+
+CashupScreen::CashupScreen(QWidget* parent) : Screen(parent) {
+    setObjectName(QStringLiteral("CashupScreen"));
+    auto* root = new QVBoxLayout(this);
+    root->setContentsMargins(0, 0, 0, 0);
+    root->setSpacing(0);
+    root->addWidget(makeTitleBar(QStringLiteral("Cash-up"), this));
+    view_ = new CashupView(std::nullopt, this);
+    root->addWidget(view_, 1);
+    runGuarded(this, [this] { loadData(); });
+}
+
+void CashupScreen::loadData() {
+    view_->loadData();
+}
+
+CashupDialog::CashupDialog(std::int64_t cashierId, QWidget* parent) : QDialog(parent) {
+    setWindowTitle(QStringLiteral("Cash-up"));
+    // Wide enough for the three drawers side by side, never wider or taller than the window.
+    const QWidget* window = parent ? parent->window() : nullptr;
+    const QSize room = window ? window->size() : QSize(1024, 600);
+    resize(std::min(1000, std::max(room.width() - 24, 640)),
+           std::min(680, std::max(room.height() - 24, 420)));
+    auto* root = new QVBoxLayout(this);
+    root->setContentsMargins(0, 0, 0, 8);
+    view_ = new CashupView(cashierId, this);
+    root->addWidget(view_, 1);
+    auto* close = new QPushButton(QStringLiteral("Close"), this);
+    close->setAutoDefault(false);
+    root->addWidget(close, 0, Qt::AlignRight);
+    connect(close, &QPushButton::clicked, this, guarded(this, [this] { accept(); }));
+    runGuarded(this, [this] { view_->loadData(); });
+}
+
+}  // namespace kestrava

@@ -1,0 +1,130 @@
+#include "app/screens/till/pos_cart_strip.h"
+
+#include "app/services/checkout_service.h"
+#include "app/ui/theme/pos_style.h"
+
+#include <QFrame>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+namespace kestrava {
+
+namespace {
+
+// A name label that elides instead of widening the row.
+class ElidedLabel : public QLabel {
+public:
+    ElidedLabel(const QString& text, QWidget* parent) : QLabel(parent), full_(text) {
+        setMinimumWidth(40);
+        setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+        setToolTip(text);
+        setAccessibleDescription(text);
+    }
+
+protected:
+    void resizeEvent(QResizeEvent* e) override {
+        QLabel::resizeEvent(e);
+        setText(fontMetrics().elidedText(full_, Qt::ElideRight, width()));
+    }
+
+private:
+    QString full_;
+};
+
+QToolButton* roundButton(const QString& glyph, const QString& name, const QColor& colour,
+                         QWidget* parent) {
+    auto* b = new QToolButton(parent);
+    b->setText(glyph);
+    b->setAccessibleName(name);
+    b->setToolTip(name);
+    b->setObjectName(name);
+    b->setFixedSize(30, 30);
+    b->setCursor(Qt::PointingHandCursor);
+    b->setStyleSheet(QStringLiteral("QToolButton { border: 1px solid %1; border-radius: 15px; "
+                                    "color: %1; font-size: 16px; font-weight: bold; "
+                                    "background: transparent; }"
+                                    "QToolButton:hover { background: %2; }")
+                         .arg(pos::cssColour(colour),
+                              pos::cssColour(pos::blend(pos::kCard, colour, 0.25))));
+    return b;
+}
+
+}  // namespace
+
+PosCartStrip::PosCartStrip(QWidget* parent) : QScrollArea(parent) {
+    setObjectName(QStringLiteral("cartStrip"));
+    setWidgetResizable(true);
+    setFrameShape(QFrame::NoFrame);
+    setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    setMaximumHeight(kMaxHeight);
+    body_ = new QWidget(this);
+    body_->setObjectName(QStringLiteral("cartBody"));
+    rows_ = new QVBoxLayout(body_);
+    rows_->setContentsMargins(0, 0, 0, 0);
+    rows_->setSpacing(6);
+    setWidget(body_);
+}
+
+void PosCartStrip::setCart(const QList<CartItem>& cart,
+                           std::optional<std::int64_t> flashProductId) {
+    // The old rows go later: the button that asked for this change may still be emitting.
+    while (QLayoutItem* item = rows_->takeAt(0)) {
+        if (QWidget* w = item->widget()) {
+            w->hide();
+            w->setParent(nullptr);
+            w->deleteLater();
+        }
+        delete item;
+    }
+    for (int i = 0; i < cart.size(); ++i) {
+        const CartItem& line = cart.at(i);
+        auto* row = new QFrame(body_);
+        row->setObjectName(QStringLiteral("cartLine"));
+        const bool flash = flashProductId && line.product.id == flashProductId;
+        row->setStyleSheet(
+            QStringLiteral("QFrame#cartLine { background: %1; border: 1px solid %2; "
+                           "border-radius: 10px; }")
+                .arg(pos::cssColour(flash ? pos::flashFill() : pos::selectedFill()),
+                     pos::cssColour(pos::blend(pos::kCard, pos::kAccent, 0.5))));
+        auto* h = new QHBoxLayout(row);
+        h->setContentsMargins(12, 5, 8, 5);
+        h->setSpacing(8);
+        auto* name = new ElidedLabel(line.product.name, row);
+        name->setObjectName(QStringLiteral("cartName"));
+        name->setStyleSheet(QStringLiteral("font-weight: 600;"));
+        h->addWidget(name, 1);
+        auto* minus = roundButton(QStringLiteral("\u2212"), QStringLiteral("Decrease"),
+                                  pos::kText, row);
+        auto* qty = new QLabel(QString::number(line.qty), row);
+        qty->setObjectName(QStringLiteral("cartQty"));
+        qty->setAlignment(Qt::AlignCenter);
+        qty->setMinimumWidth(34);
+        qty->setStyleSheet(QStringLiteral("background: %1; color: %2; border-radius: 11px; "
+                                          "padding: 2px 8px; font-weight: bold;")
+                               .arg(pos::cssColour(pos::kAccent), pos::cssColour(pos::kBackground)));
+        auto* plus = roundButton(QStringLiteral("+"), QStringLiteral("Increase"), pos::kText, row);
+        auto* amount = new QLabel(QStringLiteral("$") + centsMoney(line.lineTotalUsd()), row);
+        amount->setObjectName(QStringLiteral("cartAmount"));
+        amount->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+        amount->setMinimumWidth(80);
+        amount->setStyleSheet(QStringLiteral("font-weight: bold;"));
+        auto* remove = roundButton(QStringLiteral("\u00D7"), QStringLiteral("Remove"), pos::kRed, row);
+        h->addWidget(minus);
+        h->addWidget(qty);
+        h->addWidget(plus);
+        h->addWidget(amount);
+        h->addWidget(remove);
+        connect(minus, &QToolButton::clicked, this, [this, i] { emit decrementRequested(i); });
+        connect(plus, &QToolButton::clicked, this, [this, i] { emit incrementRequested(i); });
+        connect(remove, &QToolButton::clicked, this, [this, i] { emit removeRequested(i); });
+        rows_->addWidget(row);
+    }
+    rows_->addStretch();
+    // As tall as the lines need, up to the maximum.
+    const int lineHeight = 44;
+    setFixedHeight(std::min<int>(kMaxHeight, static_cast<int>(cart.size()) * (lineHeight + 6)));
+}
+
+}  // namespace kestrava

@@ -1,0 +1,67 @@
+#include "app/services/printing/receipt_reprint.h"
+
+#include "app/db/database_helper.h"
+#include "app/db/sqlite.h"
+
+namespace kestrava {
+
+ReceiptInputs reprintInputs(const QList<SaleRecord>& rows,
+                            const QMap<std::int64_t, QString>& productNames,
+                            const QString& cashierName, const QString& creditCustomer,
+                            const QDateTime& reprintedAt) {
+    ReceiptInputs in;
+    in.reprintedAt = reprintedAt;
+    if (rows.isEmpty()) return in;
+    const SaleRecord& first = rows.first();
+    in.cashierId = first.cashierId;
+    in.cashierName = cashierName;
+    in.currency = first.currencyUsed;
+    in.saleTime = QDateTime::fromMSecsSinceEpoch(first.timestamp);
+    if (first.ecocashCode == QLatin1String(kPaymentCash)) {
+        in.paymentMethod = QString::fromLatin1(kPaymentCash);
+    } else if (first.ecocashCode == QLatin1String(kPaymentCredit)) {
+        in.paymentMethod = QString::fromLatin1(kPaymentCredit);
+        in.paymentDetail = creditCustomer;
+    } else {
+        in.paymentMethod = QString::fromLatin1(kPaymentEcoCash);
+        in.paymentDetail = first.ecocashCode;
+    }
+    for (const SaleRecord& r : rows) {
+        CartItem item;
+        item.product.id = r.productId;
+        item.product.name = productNames.value(r.productId, QStringLiteral("Unknown product"));
+        // The price it was sold at, whatever the catalogue says today.
+        item.product.retailPriceUsd =
+            r.qty != 0 ? r.totalUsdEquiv / static_cast<double>(r.qty) : r.totalUsdEquiv;
+        item.qty = r.qty;
+        in.items << item;
+        in.voided << r.voided;
+        if (!r.voided) in.total += r.totalUsdEquiv * r.rateAtSale;
+    }
+    return in;
+}
+
+ReceiptInputs reprintInputs(DatabaseHelper& store, const QList<SaleRecord>& rows,
+                            const QDateTime& reprintedAt) {
+    DatabaseHelper::ReadSnapshot snapshot(store);
+    QMap<std::int64_t, QString> products;
+    for (const Product& p : store.getProducts())
+        if (p.id) products[*p.id] = p.name;
+    QString cashier;
+    QString customer;
+    if (!rows.isEmpty()) {
+        for (const AppUser& u : store.getAllUsers())
+            if (u.id == rows.first().cashierId) cashier = u.name;
+        if (rows.first().ecocashCode == QLatin1String(kPaymentCredit) && rows.first().saleGroupId) {
+            const QString group = *rows.first().saleGroupId;
+            auto q = snapshot.connection().prepare(
+                "SELECT c.name FROM credit_entries e JOIN customers c ON c.id = e.customer_id "
+                "WHERE e.sale_group_id = ? AND e.type = 'SALE' ORDER BY e.id LIMIT 1");
+            q.bind(1, group);
+            if (q.step()) customer = q.text(0);
+        }
+    }
+    return reprintInputs(rows, products, cashier, customer, reprintedAt);
+}
+
+}  // namespace kestrava

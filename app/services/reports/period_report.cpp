@@ -1,0 +1,183 @@
+#include "app/services/reports/period_report.h"
+
+#include "app/db/database_helper.h"
+
+#include <algorithm>
+#include <cmath>
+#include <stdexcept>
+
+namespace kestrava {
+
+namespace {
+
+// SQLite keeps an infinity as it is and a NaN as NULL; anything past the largest double is one.
+#define NOT_FINITE(x) "(" x " IS NULL OR abs(" x ") > 1.7976931348623157e308)"
+
+// The first stored row whose amount is not a finite number, as words for the owner.
+QString nonFiniteRow(DatabaseHelper& store, const DateRange& range) {
+    QString found;
+    DatabaseHelper::ReadSnapshot snapshot(store);
+    db::Connection& conn = snapshot.connection();
+    const auto first = [&](const char* sql, bool ranged) {
+        if (!found.isEmpty()) return false;
+        auto s = conn.prepare(sql);
+        if (ranged) s.bind(1, range.startMs).bind(2, range.endMs);
+        if (!s.step()) return false;
+        found = QStringLiteral("%1 \"%2\"").arg(s.text(0), s.isNull(1) ? QString() : s.text(1));
+        return true;
+    };
+    first("SELECT 'Expense #' || id, description FROM expenses WHERE timestamp >= ?1 AND "
+          "timestamp < ?2 AND " NOT_FINITE("amount_usd_equiv") " ORDER BY timestamp LIMIT 1",
+          true);
+    first("SELECT 'Sale line ' || COALESCE(sale_uuid, '#' || rowid), "
+          "datetime(timestamp / 1000, 'unixepoch', 'localtime') FROM sales "
+          "WHERE timestamp >= ?1 AND timestamp < ?2 AND (" NOT_FINITE("total_usd_equiv")
+          " OR " NOT_FINITE("total_usd_equiv * rate_at_sale") ") ORDER BY timestamp LIMIT 1",
+          true);
+    first("SELECT 'Credit entry #' || id, description FROM credit_entries "
+          "WHERE " NOT_FINITE("amount_usd") " ORDER BY timestamp LIMIT 1",
+          false);
+    first("SELECT 'Supplier entry #' || id, description FROM supplier_entries "
+          "WHERE " NOT_FINITE("amount_usd") " ORDER BY timestamp LIMIT 1",
+          false);
+    first("SELECT 'Product #' || id, name FROM products WHERE "
+          NOT_FINITE("retail_price_usd * qty_stock") " OR (cost_price_usd IS NOT NULL AND "
+          NOT_FINITE("cost_price_usd * qty_stock") ") ORDER BY id LIMIT 1",
+          false);
+    return found;
+}
+
+#undef NOT_FINITE
+
+bool finite(std::initializer_list<double> values) {
+    for (double v : values)
+        if (!std::isfinite(v)) return false;
+    return true;
+}
+
+// A sum that met an amount which is not a number means nothing: say which row it was instead
+// of printing a figure.
+void refuseNonFinite(DatabaseHelper& store, const DateRange& range, bool ok) {
+    if (ok) return;
+    const QString row = nonFiniteRow(store, range);
+    if (row.isEmpty())
+        throw std::runtime_error("the amounts of this period are too large to add up");
+    throw std::runtime_error(
+        (row + QStringLiteral(" has an amount that is not a number: correct or delete it, then "
+                              "make the report again"))
+            .toStdString());
+}
+
+}  // namespace
+
+PeriodSummary loadPeriodSummary(DatabaseHelper& store, const DateRange& range) {
+    const DatabaseHelper::ReadSnapshot snapshot(store);
+    PeriodSummary summary;
+    summary.range = range;
+    summary.sales = store.getSalesTotalsBetween(range.startMs, range.endMs);
+    summary.expenses = store.getExpenseTotalsBetween(range.startMs, range.endMs);
+    refuseNonFinite(store, range,
+                    finite({summary.sales.completedTotal, summary.sales.voidedTotal,
+                            summary.expenses.total}));
+    return summary;
+}
+
+PeriodReport loadPeriodReport(DatabaseHelper& store, ReportPeriod period, const DateRange& range) {
+    // Nine statements, one moment: another program's sale in between would make the cashier
+    // lines disagree with the total.
+    const DatabaseHelper::ReadSnapshot snapshot(store);
+    PeriodReport r;
+    r.periodName = periodName(period);
+    r.range = range;
+    r.sales = store.getSalesTotalsBetween(range.startMs, range.endMs);
+    r.expenses = store.getExpenseTotalsBetween(range.startMs, range.endMs);
+    r.credit = store.getCreditTotalsBetween(range.startMs, range.endMs);
+    r.cashiers = store.getCashierTotalsBetween(range.startMs, range.endMs);
+    r.collected = store.getCollectedByCurrencyBetween(range.startMs, range.endMs, false);
+    r.voidedCollected = store.getCollectedByCurrencyBetween(range.startMs, range.endMs, true);
+    r.owedToYou = store.getTotalOwedToUs();
+    r.youOwe = store.getTotalWeOwe();
+    r.stock = store.getStockTotals();
+    bool ok = finite({r.sales.completedTotal, r.sales.voidedTotal, r.sales.creditTotal,
+                      r.expenses.total, r.credit.payments, r.owedToYou, r.youOwe, r.stock.atCost,
+                      r.stock.atRetail});
+    for (const auto* list : {&r.collected, &r.voidedCollected})
+        for (const CurrencyAmount& a : *list) ok = ok && std::isfinite(a.amount);
+    for (const CashierTotal& t : r.cashiers) ok = ok && std::isfinite(t.total);
+    refuseNonFinite(store, range, ok);
+    return r;
+}
+
+DailyHistory loadDailyHistory(DatabaseHelper& store, const QDate& day) {
+    const DatabaseHelper::ReadSnapshot snapshot(store);
+    const DateRange range = dayRange(day);
+    DailyHistory h;
+    h.day = day;
+    h.sales = store.getSalesTotalsBetween(range.startMs, range.endMs);
+    h.products = store.getSalesBreakdownBetween(range.startMs, range.endMs).products;
+    // Highest revenue first; products sold alike keep the order they were first sold in.
+    std::stable_sort(
+        h.products.begin(), h.products.end(),
+        [](const ProductTotal& a, const ProductTotal& b) { return a.revenue > b.revenue; });
+    h.voided = store.getVoidedSalesBetween(range.startMs, range.endMs);
+    h.cashiers = store.getCashierTotalsBetween(range.startMs, range.endMs);
+    h.expenses = store.getExpensesBetween(range.startMs, range.endMs);
+    h.expenseTotals = store.getExpenseTotalsBetween(range.startMs, range.endMs);
+    h.credit = store.getCreditTotalsBetween(range.startMs, range.endMs);
+    return h;
+}
+
+WeeklySummary loadWeeklySummary(DatabaseHelper& store, const QDate& anyDayOfWeek) {
+    const DatabaseHelper::ReadSnapshot snapshot(store);
+    const DateRange range = weekRange(anyDayOfWeek);
+    WeeklySummary week{range.firstDay, range.lastDay, {}};
+    for (QDate d = range.firstDay; d <= range.lastDay; d = d.addDays(1)) {
+        const DateRange day = dayRange(d);
+        week.days.append({d, store.getSalesTotalsBetween(day.startMs, day.endMs),
+                          store.getExpenseTotalsBetween(day.startMs, day.endMs)});
+    }
+    return week;
+}
+
+NameMap userNames(const QList<AppUser>& users) {
+    NameMap names;
+    for (const AppUser& u : users)
+        if (u.id) names.insert(*u.id, u.name);
+    return names;
+}
+
+NameMap productNames(const QList<Product>& products) {
+    NameMap names;
+    for (const Product& p : products)
+        if (p.id) names.insert(*p.id, p.name);
+    return names;
+}
+
+ReportFile makePeriodReportFile(DatabaseHelper& store, ReportPeriod period, const DateRange& range,
+                                std::int64_t nowMs) {
+    const DatabaseHelper::ReadSnapshot snapshot(store);
+    const BusinessSettings settings = store.getBusinessSettings();
+    const NameMap users = userNames(store.getAllUsers());
+    const PeriodReport report = loadPeriodReport(store, period, range);
+    return {ReportService::buildReportPdf(settings, users, report),
+            ReportService::reportFileName(periodName(period), nowMs)};
+}
+
+ReportFile makeDailyHistoryFile(DatabaseHelper& store, const QDate& day) {
+    const DatabaseHelper::ReadSnapshot snapshot(store);
+    const BusinessSettings settings = store.getBusinessSettings();
+    const NameMap products = productNames(store.getProducts());
+    const NameMap users = userNames(store.getAllUsers());
+    return {ReportService::buildDailySalesHistoryPdf(settings, users, products,
+                                                     loadDailyHistory(store, day)),
+            ReportService::dailyHistoryFileName(day)};
+}
+
+ReportFile makeWeeklySummaryFile(DatabaseHelper& store, const QDate& anyDayOfWeek) {
+    const DatabaseHelper::ReadSnapshot snapshot(store);
+    const WeeklySummary week = loadWeeklySummary(store, anyDayOfWeek);
+    return {ReportService::buildWeeklySalesSummaryPdf(store.getBusinessSettings(), week),
+            ReportService::weeklySummaryFileName(week.weekStart)};
+}
+
+}  // namespace kestrava

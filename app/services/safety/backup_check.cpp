@@ -1,0 +1,244 @@
+// Whether a file is a backup this program can restore.
+#include "app/db/database_files.h"
+#include "app/db/database_helper.h"
+#include "app/db/schema.h"
+#include "app/services/safety/internal/backup_internal.h"
+
+#include <QFileInfo>
+
+namespace kestrava {
+
+using backup_detail::tableCounts;
+
+namespace {
+
+// Column names of every table of the current version, from a new file made in memory: the
+// shape a restored file must have, so that every store statement finds its columns.
+const QMap<QString, QStringList>& expectedColumns() {
+    static const QMap<QString, QStringList> columns = [] {
+        sqlite3* handle = nullptr;
+        sqlite3_open(":memory:", &handle);
+        db::Connection conn(handle);
+        db::createSchema(conn, QString(), QString(), [] { return std::int64_t{0}; });
+        QMap<QString, QStringList> result;
+        auto tables = conn.prepare(
+            "SELECT name FROM sqlite_master WHERE type = 'table' AND name NOT LIKE 'sqlite_%'");
+        while (tables.step()) result.insert(tables.text(0), {});
+        for (auto it = result.begin(); it != result.end(); ++it) {
+            auto cols = conn.prepare("SELECT name FROM pragma_table_info(?) ORDER BY cid");
+            cols.bind(1, it.key());
+            while (cols.step()) it.value() << cols.text(0);
+        }
+        return result;
+    }();
+    return columns;
+}
+
+// What is missing or different, or nothing when every table has exactly its columns.
+std::optional<QString> shapeProblem(db::Connection& conn) {
+    const auto& expected = expectedColumns();
+    for (auto it = expected.begin(); it != expected.end(); ++it) {
+        auto cols = conn.prepare("SELECT name FROM pragma_table_info(?) ORDER BY cid");
+        cols.bind(1, it.key());
+        QStringList found;
+        while (cols.step()) found << cols.text(0);
+        if (found.isEmpty()) return QStringLiteral("it has no %1 table").arg(it.key());
+        if (found != it.value())
+            return QStringLiteral("the %1 table has the columns %2 instead of %3")
+                .arg(it.key(), found.join(','), it.value().join(','));
+    }
+    return std::nullopt;
+}
+
+QString shopName(db::Connection& conn) {
+    try {
+        auto s = conn.prepare("SELECT business_name FROM business_settings WHERE id = 1");
+        if (s.step() && !s.text(0).trimmed().isEmpty()) return s.text(0);
+    } catch (const db::DbError&) {
+    }
+    return QStringLiteral("Kestrava");
+}
+
+// A progress callback for one stretch [from, from + span) of the thousand.
+JournalProgress stretch(const BackupProgress& progress, std::int64_t from, std::int64_t span) {
+    if (!progress) return {};
+    return [progress, from, span](std::int64_t done, std::int64_t total) {
+        progress(from + (total > 0 ? done * span / total : 0), 1000);
+    };
+}
+
+const QString& damagedWords() {
+    static const QString words =
+        QStringLiteral("This backup is damaged and cannot be used. Choose an older backup.");
+    return words;
+}
+
+}  // namespace
+
+namespace backup_detail {
+
+QMap<QString, std::int64_t> tableCounts(db::Connection& conn) {
+    QStringList tables;
+    {
+        auto s = conn.prepare(
+            "SELECT name FROM sqlite_master WHERE type = 'table' AND name NOT LIKE 'sqlite_%'");
+        while (s.step()) tables << s.text(0);
+    }
+    QMap<QString, std::int64_t> counts;
+    for (const QString& t : tables) {
+        auto s = conn.prepare(("SELECT count(*) FROM " + db::quotedName(t)).constData());
+        s.step();
+        counts.insert(t, s.int64(0));
+    }
+    return counts;
+}
+
+BackupCheck checkOpen(db::Connection& conn,
+                      const std::optional<QMap<QString, std::int64_t>>& counts, bool full,
+                      const BackupProgress& progress, std::int64_t from, std::int64_t span) {
+    BackupCheck c;
+    try {
+        try {
+            conn.exec("SELECT count(*) FROM sqlite_master");
+        } catch (const db::DbError& e) {
+            c.reason = e.isCorruption() && (e.code() & 0xff) == SQLITE_CORRUPT
+                           ? damagedWords()
+                           : QStringLiteral("This file is not a Kestrava backup.");
+            c.detail = QString::fromUtf8(e.what());
+            return c;
+        }
+        c.identity = readIdentity(conn);
+        std::int64_t version = 0;
+        {
+            auto v = conn.prepare("PRAGMA user_version");
+            v.step();
+            version = v.int64(0);
+        }
+        if (version > kSchemaVersion) {
+            c.newerVersion = true;
+            c.reason = QStringLiteral(
+                "This backup was made by a newer version of Kestrava. "
+                "Update Kestrava on this computer, then restore it.");
+            c.detail = QStringLiteral("database version %1; this program reads up to %2")
+                           .arg(version)
+                           .arg(kSchemaVersion);
+            return c;
+        }
+        if (version < 1) {
+            c.reason = QStringLiteral("This file is not a Kestrava backup.");
+            c.detail = QStringLiteral("it has no database version");
+            return c;
+        }
+        // An older version is brought up to date before a restore checks it; here only what
+        // does not depend on the version is checked.
+        const bool current = version == kSchemaVersion;
+        if (current) {
+            if (const auto problem = shapeProblem(conn)) {
+                c.reason = QStringLiteral(
+                    "This file does not hold the tables of a Kestrava "
+                    "backup, so it cannot be restored.");
+                c.detail = *problem;
+                return c;
+            }
+        }
+        conn.exec("BEGIN");
+        if (full) {
+            auto ic = conn.prepare("PRAGMA integrity_check(1)");
+            const QString verdict = ic.step() ? ic.text(0) : QString();
+            if (verdict != QLatin1String("ok")) {
+                c.reason = damagedWords();
+                c.detail = QStringLiteral("integrity check: %1").arg(verdict);
+                return c;
+            }
+            if (progress) progress(from + span / 5, 1000);
+        }
+        if (counts) {
+            const auto copied = tableCounts(conn);
+            for (auto it = counts->begin(); it != counts->end(); ++it) {
+                if (copied.value(it.key(), -1) != it.value()) {
+                    c.reason = QStringLiteral("The copy does not hold all the data.");
+                    c.detail = QStringLiteral("%1: %2 of %3 rows")
+                                   .arg(it.key())
+                                   .arg(copied.value(it.key(), 0))
+                                   .arg(it.value());
+                    return c;
+                }
+            }
+        }
+        {
+            auto s = conn.prepare("SELECT count(*) FROM sales");
+            s.step();
+            c.sales = s.int64(0);
+        }
+        conn.exec("COMMIT");
+        if (full && current) {
+            c.journal = checkSalesJournal(conn.handle(),
+                                          stretch(progress, from + span / 5, span - span / 5));
+            if (!c.journal->intact()) {
+                c.detail = c.journal->summary();
+                return c;  // reason stays empty: only the journal is broken
+            }
+        }
+        c.ok = true;
+    } catch (const db::DbError& e) {
+        c.reason = e.isCorruption() ? damagedWords()
+                                    : QStringLiteral("This file cannot be read as a backup.");
+        c.detail = QString::fromUtf8(e.what());
+    }
+    return c;
+}
+
+}  // namespace backup_detail
+
+BackupCheck BackupService::checkFile(const QString& path,
+                                     const std::optional<QMap<QString, std::int64_t>>& counts,
+                                     const BackupProgress& progress) {
+    BackupCheck c;
+    if (!QFileInfo(path).isFile()) {
+        c.reason = QStringLiteral("The file is no longer there.");
+        c.detail = QStringLiteral("the file does not exist");
+        return c;
+    }
+    if (!db::readFileHeader(path).isDatabase) {
+        c.reason = QStringLiteral("This file is not a Kestrava backup.");
+        c.detail = QStringLiteral("it is not a database");
+        return c;
+    }
+    try {
+        db::Connection conn = db::openForReading(path);
+        return backup_detail::checkOpen(conn, counts, true, progress, 0, 1000);
+    } catch (const db::DbError& e) {
+        c.reason = QStringLiteral("This file cannot be read as a backup.");
+        c.detail = QString::fromUtf8(e.what());
+    }
+    return c;
+}
+
+namespace backup_detail {
+
+// For the list: reads a backup the way the check does, without the long parts.
+void inspectBackup(BackupFile& f) {
+    const db::FileHeader header = db::readFileHeader(f.path);
+    if (f.identity == 0) f.identity = header.applicationId;
+    if (!header.isDatabase) {
+        f.problem = QStringLiteral("Not a Kestrava backup");
+        return;
+    }
+    if (header.userVersion > kSchemaVersion) {
+        f.problem = QStringLiteral("Made by a newer version of Kestrava");
+        return;
+    }
+    try {
+        db::Connection conn = db::openForReading(f.path);
+        auto s = conn.prepare("SELECT count(*) FROM sales");
+        if (s.step()) f.sales = s.int64(0);
+        f.shopName = shopName(conn);
+    } catch (const db::DbError& e) {
+        f.problem = e.isCorruption() ? QStringLiteral("Damaged, cannot be used")
+                                     : QStringLiteral("Cannot be read");
+    }
+}
+
+}  // namespace backup_detail
+
+}  // namespace kestrava

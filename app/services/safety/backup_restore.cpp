@@ -1,0 +1,360 @@
+// Restoring a backup in place, and the page copy shared with taking one.
+#include "app/db/database_files.h"
+#include "app/db/database_helper.h"
+#include "app/platform/platform.h"
+#include "app/services/safety/internal/backup_internal.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+#include <chrono>
+#include <thread>
+
+#ifndef Q_OS_WIN
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cstdio>
+#endif
+
+namespace kestrava {
+
+using namespace backup_detail;
+
+namespace {
+
+// Puts a file being written on the disk a few megabytes at a time. Left to the end, a copy of
+// hundreds of megabytes is flushed in one go, and a sale committed meanwhile waits behind all
+// of it (its own flush of the journal cannot finish before the copy's data is out).
+class WritePacer {
+  public:
+    explicit WritePacer(const QString& path) {
+#ifndef Q_OS_WIN
+        if (!path.isEmpty())
+            fd_ = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC);
+#else
+        (void)path;
+#endif
+    }
+    ~WritePacer() {
+#ifndef Q_OS_WIN
+        if (fd_ >= 0) ::close(fd_);
+#endif
+    }
+    WritePacer(const WritePacer&) = delete;
+    WritePacer& operator=(const WritePacer&) = delete;
+
+    void copied(int pages) {
+        pages_ += pages;
+        if (pages_ < kPagesPerFlush) return;
+        pages_ = 0;
+#ifndef Q_OS_WIN
+        if (fd_ >= 0) ::fdatasync(fd_);
+#endif
+    }
+
+  private:
+    static constexpr int kPagesPerFlush = 1024;  // 4 MiB of 4 KiB pages
+    int fd_ = -1;
+    int pages_ = 0;
+};
+
+BackupResult refused(std::int64_t at, const QString& message, const QString& detail = {}) {
+    BackupResult r;
+    r.atMs = at;
+    r.message = message;
+    if (!detail.isEmpty()) r.message += QStringLiteral(" (%1)").arg(detail);
+    return r;
+}
+
+const QString& nothingChanged() {
+    static const QString s = QStringLiteral("Nothing was changed.");
+    return s;
+}
+
+bool isBusy(int rc) {
+    const int primary = rc & 0xff;
+    return primary == SQLITE_BUSY || primary == SQLITE_LOCKED;
+}
+
+// Replaces `target` by `source` in one step.
+bool replaceFile(const QString& source, const QString& target) {
+#ifndef Q_OS_WIN
+    return std::rename(QFile::encodeName(source).constData(),
+                       QFile::encodeName(target).constData()) == 0;
+#else
+    QFile::remove(target);
+    return QFile::rename(source, target);
+#endif
+}
+
+// The current file and its -wal, byte for byte, under a backup name in `folder`: whatever
+// state they are in, they are what the shop had. Empty with `error` set when it failed (and
+// nothing is left).
+QString copyAside(const QString& dbPath, const QString& folder, std::int32_t identity,
+                  std::int64_t at, QString* error) {
+    const QString path = freeBackupPath(folder, identity, at, QStringLiteral("-before-restore.db"));
+    if (!copyFileDurably(dbPath, path, error)) return {};
+    const QString wal = dbPath + QStringLiteral("-wal");
+    if (QFileInfo(wal).size() > 0 && !copyFileDurably(wal, path + QStringLiteral("-wal"), error)) {
+        QFile::remove(path);
+        return {};
+    }
+    syncFolder(folder);
+    return path;
+}
+
+// Folds a copied -wal into its file (a backup is one file in rollback-journal mode) and checks
+// it. A copy that does not check is renamed as damaged, with its -wal, and kept.
+QString settleCopyAside(const QString& path, const QString& folder, std::int32_t identity,
+                        std::int64_t at, bool* damaged) {
+    *damaged = false;
+    try {
+        db::Connection conn = openWritable(path);
+        conn.exec("PRAGMA journal_mode = DELETE");
+    } catch (const db::DbError&) {
+        *damaged = true;
+    }
+    if (!*damaged) {
+        try {
+            db::Connection conn = db::openForReading(path);
+            const BackupCheck c = checkOpen(conn, std::nullopt, true, {}, 0, 0);
+            *damaged = !c.ok && !c.onlyJournalBroken();
+        } catch (const db::DbError&) {
+            *damaged = true;
+        }
+    }
+    if (!*damaged) return path;
+    const QString marked =
+        freeBackupPath(folder, identity, at, QStringLiteral("-before-restore-damaged.db"));
+    if (!QFile::rename(path, marked)) return path;
+    QFile::rename(path + QStringLiteral("-wal"), marked + QStringLiteral("-wal"));
+    QFile::remove(path + QStringLiteral("-shm"));
+    syncFolder(folder);
+    return marked;
+}
+
+// The private copy a restore works on, removed whatever happens.
+struct WorkCopy {
+    QString path;
+    ~WorkCopy() {
+        if (!path.isEmpty()) removeCopy(path);
+    }
+};
+
+}  // namespace
+
+namespace backup_detail {
+
+void copyDatabase(sqlite3* dest, sqlite3* source, const BackupProgress& progress, std::int64_t span,
+                  const QString& destPath) {
+    sqlite3_backup* b = sqlite3_backup_init(dest, "main", source, "main");
+    if (!b) throw db::DbError(sqlite3_errcode(dest), sqlite3_errmsg(dest));
+    WritePacer pacer(destPath);
+    constexpr int kStepPages = 256;
+    int rc = SQLITE_OK;
+    int waits = 0;
+    do {
+        rc = sqlite3_backup_step(b, kStepPages);
+        if (rc == SQLITE_OK) pacer.copied(kStepPages);
+        if (progress) {
+            const int total = sqlite3_backup_pagecount(b);
+            if (total > 0) progress((total - sqlite3_backup_remaining(b)) * span / total, 1000);
+        }
+        if (rc == SQLITE_BUSY || rc == SQLITE_LOCKED) {
+            if (++waits > 250) break;
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
+    } while (rc == SQLITE_OK || rc == SQLITE_BUSY || rc == SQLITE_LOCKED);
+    sqlite3_backup_finish(b);
+    if (rc != SQLITE_DONE) {
+        const int code = sqlite3_errcode(dest) != SQLITE_OK ? sqlite3_errcode(dest) : rc;
+        throw db::DbError(
+            code, sqlite3_errcode(dest) != SQLITE_OK ? sqlite3_errmsg(dest) : sqlite3_errstr(rc));
+    }
+}
+
+}  // namespace backup_detail
+
+BackupResult BackupService::restore(const QString& file, const QString& folder, bool otherShop,
+                                    const BackupProgress& progress) {
+    std::lock_guard lock(backupMutex());
+    const std::int64_t at = clockNowMs();
+    const QString name = QFileInfo(file).fileName();
+    auto notRestored = [&](const QString& why, const QString& detail = {}) {
+        return refused(
+            at, QStringLiteral("%1 cannot be restored: %2 %3").arg(name, why, nothingChanged()),
+            detail);
+    };
+    if (!QFileInfo(file).isFile())
+        return notRestored(QStringLiteral("The file is no longer there."));
+
+    // The current file is never opened through the store: it may be the damaged one. Its
+    // identity is known only while its header reads.
+    const db::FileHeader live = db::readFileHeader(dbPath_);
+    const std::int32_t liveIdentity = live.isDatabase ? live.applicationId : 0;
+    auto otherShopRefusal = [&] {
+        BackupResult r = refused(
+            at, QStringLiteral("%1 is a backup of another shop's database, not of this one. %2")
+                    .arg(name, nothingChanged()));
+        r.otherShop = true;
+        return r;
+    };
+    const db::FileHeader offered = db::readFileHeader(file);
+    if (!otherShop && liveIdentity && offered.applicationId &&
+        offered.applicationId != liveIdentity)
+        return otherShopRefusal();
+
+    if (!QDir(folder).exists() &&
+        (QDir::cleanPath(folder) != QDir::cleanPath(defaultFolder()) || !QDir().mkpath(folder)))
+        return refused(at, QStringLiteral("The backup folder %1 does not exist, so the current "
+                                          "data cannot be saved first. %2")
+                               .arg(QDir::toNativeSeparators(folder), nothingChanged()));
+
+    // 1. A private copy: what is checked is what is restored, whatever happens to the chosen
+    // file meanwhile (a syncing folder may replace it).
+    WorkCopy work;
+    work.path = QFileInfo(dbPath_).absoluteDir().filePath(
+        QStringLiteral(".kestrava-restore-%1.tmp").arg(QCoreApplication::applicationPid()));
+    removeCopy(work.path);
+    QString error;
+    if (!copyFileDurably(file, work.path, &error))
+        return refused(at, QStringLiteral("%1 could not be copied for checking: %2. %3")
+                               .arg(name, error, nothingChanged()));
+    if (offered.wal && QFileInfo(file + QStringLiteral("-wal")).size() > 0 &&
+        !copyFileDurably(file + QStringLiteral("-wal"), work.path + QStringLiteral("-wal"), &error))
+        return refused(at, QStringLiteral("%1 could not be copied for checking: %2. %3")
+                               .arg(name, error, nothingChanged()));
+    if (progress) progress(100, 1000);
+
+    // 2. One file in rollback-journal mode, at this version, carrying an identity.
+    if (!db::readFileHeader(work.path).isDatabase)
+        return notRestored(QStringLiteral("This file is not a Kestrava backup."));
+    try {
+        db::Connection conn = openWritable(work.path);
+        conn.exec("PRAGMA journal_mode = DELETE");
+        auto v = conn.prepare("PRAGMA user_version");
+        v.step();
+        const auto version = static_cast<int>(v.int64(0));
+        v.reset();
+        if (version >= 1 && version < kSchemaVersion) bringUpToDate(conn, version);
+        if (readIdentity(conn) == 0) {
+            // A backup from before identities continues the current file's.
+            const std::int32_t id = liveIdentity ? liveIdentity : newIdentity();
+            conn.exec(("PRAGMA application_id = " + QByteArray::number(id)).constData());
+        }
+    } catch (const db::DbError& e) {
+        return notRestored(e.isCorruption()
+                               ? QStringLiteral("This backup is damaged and cannot be used. "
+                                                "Choose an older backup.")
+                               : QStringLiteral("This file cannot be read as a backup."),
+                           QString::fromUtf8(e.what()));
+    }
+
+    // 3. The check, on the copy.
+    BackupCheck check;
+    {
+        db::Connection conn = db::openForReading(work.path);
+        check = checkOpen(conn, std::nullopt, true, progress, 100, 600);
+    }
+    if (!check.ok && !check.onlyJournalBroken()) return notRestored(check.reason, check.detail);
+    if (!otherShop && liveIdentity && check.identity != liveIdentity) return otherShopRefusal();
+
+    // 4. Under one write lock on the current file: its copy aside, then the replacement. A
+    // write by another program waits for the lock and lands in the restored data, never in
+    // neither.
+    QString aside;
+    bool fileLevel = !QFileInfo(dbPath_).isFile();
+    if (!fileLevel) {
+        db::Connection source = db::openForReading(work.path);
+        db::Connection target = openWritable(dbPath_);
+        sqlite3_exec(target.handle(), "PRAGMA synchronous = FULL", nullptr, nullptr, nullptr);
+        sqlite3_backup* b = sqlite3_backup_init(target.handle(), "main", source.handle(), "main");
+        if (!b)
+            return refused(
+                at, QStringLiteral("The restore could not start: %1. %2")
+                        .arg(QString::fromUtf8(sqlite3_errmsg(target.handle())), nothingChanged()));
+        // No pages yet: this only takes the write lock (and fails on a file whose first page
+        // is not a database's).
+        int rc = sqlite3_backup_step(b, 0);
+        for (int waits = 0; isBusy(rc) && waits < 500; ++waits) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+            rc = sqlite3_backup_step(b, 0);
+        }
+        if (rc == SQLITE_OK) {
+            aside = copyAside(dbPath_, folder, liveIdentity, at, &error);
+            if (aside.isEmpty()) {
+                sqlite3_backup_finish(b);
+                return refused(at, QStringLiteral("The current data could not be saved first "
+                                                  "(%1), so nothing was restored.")
+                                       .arg(error));
+            }
+            if (progress) progress(850, 1000);
+            rc = sqlite3_backup_step(b, -1);
+            sqlite3_backup_finish(b);
+            if (rc != SQLITE_DONE)
+                return refused(at, QStringLiteral("The restore could not be completed (%1). %2 "
+                                                  "The current data was also kept as %3.")
+                                       .arg(QString::fromUtf8(sqlite3_errstr(rc)), nothingChanged(),
+                                            QFileInfo(aside).fileName()));
+        } else {
+            sqlite3_backup_finish(b);
+            const int primary = rc & 0xff;
+            if (primary != SQLITE_CORRUPT && primary != SQLITE_NOTADB)
+                return refused(at,
+                               QStringLiteral("The database is busy (%1). Close other "
+                                              "programs using it and try again. %2")
+                                   .arg(QString::fromUtf8(sqlite3_errstr(rc)), nothingChanged()));
+            fileLevel = true;  // too damaged for SQLite to lock: nothing can be using it
+        }
+    }
+    if (fileLevel) {
+        if (QFileInfo(dbPath_).isFile()) {
+            aside = copyAside(dbPath_, folder, liveIdentity, at, &error);
+            if (aside.isEmpty())
+                return refused(at, QStringLiteral("The current data could not be saved first "
+                                                  "(%1), so nothing was restored.")
+                                       .arg(error));
+        }
+        // The old -wal would be replayed into the restored file.
+        for (const char* extra : {"-wal", "-shm", "-journal"})
+            QFile::remove(dbPath_ + QString::fromLatin1(extra));
+        if (!replaceFile(work.path, dbPath_))
+            return refused(at, QStringLiteral("The restored file could not be put in place. %1%2")
+                                   .arg(nothingChanged(),
+                                        aside.isEmpty() ? QString()
+                                                        : QStringLiteral(" The current data was "
+                                                                         "kept as %1.")
+                                                              .arg(QFileInfo(aside).fileName())));
+        QFile::setPermissions(dbPath_, QFile::ReadOwner | QFile::WriteOwner);
+        syncFolder(QFileInfo(dbPath_).absolutePath());
+    }
+
+    BackupResult r;
+    r.ok = true;
+    r.atMs = at;
+    r.path = file;
+    r.sales = check.sales;
+    r.message = QStringLiteral("Restored %1 (%2 sales).").arg(name).arg(check.sales);
+    if (!aside.isEmpty()) {
+        bool damaged = false;
+        aside = settleCopyAside(aside, folder, liveIdentity, at, &damaged);
+        r.message += damaged ? QStringLiteral(
+                                   " The data it replaced was damaged; it was kept "
+                                   "as %1.")
+                                   .arg(QFileInfo(aside).fileName())
+                             : QStringLiteral(" The data it replaced was kept as %1.")
+                                   .arg(QFileInfo(aside).fileName());
+    }
+    if (check.onlyJournalBroken())
+        r.message += QStringLiteral(
+                         " Its sales journal is broken at line %1, as it was when the "
+                         "backup was taken.")
+                         .arg(check.journal->firstBreak->position);
+    if (progress) progress(1000, 1000);
+    return r;
+}
+
+}  // namespace kestrava
