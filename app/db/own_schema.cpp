@@ -1,0 +1,67 @@
+#include "app/db/own_schema.h"
+
+#include "app/db/sqlite.h"
+#include "app/db/void_journal.h"
+
+namespace kestrava::db {
+
+namespace {
+
+constexpr const char* kOwnTables[] = {"own_meta", "void_journal", "drawer_counts", nullptr};
+
+void step1(Connection& conn, const std::function<std::int64_t()>& now) {
+    conn.exec(
+        "CREATE TABLE own_meta (key TEXT PRIMARY KEY NOT NULL, value TEXT NOT NULL);"
+        // One event per void, append-only, chained by seq: hash = SHA-256 of the event's text
+        // with prev_hash (see void_journal.h).
+        "CREATE TABLE void_journal ("
+        " seq INTEGER PRIMARY KEY NOT NULL,"
+        " sale_uuid TEXT NOT NULL,"
+        " voided_at INTEGER,"
+        " void_reason TEXT,"
+        " voided_by TEXT NOT NULL,"
+        " approved_by TEXT NOT NULL,"
+        " recorded_at INTEGER NOT NULL,"
+        " carried_over INTEGER NOT NULL,"
+        " prev_hash TEXT NOT NULL,"
+        " hash TEXT NOT NULL);"
+        "CREATE UNIQUE INDEX void_journal_sale ON void_journal(sale_uuid);");
+    carryOverVoids(conn, now);
+}
+
+void step2(Connection& conn) {
+    // What a cashier declared for a day: the opening float and the cash counted, per currency.
+    // NULL means not given. `day` is the local date as YYYY-MM-DD.
+    conn.exec(
+        "CREATE TABLE drawer_counts ("
+        " day TEXT NOT NULL,"
+        " cashier_id INTEGER NOT NULL,"
+        " currency TEXT NOT NULL,"
+        " float_amount REAL,"
+        " counted_amount REAL,"
+        " updated_at INTEGER NOT NULL,"
+        " PRIMARY KEY (day, cashier_id, currency));");
+}
+
+}  // namespace
+
+int ownSchemaVersion(Connection& conn) {
+    auto t = conn.prepare("SELECT 1 FROM sqlite_master WHERE type = 'table' AND name = 'own_meta'");
+    if (!t.step()) return 0;
+    auto v = conn.prepare("SELECT value FROM own_meta WHERE key = 'own_version'");
+    return v.step() ? static_cast<int>(v.int64(0)) : 0;
+}
+
+void upgradeOwnTables(Connection& conn, int fromVersion, const std::function<std::int64_t()>& now) {
+    if (fromVersion < 1) step1(conn, now);
+    if (fromVersion < 2) step2(conn);
+    auto s = conn.prepare(
+        "INSERT INTO own_meta (key, value) VALUES ('own_version', ?) "
+        "ON CONFLICT(key) DO UPDATE SET value = excluded.value");
+    s.bind(1, static_cast<std::int64_t>(kOwnSchemaVersion));
+    s.step();
+}
+
+const char* const* ownTableNames() { return kOwnTables; }
+
+}  // namespace kestrava::db

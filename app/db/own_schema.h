@@ -1,0 +1,28 @@
+#pragma once
+
+#include <cstdint>
+#include <functional>
+
+namespace kestrava::db {
+
+class Connection;
+
+// Tables of the program's own, beside the fixed tables of version 9: the void journal, the
+// drawer's float and count, and what later features keep on this device. None of them travels
+// in sync files; backups and restores carry them like the rest. Their version is kept in
+// `own_meta` (key "own_version"), never in user_version.
+//
+// Versions:
+//   1  own_meta, void_journal (events carried over for lines already voided)
+//   2  drawer_counts
+inline constexpr int kOwnSchemaVersion = 2;
+
+// 0 for a file without them.
+int ownSchemaVersion(Connection& conn);
+// Creates or brings the program's own tables up to date. Runs inside the caller's exclusive
+// transaction (the one that opens the store), so a file gains all of them or none.
+void upgradeOwnTables(Connection& conn, int fromVersion, const std::function<std::int64_t()>& now);
+// The names of the program's own tables at the current version, for checks of a file's schema.
+const char* const* ownTableNames();
+
+}  // namespace kestrava::db
