@@ -66,6 +66,13 @@ FileHeader readFileHeader(const QString& path);
 // A file too damaged for SQLite to read gives its raw header.
 FileHeader readDatabaseHeader(const QString& path);
 
+// Whether `path` names the database file at `databasePath` or its -wal, -shm or -journal (the
+// same file, whatever the spelling). Such a file is never read with a descriptor of our own:
+// for files a user picks to read.
+bool namesDatabaseFile(const QString& path, const QString& databasePath);
+// The same for every database a store of this process has open.
+bool namesOpenStoreFile(const QString& path);
+
 // A table or column name as a quoted SQL identifier.
 QByteArray quotedName(const QString& identifier);
 

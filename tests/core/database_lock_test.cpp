@@ -6,6 +6,7 @@
 #include "store_fixture.h"
 
 #include "app/db/database_files.h"
+#include "app/services/sheets/product_import.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -108,6 +109,31 @@ TEST(DatabaseHeader, TheLiveFilesHeaderIsReadWithItsWriteAheadLog) {
     EXPECT_EQ(db::readDatabaseHeader(path).applicationId, 4242);
     EXPECT_NE(db::readFileHeader(path).applicationId, 4242) << "checkpointed: the test shows nothing";
     EXPECT_TRUE(db::readDatabaseHeader(path).wal);
+}
+
+// A file the user picks to read is never the open database under another name: reading and
+// closing it would drop the store's locks as surely as the store's own reads once did.
+TEST(DatabaseHeader, APickedFileThatIsTheOpenDatabaseIsNotRead) {
+    QTemporaryDir dir;
+    const QString path = dir.filePath("kestrava.db");
+    auto store = std::make_unique<DatabaseHelper>(path);
+    store->database();
+    ASSERT_TRUE(QFile::link(path, dir.filePath("products.csv")));
+    QFile other(dir.filePath("other.csv"));
+    ASSERT_TRUE(other.open(QIODevice::WriteOnly));
+    other.write("name,price\nBread,1.25\n");
+    other.close();
+
+    for (const QString& picked : {path, path + "-wal", path + "-shm", dir.filePath("products.csv")}) {
+        EXPECT_TRUE(db::namesOpenStoreFile(picked)) << picked.toStdString();
+        EXPECT_EQ(previewProductImport(*store, picked).fatal,
+                  "That is the shop's database file, not a product list.");
+    }
+    EXPECT_FALSE(db::namesOpenStoreFile(other.fileName()));
+    EXPECT_TRUE(previewProductImport(*store, other.fileName()).fatal.isEmpty());
+    store.reset();
+    EXPECT_FALSE(db::namesOpenStoreFile(path)) << "a closed store's file is anyone's";
+    EXPECT_TRUE(db::namesDatabaseFile(dir.filePath("products.csv"), path));
 }
 
 }  // namespace
