@@ -138,6 +138,7 @@ QString VoidJournalReport::text() const {
                    "This file has no void journal (it was last written by a version that kept "
                    "none): its %1 were not checked against one.")
             .arg(plural(voidedLines, "voided line", "voided lines"));
+    if (intact() && events == 0) return QStringLiteral("Void journal intact: 0 voids");
     if (intact())
         return QStringLiteral("Void journal intact: %1, each on its voided line")
             .arg(plural(events, "void", "voids"));
