@@ -28,14 +28,15 @@ using db::Statement;
 
 namespace {
 
-// The files of the stores this process has open, for namesOpenStoreFile.
+// The files of the stores this process has open, for namesOpenStoreFile. Never destroyed: the
+// process-wide store goes away among the static objects at exit, in no order with these.
 std::mutex& openStoresMutex() {
-    static std::mutex m;
-    return m;
+    static auto* m = new std::mutex;
+    return *m;
 }
 QStringList& openStores() {
-    static QStringList paths;
-    return paths;
+    static auto* paths = new QStringList;
+    return *paths;
 }
 
 std::unique_ptr<DatabaseHelper>& instanceSlot() {

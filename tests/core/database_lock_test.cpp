@@ -62,8 +62,12 @@ void openAndCloseElsewhere(const QString& path) {
     ASSERT_TRUE(s.step());
 }
 
+// Read as the next start would, recovering the log of the program that died.
 std::int64_t salesIn(const QString& path) {
-    db::Connection conn = db::openForReading(path);
+    sqlite3* raw = nullptr;
+    EXPECT_EQ(sqlite3_open_v2(path.toUtf8().constData(), &raw, SQLITE_OPEN_READWRITE, nullptr),
+              SQLITE_OK);
+    db::Connection conn(raw);
     auto s = conn.prepare("SELECT count(*) FROM sales");
     s.step();
     return s.int64(0);
