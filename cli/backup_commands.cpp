@@ -8,6 +8,7 @@
 #include "app/services/safety/backup_service.h"
 #include "app/services/safety/journal_check.h"
 #include "app/services/safety/journal_fingerprint.h"
+#include "app/services/safety/void_journal_check.h"
 
 #include <QDir>
 #include <QLocale>
@@ -33,12 +34,13 @@ BackupProgress terminalProgress(const char* label) {
 int verifyFingerprint(const Context& ctx, const QString& path, const QString& text) {
     const auto printed = JournalFingerprint::parse(text);
     if (!printed)
-        return ctx.usageError(QStringLiteral("--fingerprint takes LINES:HEX as the cash-up slip "
-                                             "prints it (16 hex digits), not '%1'")
+        return ctx.usageError(QStringLiteral("--fingerprint takes LINES.VOIDS:HEX as the cash-up "
+                                             "slip prints it (16 hex digits; LINES:HEX from "
+                                             "older slips), not '%1'")
                                   .arg(text));
     const FingerprintCheck check = checkJournalFingerprintFile(path, *printed);
     out(check.text);
-    return check.matches ? kExitOk : kExitFailed;
+    return check.ok() ? kExitOk : kExitFailed;
 }
 
 // The sale_uuid index keeps a sale from being stored twice: a damaged one is a broken
@@ -66,10 +68,14 @@ int runVerify(Context& ctx) {
     if (!path) return kExitUsage;
     if (!salesIndexSound(*path, ctx.dbPath)) return kExitFailed;
     if (fingerprint) return verifyFingerprint(ctx, *path, *fingerprint);
-    const JournalReport report =
-        checkSalesJournalFile(*path, terminalProgress("Checking the sales journal"));
-    out(report.text());
-    return report.intact() ? kExitOk : kExitFailed;
+    db::Connection conn = db::openForReading(*path);
+    const JournalReport lines =
+        checkSalesJournal(conn.handle(), terminalProgress("Checking the sales journal"));
+    const VoidJournalReport voids = checkVoidJournal(conn.handle());
+    out(lines.text());
+    out(voids.text());
+    // A file with no void journal is verified on its lines alone.
+    return lines.intact() && (!voids.present || voids.intact()) ? kExitOk : kExitFailed;
 }
 
 int runBackup(Context& ctx) {
@@ -123,7 +129,7 @@ int runBackups(Context& ctx) {
     }
     // This database's own first; other databases' (a second device syncing the same folder)
     // apart, by shop.
-    const db::FileHeader header = db::readFileHeader(ctx.dbPath);
+    const db::FileHeader header = db::readDatabaseHeader(ctx.dbPath);
     const std::int32_t own = header.isDatabase ? header.applicationId : 0;
     QList<BackupFile> others;
     for (const BackupFile& f : files) {
@@ -143,8 +149,8 @@ int runBackups(Context& ctx) {
 
 const Registration verifyReg{
     "verify",
-    "verify [--fingerprint N:HEX]  check the sales journal (exit 0 intact, 1 broken); with a "
-    "cash-up slip's fingerprint, that the journal still holds that line",
+    "verify [--fingerprint N.V:HEX]  check the sales and void journals (exit 0 intact, 1 "
+    "broken); with a cash-up slip's fingerprint, that they still hold what it printed",
     &runVerify, DatabaseUse::Unopened};
 const Registration backupReg{"backup", "backup [--dir DIR]        take a verified backup now",
                              &runBackup};

@@ -6,7 +6,6 @@
 #include "app/db/database_helper.h"
 #include "app/db/sqlite.h"
 
-#include <QFile>
 #include <QTemporaryDir>
 
 namespace kestrava::cli {
@@ -33,15 +32,36 @@ int Context::failure(const QString& text) const {
     return kExitFailed;
 }
 
+namespace {
+
+// Copied by SQLite from a read-only connection: one consistent moment of a file another program
+// may be writing, nothing written beside it, and no descriptor of our own on it.
+bool copyThroughSqlite(const QString& from, const QString& to) {
+    try {
+        db::Connection source = db::openForReading(from);
+        sqlite3* handle = nullptr;
+        const int rc = sqlite3_open_v2(to.toUtf8().constData(), &handle,
+                                       SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
+        db::Connection target(handle);
+        if (rc != SQLITE_OK) return false;
+        sqlite3_backup* b = sqlite3_backup_init(target.handle(), "main", source.handle(), "main");
+        if (!b) return false;
+        const int step = sqlite3_backup_step(b, -1);
+        return sqlite3_backup_finish(b) == SQLITE_OK && step == SQLITE_DONE;
+    } catch (const db::DbError&) {
+        return false;
+    }
+}
+
+}  // namespace
+
 std::optional<QString> Context::currentVersionFile() {
-    const db::FileHeader header = db::readFileHeader(dbPath);
+    const db::FileHeader header = db::readDatabaseHeader(dbPath);
     if (!header.isDatabase || header.userVersion < 1 || header.userVersion >= kSchemaVersion)
         return dbPath;
     scratch_ = std::make_shared<QTemporaryDir>();
     const QString copy = scratch_->filePath(QStringLiteral("verify.db"));
-    const QString wal = dbPath + QStringLiteral("-wal");
-    if (!scratch_->isValid() || !QFile::copy(dbPath, copy) ||
-        (QFile::exists(wal) && !QFile::copy(wal, copy + QStringLiteral("-wal")))) {
+    if (!scratch_->isValid() || !copyThroughSqlite(dbPath, copy)) {
         usageError(
             QStringLiteral("cannot make a private copy of %1 to bring it up to date").arg(dbPath));
         return std::nullopt;

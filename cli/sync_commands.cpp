@@ -2,6 +2,7 @@
 #include "cli/cli.h"
 #include "cli/terminal.h"
 
+#include "app/db/database_files.h"
 #include "app/db/database_helper.h"
 #include "app/services/sync/sync_secret_store.h"
 #include "app/utils/money.h"
@@ -68,7 +69,14 @@ int runExportPatch(Context& ctx) { return exportWith(ctx, false); }
 
 // The FILE argument, checked to be readable before the passphrase is asked for.
 std::optional<QString> fileArg(Context& ctx) {
-    QFile f(ctx.args.takeFirst());
+    const QString path = ctx.args.takeFirst();
+    // Never opened but through SQLite: closing a descriptor of our own drops its locks.
+    if (db::namesDatabaseFile(path, ctx.dbPath)) {
+        err(QStringLiteral("Could not open %1: it is the database itself, not a sync file")
+                .arg(QDir::toNativeSeparators(path)));
+        return std::nullopt;
+    }
+    QFile f(path);
     if (!f.open(QIODevice::ReadOnly)) {
         err(QStringLiteral("Could not open %1: %2").arg(QDir::toNativeSeparators(f.fileName()), f.errorString()));
         return std::nullopt;

@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <functional>
 #include <optional>
+#include <vector>
 
 namespace kestrava {
 class DatabaseHelper;
@@ -23,8 +24,36 @@ namespace kestrava::db {
 // would create the -wal and -shm files there). Errors name the file.
 Connection openForReading(const QString& path);
 
-// What the first 100 bytes of a file say, read without SQLite (so a file whose pages are
-// damaged can still be told apart).
+// A file opened for reading through SQLite's own file layer, never through a descriptor of our
+// own. Closing any descriptor of a file drops every POSIX lock this process holds on it, SQLite's
+// included; SQLite's layer knows the locks its connections hold and keeps such a descriptor open
+// until they are let go. So this is how the program reads the bytes of a database file that one
+// of its connections may have open (and of any file that might be one).
+class SqliteFile {
+public:
+    explicit SqliteFile(const QString& path);
+    ~SqliteFile();
+    SqliteFile(const SqliteFile&) = delete;
+    SqliteFile& operator=(const SqliteFile&) = delete;
+
+    bool isOpen() const { return open_; }
+    std::optional<std::int64_t> size();
+    // Up to `bytes` from `offset`; fewer at the end of the file; none when the read fails.
+    std::optional<QByteArray> read(std::int64_t offset, int bytes);
+    // Why the open or the last read failed, in the system's words.
+    const QString& error() const { return error_; }
+
+private:
+    void noteError();
+    QString error_;
+    std::vector<char> buffer_;  // SQLite's file object
+    sqlite3_filename name_ = nullptr;
+    bool open_ = false;
+};
+
+// What the first 100 bytes of a file say, read through SQLite's file layer without opening a
+// database (so a file whose pages are damaged can still be told apart). For a file in WAL mode
+// these are the main file's bytes: its -wal may hold newer values.
 struct FileHeader {
     bool isDatabase = false;  // starts with SQLite's magic text
     bool wal = false;         // in WAL mode
@@ -32,6 +61,17 @@ struct FileHeader {
     std::int32_t userVersion = 0;
 };
 FileHeader readFileHeader(const QString& path);
+// The same as SQLite reads it (PRAGMA application_id and user_version on a read-only connection
+// of its own, the -wal included): for the live database, whose newest header may be in its -wal.
+// A file too damaged for SQLite to read gives its raw header.
+FileHeader readDatabaseHeader(const QString& path);
+
+// Whether `path` names the database file at `databasePath` or its -wal, -shm or -journal (the
+// same file, whatever the spelling). Such a file is never read with a descriptor of our own:
+// for files a user picks to read.
+bool namesDatabaseFile(const QString& path, const QString& databasePath);
+// The same for every database a store of this process has open.
+bool namesOpenStoreFile(const QString& path);
 
 // A table or column name as a quoted SQL identifier.
 QByteArray quotedName(const QString& identifier);

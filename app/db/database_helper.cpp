@@ -16,6 +16,7 @@
 
 #ifdef Q_OS_UNIX
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 #endif
 
@@ -26,6 +27,17 @@ using db::DbError;
 using db::Statement;
 
 namespace {
+
+// The files of the stores this process has open, for namesOpenStoreFile. Never destroyed: the
+// process-wide store goes away among the static objects at exit, in no order with these.
+std::mutex& openStoresMutex() {
+    static auto* m = new std::mutex;
+    return *m;
+}
+QStringList& openStores() {
+    static auto* paths = new QStringList;
+    return *paths;
+}
 
 std::unique_ptr<DatabaseHelper>& instanceSlot() {
     static std::unique_ptr<DatabaseHelper> slot;
@@ -55,7 +67,11 @@ void DatabaseHelper::configureInstance(const QString& path) {
 DatabaseHelper::DatabaseHelper(QString path, std::function<std::int64_t()> clock)
     : path_(std::move(path)), clock_(clock ? std::move(clock) : clockNowMs) {}
 
-DatabaseHelper::~DatabaseHelper() = default;
+DatabaseHelper::~DatabaseHelper() {
+    if (!conn_) return;
+    std::lock_guard lock(openStoresMutex());
+    openStores().removeOne(path_);
+}
 
 std::int64_t DatabaseHelper::now() const { return clock_(); }
 
@@ -184,8 +200,47 @@ Connection& DatabaseHelper::database() {
     conn.exec("PRAGMA cache_size = -65536");
     conn_ = std::move(conn);
     rememberVersions(*this, conn_);
+    {
+        std::lock_guard registry(openStoresMutex());
+        openStores().append(path_);
+    }
     return conn_;
 }
+
+namespace db {
+
+bool namesDatabaseFile(const QString& path, const QString& databasePath) {
+#ifdef Q_OS_UNIX
+    struct stat picked {};
+    if (::stat(QFile::encodeName(path).constData(), &picked) != 0) return false;
+    for (const char* suffix : {"", "-wal", "-shm", "-journal"}) {
+        struct stat db {};
+        const QByteArray name = QFile::encodeName(databasePath + QString::fromLatin1(suffix));
+        if (::stat(name.constData(), &db) == 0 && db.st_dev == picked.st_dev &&
+            db.st_ino == picked.st_ino)
+            return true;
+    }
+    return false;
+#else
+    // Only POSIX locks go with any descriptor's close.
+    (void)path;
+    (void)databasePath;
+    return false;
+#endif
+}
+
+bool namesOpenStoreFile(const QString& path) {
+    QStringList open;
+    {
+        std::lock_guard lock(openStoresMutex());
+        open = openStores();
+    }
+    for (const QString& databasePath : open)
+        if (namesDatabaseFile(path, databasePath)) return true;
+    return false;
+}
+
+}  // namespace db
 
 namespace {
 std::optional<QString> quickCheck(Connection& conn) {

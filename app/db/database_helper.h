@@ -24,6 +24,15 @@ namespace kestrava {
 inline constexpr int kSchemaVersion = 9;
 inline constexpr const char* kDatabaseFileName = "kestrava.db";
 
+// Who voided a sale line and when, as the void journal records it.
+struct VoidBy {
+    QString name;        // the name recorded at the time: the signed-in user's, or who else did it
+    QString approvedBy;  // empty until voids are approved
+    // When the void took effect (voided_at); the store's clock when none. The journal's own
+    // recorded_at is always the store's clock.
+    std::optional<std::int64_t> at;
+};
+
 // The one store object of a process: owns the connection to kestrava.db and every store
 // operation. The connection opens (creating, seeding or upgrading the file) on first use and
 // stays open. Operations are synchronous and serialised by an internal lock, so they may be
@@ -127,6 +136,8 @@ public:
     void saveBusinessSettings(const BusinessSettings& settings);
 
     // --- sales ---
+    // Stores the line on the hash chain. A line that arrives voided (a sync import) gets its
+    // void journal event, by "import", in the same transaction.
     std::int64_t insertSale(const SaleRecord& record);
     QList<SaleRecord> getSales(std::optional<std::int64_t> cashierId = std::nullopt);
     QList<SaleRecord> getSalesBetween(std::int64_t fromMs, std::int64_t toMs);
@@ -134,7 +145,9 @@ public:
     QList<SaleRecord> getVoidedSalesBetween(std::int64_t fromMs, std::int64_t toMs);
     QList<SaleRecord> getUnsyncedSales();
     void markSalesSynced(const QStringList& saleUuids);
-    void voidSale(const QString& saleUuid, const QString& reason);
+    // Marks the line voided, puts its stock back, books a credit sale's reversal and records the
+    // void in the void journal, all in one transaction; an unknown or voided line is left alone.
+    void voidSale(const QString& saleUuid, const QString& reason, const VoidBy& by = {});
 
     // --- customers and credit ---
     QList<CustomerSummary> getCustomerSummaries();

@@ -4,6 +4,7 @@
 #include "app/db/sale_rows.h"
 #include "app/db/schema.h"
 #include "app/db/unsynced_sales.h"
+#include "app/db/void_journal.h"
 #include "app/utils/crypto.h"
 #include "app/utils/ledger/ledger_format.h"
 
@@ -36,6 +37,10 @@ std::int64_t DatabaseHelper::insertSale(const SaleRecord& record) {
                           r.ecocashCode, r.timestamp, r.cashierId, r.synced);
     std::lock_guard lock(mutex_);
     auto& conn = database();
+    // A line stored already voided arrived so from the other device: its void is journaled
+    // here, at import, in the same transaction as the line.
+    std::optional<Transaction> tx;
+    if (r.voided) tx.emplace(*this);
 
     std::optional<QString> prevHash;
     {
@@ -59,9 +64,10 @@ std::int64_t DatabaseHelper::insertSale(const SaleRecord& record) {
         }
     }
 
+    const QString uuid = r.saleUuid.value_or(QUuid::createUuid().toString(QUuid::WithoutBraces));
     auto s = conn.cached("INSERT INTO sales (" KESTRAVA_SALE_COLUMNS
                          ") VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)");
-    s.bind(1, r.saleUuid.value_or(QUuid::createUuid().toString(QUuid::WithoutBraces)))
+    s.bind(1, uuid)
         .bind(2, r.productId)
         .bind(3, r.qty)
         .bind(4, r.currencyUsed)
@@ -77,7 +83,12 @@ std::int64_t DatabaseHelper::insertSale(const SaleRecord& record) {
         .bind(14, r.voidedAt)
         .bind(15, r.saleGroupId)
         .run();
-    return conn.lastInsertRowId();
+    const std::int64_t rowId = conn.lastInsertRowId();
+    if (tx) {
+        db::appendVoidEvent(conn, uuid, QString::fromLatin1(db::kVoidedByImport), QString(), now());
+        tx->commit();
+    }
+    return rowId;
 }
 
 QList<SaleRecord> DatabaseHelper::getSales(std::optional<std::int64_t> cashierId) {
@@ -137,7 +148,7 @@ void DatabaseHelper::markSalesSynced(const QStringList& saleUuids) {
     tx.commit();
 }
 
-void DatabaseHelper::voidSale(const QString& saleUuid, const QString& reason) {
+void DatabaseHelper::voidSale(const QString& saleUuid, const QString& reason, const VoidBy& by) {
     Transaction tx(*this);
     auto& conn = conn_;
     auto line = conn.cached(
@@ -154,12 +165,13 @@ void DatabaseHelper::voidSale(const QString& saleUuid, const QString& reason) {
     const double rate = line.real(7);
     line.reset();
 
-    const std::int64_t at = now();
+    const std::int64_t at = by.at.value_or(now());
     conn.cached("UPDATE sales SET voided = 1, void_reason = ?, voided_at = ? WHERE sale_uuid = ?")
         .bind(1, reason)
         .bind(2, at)
         .bind(3, saleUuid)
         .run();
+    db::appendVoidEvent(conn, saleUuid, by.name, by.approvedBy, now());
     conn.cached("UPDATE products SET qty_stock = qty_stock + ? WHERE id = ?")
         .bind(1, qty)
         .bind(2, productId)

@@ -5,6 +5,9 @@
 #include <QFile>
 #include <QUrl>
 
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
 #include <utility>
 
 namespace kestrava::db {
@@ -26,11 +29,77 @@ DbError errorFor(sqlite3* db, int code, const std::string& sqliteMessage) {
     return DbError(code, damagedFileMessage(file && *file ? file : "(in memory)", sqliteMessage));
 }
 
+SqliteFile::SqliteFile(const QString& path) {
+    sqlite3_vfs* vfs = sqlite3_vfs_find(nullptr);
+    if (!vfs) return;
+    const QByteArray utf8 = path.toUtf8();
+    // The name as SQLite hands it to its file layer, with the journal names it expects after it.
+    name_ = sqlite3_create_filename(utf8.constData(), (utf8 + "-journal").constData(),
+                                    (utf8 + "-wal").constData(), 0, nullptr);
+    buffer_.resize(static_cast<size_t>(vfs->szOsFile));
+    auto* file = reinterpret_cast<sqlite3_file*>(buffer_.data());
+    int outFlags = 0;
+    errno = 0;
+    const int rc = name_ ? vfs->xOpen(vfs, name_, file, SQLITE_OPEN_READONLY | SQLITE_OPEN_MAIN_DB,
+                                      &outFlags)
+                         : SQLITE_NOMEM;
+    open_ = rc == SQLITE_OK;
+    if (!open_) noteError();
+    // A layer that set its methods wants its close called even after a failed open.
+    if (!open_ && file->pMethods) file->pMethods->xClose(file);
+    if (!open_) file->pMethods = nullptr;
+}
+
+void SqliteFile::noteError() {
+    const int code = errno;
+    error_ = code != 0 ? QString::fromLocal8Bit(std::strerror(code))
+                       : QStringLiteral("the file cannot be read");
+}
+
+SqliteFile::~SqliteFile() {
+    if (open_) {
+        auto* file = reinterpret_cast<sqlite3_file*>(buffer_.data());
+        file->pMethods->xClose(file);
+    }
+    sqlite3_free_filename(name_);
+}
+
+std::optional<std::int64_t> SqliteFile::size() {
+    if (!open_) return std::nullopt;
+    auto* file = reinterpret_cast<sqlite3_file*>(buffer_.data());
+    sqlite3_int64 bytes = 0;
+    errno = 0;
+    if (file->pMethods->xFileSize(file, &bytes) != SQLITE_OK) {
+        noteError();
+        return std::nullopt;
+    }
+    return bytes;
+}
+
+std::optional<QByteArray> SqliteFile::read(std::int64_t offset, int bytes) {
+    if (!open_ || bytes < 0) return std::nullopt;
+    auto* file = reinterpret_cast<sqlite3_file*>(buffer_.data());
+    QByteArray out(bytes, '\0');
+    errno = 0;
+    const int rc = file->pMethods->xRead(file, out.data(), bytes, offset);
+    if (rc == SQLITE_OK) return out;
+    if (rc != SQLITE_IOERR_SHORT_READ) {
+        noteError();
+        return std::nullopt;
+    }
+    // A short read fills the rest with zeros: keep what the file holds.
+    const auto total = size();
+    if (!total) return std::nullopt;
+    out.truncate(static_cast<qsizetype>(std::clamp<std::int64_t>(*total - offset, 0, bytes)));
+    return out;
+}
+
 FileHeader readFileHeader(const QString& path) {
     FileHeader h;
-    QFile f(path);
-    if (!f.open(QIODevice::ReadOnly)) return h;
-    const QByteArray b = f.read(100);
+    SqliteFile f(path);
+    const std::optional<QByteArray> read = f.read(0, 100);
+    if (!read) return h;
+    const QByteArray& b = *read;
     if (b.size() < 100 || !b.startsWith(QByteArrayLiteral("SQLite format 3\0"))) return h;
     auto be32 = [&b](int at) {
         return static_cast<std::int32_t>((static_cast<std::uint32_t>(static_cast<unsigned char>(b[at])) << 24) |
@@ -42,6 +111,23 @@ FileHeader readFileHeader(const QString& path) {
     h.wal = b[18] == 2 || b[19] == 2;
     h.userVersion = be32(60);
     h.applicationId = be32(68);
+    return h;
+}
+
+FileHeader readDatabaseHeader(const QString& path) {
+    FileHeader h = readFileHeader(path);
+    if (!h.isDatabase) return h;
+    try {
+        Connection conn = openForReading(path);
+        auto pragma = [&conn](const char* sql) {
+            auto s = conn.prepare(sql);
+            return s.step() ? static_cast<std::int32_t>(s.int64(0)) : 0;
+        };
+        h.applicationId = pragma("PRAGMA application_id");
+        h.userVersion = pragma("PRAGMA user_version");
+    } catch (const DbError&) {
+        // Too damaged for SQLite to read: the file's own header bytes are all there is.
+    }
     return h;
 }
 

@@ -1,12 +1,14 @@
 #include "app/services/demo_seed.h"
 
 #include "app/db/database_helper.h"
+#include "app/db/void_journal.h"
 #include "app/services/checkout_service.h"
 
 #include <QDateTime>
 #include <QMap>
 #include <QTimeZone>
 
+#include <algorithm>
 #include <random>
 
 namespace kestrava {
@@ -241,21 +243,26 @@ DemoSeedSummary seedDemoShop(DatabaseHelper& store, std::int64_t nowMs, bool for
             }
             const CheckoutResult result = checkout.record(request);
             summary.saleRows += static_cast<int>(result.saleRowIds.size());
-            // Voids are stamped with the store's clock, so only recent sales are taken back.
+            // A few of the last days' sales are taken back.
             if (request.paymentMethod != QLatin1String(kPaymentCredit) && day >= today - 3 * kDayMs &&
                 chance(0.12))
                 voidable.append(result.saleGroupId);
         }
     }
 
-    // A few sales taken back, line by line.
+    // Those sales taken back line by line, through the till's own void, each a few minutes after
+    // it was rung up: on the sale's day, so no day's drawer pays back what another day took.
     if (!voidable.isEmpty()) {
         QSet<QString> groups(voidable.begin(), voidable.end());
         const char* const reasons[] = {"Customer changed mind", "Rang up the wrong item", "Price dispute"};
         int r = 0;
         for (const SaleRecord& s : store.getSalesBetween(start, nowMs + kDayMs)) {
             if (s.saleGroupId && groups.contains(*s.saleGroupId) && s.saleUuid) {
-                store.voidSale(*s.saleUuid, QString::fromUtf8(reasons[r++ % 3]));
+                const std::int64_t at =
+                    std::min<std::int64_t>(s.timestamp + (10 + (r % 5) * 7) * 60000LL, nowMs);
+                // The demo shop is made from the command line.
+                store.voidSale(*s.saleUuid, QString::fromUtf8(reasons[r++ % 3]),
+                               VoidBy{QString::fromLatin1(db::kVoidedByCommandLine), {}, at});
                 ++summary.voidedRows;
             }
         }

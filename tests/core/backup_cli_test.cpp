@@ -41,7 +41,7 @@ TEST_F(BackupCli, VerifyExitsZeroWhenIntactAndOneWhenBroken) {
     addLines(10);
     const CliRun ok = runCli({"--db", dbPath(), "verify"}, home());
     EXPECT_EQ(ok.code, 0) << ok.err.toStdString();
-    EXPECT_EQ(ok.out.trimmed(), "Sales journal intact: 10 lines");
+    EXPECT_EQ(ok.out.trimmed(), "Sales journal intact: 10 lines\nVoid journal intact: 0 voids");
 
     tamper("UPDATE sales SET total_usd_equiv = 0 WHERE rowid = 4");
     const CliRun broken = runCli({"--db", dbPath(), "verify"}, home());

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "cli_process.h"
 #include "store_fixture.h"
 
 #include "app/models/sale_record.h"
@@ -41,6 +42,19 @@ class SalesStoreTest : public StoreTest {
         ASSERT_EQ(sqlite3_open(dbPath().toUtf8().constData(), &raw), SQLITE_OK);
         db::Connection c(raw);
         c.exec(sql.constData());
+    }
+
+    struct VerifyRun {
+        int exit;
+        QString out;  // standard output and error
+    };
+    // `kestrava-cli verify` on the store's file (or `file`), in an environment of its own;
+    // `inChild` runs in the child before the program starts.
+    VerifyRun verify(const QStringList& extra, const std::function<void()>& inChild = {},
+                     const QString& file = {}) {
+        const CliRun r = runCli(QStringList{"--db", file.isEmpty() ? dbPath() : file, "verify"} + extra,
+                                privateCliEnvironment(dir_.filePath("home")), inChild);
+        return {r.code, r.out + r.err};
     }
 
     std::int64_t bread_ = 0;

@@ -120,6 +120,32 @@ TEST_F(SalesHistoryTest, CashierSeesOwnSalesWithoutNamesAdminSeesAllWithNames) {
     EXPECT_TRUE(texts(admin.get(), "cardHeader")[0].startsWith("Unknown \u00B7 "));
 }
 
+// The void journal keeps who voided: the cashier on their own list, the administrator on the
+// whole one.
+TEST_F(SalesHistoryTest, AVoidIsJournaledUnderTheNameOfWhoeverHasTheList) {
+    const Product bread = product("Bread", 1.0, 50);
+    for (const bool admin : {false, true}) {
+        sell(cashierId(), {{bread, 1}});
+        auto screen = open(admin ? std::nullopt : std::optional<std::int64_t>(cashierId()));
+        DialogScript script;
+        script.then([](QWidget* d) {
+            d->findChild<QPlainTextEdit*>("reasonField")->setPlainText("wrong item");
+            clickLater(d->findChild<QAbstractButton*>("Void item"));
+        });
+        clickLater(screen->findChildren<QAbstractButton*>("voidButton").first());
+        const std::int64_t events = admin ? 2 : 1;
+        ASSERT_TRUE(QTest::qWaitFor([&] {
+            auto n = store().database().prepare("SELECT count(*) FROM void_journal");
+            return n.step() && n.int64(0) == events;
+        }));
+        auto last = store().database().prepare(
+            "SELECT voided_by, approved_by FROM void_journal ORDER BY seq DESC LIMIT 1");
+        ASSERT_TRUE(last.step());
+        EXPECT_EQ(last.text(0), store().getUserById(admin ? adminId() : cashierId())->name);
+        EXPECT_EQ(last.text(1), "");
+    }
+}
+
 TEST_F(SalesHistoryTest, EmptyHistorySaysSo) {
     auto screen = open(std::nullopt);
     EXPECT_TRUE(screen->findChild<QLabel*>("historyEmpty")->isVisible());

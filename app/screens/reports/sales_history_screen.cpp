@@ -371,7 +371,12 @@ void SalesHistoryScreen::voidSale(const SaleRecord& row) {
     const std::optional<QString> reason = askVoidReason(this, what);
     if (!self || !reason || !row.saleUuid || row.saleUuid->isEmpty()) return;
     try {
-        DatabaseHelper::instance().voidSale(*row.saleUuid, *reason);
+        auto& store = DatabaseHelper::instance();
+        // A cashier sees their own sales; the whole list is the administrator's. The journal
+        // keeps the name as it is now.
+        const std::optional<AppUser> user =
+            cashierFilter_ ? store.getUserById(*cashierFilter_) : store.getAdminUser();
+        store.voidSale(*row.saleUuid, *reason, VoidBy{user ? user->name : QString(), {}, {}});
     } catch (const std::exception&) {
         // The store rolled the void back; the row stays as it was.
         showSnack(this, QStringLiteral("Could not void the item"), SnackKind::Error);

@@ -32,7 +32,8 @@ QList<SaleGroup> groupSales(const QList<SaleRecord>& rows);
 class SalesHistoryScreen : public Screen {
     Q_OBJECT
 public:
-    // A cashier's id shows only their sales; none shows everyone's with the seller's name.
+    // A cashier's id shows only their sales; none shows everyone's with the seller's name (the
+    // administrator's view). Voids are journaled under that cashier's or the administrator's name.
     explicit SalesHistoryScreen(std::optional<std::int64_t> cashierFilter, QWidget* parent = nullptr);
 
     void loadData() override;

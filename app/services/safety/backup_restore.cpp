@@ -193,7 +193,7 @@ BackupResult BackupService::restore(const QString& file, const QString& folder, 
 
     // The current file is never opened through the store: it may be the damaged one. Its
     // identity is known only while its header reads.
-    const db::FileHeader live = db::readFileHeader(dbPath_);
+    const db::FileHeader live = db::readDatabaseHeader(dbPath_);
     const std::int32_t liveIdentity = live.isDatabase ? live.applicationId : 0;
     auto otherShopRefusal = [&] {
         BackupResult r = refused(

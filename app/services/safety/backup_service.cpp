@@ -156,9 +156,12 @@ void removeCopy(const QString& path) {
 }
 
 bool copyFileDurably(const QString& from, const QString& to, QString* error) {
-    QFile in(from);
-    if (!in.open(QIODevice::ReadOnly)) {
-        if (error) *error = in.errorString();
+    // Read through SQLite's file layer: `from` may be the database this process has open, and
+    // closing a descriptor of our own would drop SQLite's locks on it.
+    db::SqliteFile in(from);
+    const std::optional<std::int64_t> size = in.size();
+    if (!size) {
+        if (error) *error = in.error();
         return false;
     }
     QFile out(to);
@@ -173,11 +176,12 @@ bool copyFileDurably(const QString& from, const QString& to, QString* error) {
         QFile::remove(to);
         return false;
     };
-    QByteArray buffer;
-    while (!in.atEnd()) {
-        buffer = in.read(1 << 20);
-        if (buffer.isEmpty() && in.error() != QFileDevice::NoError) return fail(in.errorString());
-        if (out.write(buffer) != buffer.size()) return fail(out.errorString());
+    for (std::int64_t at = 0; at < *size;) {
+        const std::optional<QByteArray> buffer = in.read(at, 1 << 20);
+        if (!buffer) return fail(in.error());
+        if (buffer->isEmpty()) break;
+        if (out.write(*buffer) != buffer->size()) return fail(out.errorString());
+        at += buffer->size();
     }
     if (!out.flush()) return fail(out.errorString());
 #ifndef Q_OS_WIN
@@ -303,7 +307,7 @@ BackupService::BackupService(QString databasePath) : dbPath_(std::move(databaseP
 
 BackupResult BackupService::backup(const QString& folder, const BackupProgress& progress) {
     std::lock_guard lock(backupMutex());
-    const std::int32_t identity = db::readFileHeader(dbPath_).applicationId;
+    const std::int32_t identity = db::readDatabaseHeader(dbPath_).applicationId;
     BackupResult r = copyAndCheck(folder, progress);
     recordResult(identity, r, r.ok && onOtherDisk(folder, dbPath_));
     return r;
@@ -422,7 +426,7 @@ BackupResult BackupService::copyAndCheck(const QString& folder, const BackupProg
             QStringLiteral("There is no database at %1.").arg(QDir::toNativeSeparators(dbPath_)));
     removeLeftoversIn(QDir(folder), {QString::fromLatin1(kPartialPrefix) + '*'}, at);
 
-    const std::int32_t identity = db::readFileHeader(dbPath_).applicationId;
+    const std::int32_t identity = db::readDatabaseHeader(dbPath_).applicationId;
     QString why;
     const QString partial = createPartial(folder, at, &why);
     if (partial.isEmpty()) return failed(at, why);

@@ -1,4 +1,5 @@
 #include "app/services/safety/journal_check.h"
+#include "app/services/safety/internal/raw_read.h"
 
 #include "app/db/schema.h"
 #include "app/db/database_files.h"
@@ -255,30 +256,11 @@ class ChainReplay {
     QByteArray text_;
 };
 
-void throwIf(sqlite3* db, int rc) {
-    if (rc != SQLITE_OK) throw db::DbError(rc, sqlite3_errmsg(db));
-}
+using safety_detail::HandleReadTransaction;
 
 db::Statement prepare(sqlite3* db, const char* sql) {
-    sqlite3_stmt* stmt = nullptr;
-    throwIf(db, sqlite3_prepare_v2(db, sql, -1, &stmt, nullptr));
-    return db::Statement(db, stmt);
+    return safety_detail::prepareOn(db, sql);
 }
-
-// One read transaction on a raw handle (the check also reads files the store does not own) for
-// the count and the replay: a database written meanwhile is checked as one snapshot.
-class HandleReadTransaction {
-  public:
-    explicit HandleReadTransaction(sqlite3* db) : db_(db) {
-        throwIf(db, sqlite3_exec(db, "BEGIN", nullptr, nullptr, nullptr));
-    }
-    ~HandleReadTransaction() { sqlite3_exec(db_, "COMMIT", nullptr, nullptr, nullptr); }
-    HandleReadTransaction(const HandleReadTransaction&) = delete;
-    HandleReadTransaction& operator=(const HandleReadTransaction&) = delete;
-
-  private:
-    sqlite3* db_;
-};
 
 std::int64_t countLines(sqlite3* db) {
     auto count = prepare(db, "SELECT count(*) FROM sales");

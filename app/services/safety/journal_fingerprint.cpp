@@ -1,30 +1,34 @@
 #include "app/services/safety/journal_fingerprint.h"
 
+#include "app/db/database_files.h"
 #include "app/db/database_helper.h"
 #include "app/db/schema.h"
 #include "app/db/sqlite.h"
+#include "app/services/safety/internal/raw_read.h"
 #include "app/services/safety/journal_check.h"
+#include "app/services/safety/void_journal_check.h"
 #include "app/utils/crypto.h"
 
 #include <QRegularExpression>
+#include <QStringList>
 
 #include <vector>
 
 namespace kestrava {
 
+using safety_detail::HandleReadTransaction;
+using safety_detail::prepareOn;
+
 namespace {
 
 constexpr int kHexDigits = 16;
 
-db::Statement prepare(sqlite3* db, const char* sql) {
-    sqlite3_stmt* stmt = nullptr;
-    const int rc = sqlite3_prepare_v2(db, sql, -1, &stmt, nullptr);
-    if (rc != SQLITE_OK) throw db::DbError(rc, sqlite3_errmsg(db));
-    return db::Statement(db, stmt);
+QString plural(std::int64_t n, const char* one, const char* many) {
+    return QStringLiteral("%1 %2").arg(n).arg(QString::fromLatin1(n == 1 ? one : many));
 }
 
 std::int64_t lineCount(sqlite3* db) {
-    auto count = prepare(db, "SELECT count(*) FROM sales");
+    auto count = prepareOn(db, "SELECT count(*) FROM sales");
     count.step();
     return count.int64(0);
 }
@@ -33,10 +37,10 @@ std::int64_t lineCount(sqlite3* db) {
 // hash, or for a line stored without one the hash of its own chain text, with the synced flag
 // as stored and, when that is 1, as it was before the line was marked synced.
 QStringList chainHashesAt(sqlite3* db, std::int64_t position) {
-    auto row = prepare(db,
-                       "SELECT prev_hash, product_id, qty, currency_used, rate_at_sale, "
-                       "total_usd_equiv, ecocash_code, timestamp, cashier_id, synced FROM sales "
-                       "ORDER BY rowid LIMIT 1 OFFSET ?");
+    auto row = prepareOn(db,
+                         "SELECT prev_hash, product_id, qty, currency_used, rate_at_sale, "
+                         "total_usd_equiv, ecocash_code, timestamp, cashier_id, synced FROM sales "
+                         "ORDER BY rowid LIMIT 1 OFFSET ?");
     row.bind(1, position - 1);
     if (!row.step()) return {};
     if (!row.isNull(0)) return {row.text(0)};
@@ -52,36 +56,66 @@ QStringList chainHashesAt(sqlite3* db, std::int64_t position) {
     return hashes;
 }
 
+// The hex digits a slip printed at these positions may carry: one per hash line N may have
+// had (see chainHashesAt). Empty when line N is not there.
+QStringList fingerprintsAt(sqlite3* db, std::int64_t lines, std::optional<std::int64_t> voids) {
+    const QStringList lineHashes = lines > 0 ? chainHashesAt(db, lines) : QStringList{QString()};
+    QStringList out;
+    if (!voids) {
+        for (const QString& h : lineHashes)
+            out << (lines > 0 ? h.left(kHexDigits) : QString(kHexDigits, QLatin1Char('0')));
+        return out;
+    }
+    const QString voidHash = *voids > 0 ? voidChainHashAt(db, *voids) : QString();
+    for (const QString& h : lineHashes)
+        out << sha256Hex((h + voidHash).toLatin1()).left(kHexDigits);
+    return out;
+}
+
+FingerprintCheck differs(const QString& why) {
+    return {false, false, why};
+}
+
 }  // namespace
 
 QString JournalFingerprint::text() const {
-    return QStringLiteral("%1:%2").arg(lines).arg(hex);
+    if (!voids) return QStringLiteral("%1:%2").arg(lines).arg(hex);
+    return QStringLiteral("%1.%2:%3").arg(lines).arg(*voids).arg(hex);
 }
 
 QString JournalFingerprint::slipLine() const {
-    return QStringLiteral("Journal: %1 %2, fingerprint %3")
-        .arg(lines)
-        .arg(lines == 1 ? QStringLiteral("line") : QStringLiteral("lines"), text());
+    if (!voids)
+        return QStringLiteral("Journal: %1, fingerprint %2")
+            .arg(plural(lines, "line", "lines"), text());
+    return QStringLiteral("Journal: %1, %2, fingerprint %3")
+        .arg(plural(lines, "line", "lines"), plural(*voids, "void", "voids"), text());
 }
 
 std::optional<JournalFingerprint> JournalFingerprint::parse(const QString& text) {
-    static const QRegularExpression form(QStringLiteral("^(\\d{1,18}):([0-9A-Fa-f]{16})$"));
+    static const QRegularExpression form(
+        QStringLiteral("^(\\d{1,18})(?:\\.(\\d{1,18}))?:([0-9A-Fa-f]{16})$"));
     const auto m = form.match(text.trimmed());
     if (!m.hasMatch()) return std::nullopt;
-    return JournalFingerprint{m.captured(1).toLongLong(), m.captured(2).toLower()};
+    JournalFingerprint f;
+    f.lines = m.captured(1).toLongLong();
+    if (m.hasCaptured(2)) f.voids = m.captured(2).toLongLong();
+    f.hex = m.captured(3).toLower();
+    return f;
 }
 
 JournalFingerprint journalFingerprint(sqlite3* db) {
+    const HandleReadTransaction snapshot(db);
     JournalFingerprint f;
     f.lines = lineCount(db);
-    const QStringList hashes = f.lines > 0 ? chainHashesAt(db, f.lines) : QStringList();
-    f.hex =
-        hashes.isEmpty() ? QString(kHexDigits, QLatin1Char('0')) : hashes.first().left(kHexDigits);
+    f.voids = voidEventCount(db);
+    const QStringList hex = fingerprintsAt(db, f.lines, f.voids);
+    // The first is the hash as the line now carries it.
+    f.hex = hex.isEmpty() ? QString(kHexDigits, QLatin1Char('0')) : hex.first();
     return f;
 }
 
 JournalFingerprint journalFingerprint(DatabaseHelper& store) {
-    // The line count and the last line's hash from one moment.
+    // The counts and the hashes from one moment.
     DatabaseHelper::ReadSnapshot snapshot(store);
     return journalFingerprint(snapshot.connection().handle());
 }
@@ -91,54 +125,80 @@ QString journalFingerprintLine(DatabaseHelper& store) {
 }
 
 FingerprintCheck checkJournalFingerprint(sqlite3* db, const JournalFingerprint& printed) {
-    const std::int64_t now = lineCount(db);
-    if (now < printed.lines)
-        return {false,
-                QStringLiteral("The journal holds %1 lines, but the slip was printed when it "
-                               "held %2 lines: lines were removed.")
-                    .arg(now)
-                    .arg(printed.lines)};
-    if (printed.lines > 0) {
-        const QStringList hashes = chainHashesAt(db, printed.lines);
-        bool same = false;
-        for (const QString& h : hashes) same = same || h.left(kHexDigits) == printed.hex;
-        if (!same) {
-            const QString found = hashes.isEmpty() ? QString(kHexDigits, QLatin1Char('0'))
-                                                   : hashes.first().left(kHexDigits);
-            return {false,
-                    QStringLiteral("Line %1 of the journal now has fingerprint %1:%2, but the slip "
-                                   "says %3: the journal was changed at or before line %1.")
-                        .arg(printed.lines)
-                        .arg(found, printed.text())};
-        }
+    const HandleReadTransaction snapshot(db);
+    const std::int64_t lines = lineCount(db);
+    const bool journaled = hasVoidJournal(db);
+    const std::int64_t voids = voidEventCount(db);
+    if (lines < printed.lines)
+        return differs(QStringLiteral("The journal holds %1, but the slip was printed when it "
+                                      "held %2: lines were removed.")
+                           .arg(plural(lines, "line", "lines"),
+                                plural(printed.lines, "line", "lines")));
+    if (printed.voids && *printed.voids > 0 && !journaled)
+        return differs(QStringLiteral("This file has no void journal, but the slip counted %1.")
+                           .arg(plural(*printed.voids, "void", "voids")));
+    if (printed.voids && voids < *printed.voids)
+        return differs(QStringLiteral("The void journal holds %1, but the slip was printed when "
+                                      "it held %2: voids were removed.")
+                           .arg(plural(voids, "void", "voids"),
+                                plural(*printed.voids, "void", "voids")));
+
+    const QStringList now = fingerprintsAt(db, printed.lines, printed.voids);
+    if (!now.contains(printed.hex)) {
+        JournalFingerprint found = printed;
+        found.hex = now.isEmpty() ? QString(kHexDigits, QLatin1Char('0')) : now.first();
+        const QString where =
+            printed.voids ? QStringLiteral("at or before line %1 or void %2")
+                                .arg(printed.lines)
+                                .arg(*printed.voids)
+                          : QStringLiteral("at or before line %1").arg(printed.lines);
+        return differs(QStringLiteral("The journal now has fingerprint %1 where the slip says %2: "
+                                      "the journal was changed %3.")
+                           .arg(found.text(), printed.text(), where));
     }
-    const JournalReport report = checkSalesJournal(db);
-    if (report.firstBreak && report.firstBreak->position <= printed.lines)
-        return {false, report.text()};
-    QString text = QStringLiteral(
-                       "The journal matches the slip: line %1 has fingerprint %2 and "
-                       "the lines up to it verify unbroken (%3 lines now).")
-                       .arg(printed.lines)
-                       .arg(printed.text())
-                       .arg(now);
-    if (report.firstBreak)
-        text += QStringLiteral("\nLater lines do not verify: ") + report.summary();
-    return {true, text};
+
+    // The slip's part replays unbroken; what came after it is reported apart.
+    QStringList later;
+    const JournalReport lineReport = checkSalesJournal(db);
+    if (lineReport.firstBreak) {
+        if (lineReport.firstBreak->position <= printed.lines) return differs(lineReport.text());
+        later << lineReport.text();
+    }
+    if (printed.voids && journaled) {
+        const VoidJournalReport voidReport = checkVoidJournal(db);
+        if (voidReport.firstBreak && voidReport.firstBreak->position <= *printed.voids)
+            return differs(voidReport.text());
+        if (voidReport.firstMismatchedSeq && *voidReport.firstMismatchedSeq <= *printed.voids)
+            return differs(QStringLiteral("A void the slip counted no longer agrees with its "
+                                          "sale line.\n") +
+                           voidReport.text());
+        if (!voidReport.intact()) later << voidReport.text();
+    }
+
+    const QString part =
+        printed.voids
+            ? QStringLiteral("fingerprint %1, and the lines up to line %2 and the voids up to "
+                             "void %3 verify unbroken (%4 and %5 now)")
+                  .arg(printed.text())
+                  .arg(printed.lines)
+                  .arg(*printed.voids)
+                  .arg(plural(lines, "line", "lines"), plural(voids, "void", "voids"))
+            : QStringLiteral("line %1 has fingerprint %2 and the lines up to it verify "
+                             "unbroken (%3 now)")
+                  .arg(printed.lines)
+                  .arg(printed.text(), plural(lines, "line", "lines"));
+    if (later.isEmpty())
+        return {true, true, QStringLiteral("The journal matches the slip: %1.").arg(part)};
+    return {true, false,
+            QStringLiteral("The journal matches the slip, and the slip's part of it is intact: "
+                           "%1. But what was recorded after the slip does not verify:\n%2")
+                .arg(part, later.join('\n'))};
 }
 
 FingerprintCheck checkJournalFingerprintFile(const QString& path,
                                              const JournalFingerprint& printed) {
-    sqlite3* handle = nullptr;
-    const int rc =
-        sqlite3_open_v2(path.toUtf8().constData(), &handle, SQLITE_OPEN_READONLY, nullptr);
-    db::Connection conn(handle);
-    if (rc != SQLITE_OK)
-        throw db::DbError(rc, QStringLiteral("Cannot open \"%1\": %2")
-                                  .arg(path, QString::fromUtf8(handle ? sqlite3_errmsg(handle)
-                                                                      : sqlite3_errstr(rc)))
-                                  .toStdString());
-    sqlite3_busy_timeout(handle, 5000);
-    return checkJournalFingerprint(handle, printed);
+    db::Connection conn = db::openForReading(path);
+    return checkJournalFingerprint(conn.handle(), printed);
 }
 
 }  // namespace kestrava

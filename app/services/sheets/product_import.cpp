@@ -1,5 +1,6 @@
 #include "app/services/sheets/product_import.h"
 
+#include "app/db/database_files.h"
 #include "app/db/database_helper.h"
 #include "app/services/sheets/csv_reader.h"
 #include "app/utils/ledger/ledger_format.h"
@@ -340,6 +341,11 @@ ImportPlan planProductImport(const QByteArray& bytes, const QString& fileName,
 namespace {
 
 QByteArray readImportFile(const QString& path, QString* error) {
+    // The database is never opened but through SQLite: closing a descriptor drops its locks.
+    if (db::namesOpenStoreFile(path)) {
+        *error = QStringLiteral("That is the shop's database file, not a product list.");
+        return {};
+    }
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly)) {
         *error = QStringLiteral("Could not read the file: %1").arg(file.errorString());

@@ -74,7 +74,7 @@ StartupRestoreDialog::StartupRestoreDialog(QString dbPath, const QString& proble
             if (file.isEmpty()) return std::nullopt;
             return file;
         }
-        const db::FileHeader header = db::readFileHeader(dbPath_);
+        const db::FileHeader header = db::readDatabaseHeader(dbPath_);
         RestoreBackupDialog dialog(backups, header.isDatabase ? header.applicationId : 0, p);
         if (dialog.exec() != QDialog::Accepted) return std::nullopt;
         return dialog.chosen();
@@ -88,7 +88,7 @@ StartupRestoreDialog::StartupRestoreDialog(QString dbPath, const QString& proble
 
 QList<BackupFile> StartupRestoreDialog::backups() const {
     // The damaged file's header may still say which shop it is; if not, nothing is sorted out.
-    const db::FileHeader header = db::readFileHeader(dbPath_);
+    const db::FileHeader header = db::readDatabaseHeader(dbPath_);
     const std::int32_t own = header.isDatabase ? header.applicationId : 0;
     QList<BackupFile> mine;
     for (const BackupFile& f : BackupService::list(BackupService::folder(), true))
@@ -106,7 +106,7 @@ void StartupRestoreDialog::restoreFromBackup() {
     const QString dbPath = dbPath_;
     const QString folder = BackupService::folder();
     // When the damaged file no longer says which shop it is, nothing can be asked.
-    const db::FileHeader header = db::readFileHeader(dbPath_);
+    const db::FileHeader header = db::readDatabaseHeader(dbPath_);
     const bool unknownShop = !header.isDatabase || header.applicationId == 0;
     runBusyWork(this, QStringLiteral("Restoring…"),
                 [dbPath, folder, unknownShop, file = *file, &result](const BusyProgress& p) {

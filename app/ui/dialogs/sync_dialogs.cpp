@@ -1,5 +1,7 @@
 #include "app/ui/dialogs/sync_dialogs.h"
 
+#include "app/db/database_files.h"
+
 #include "app/platform/platform.h"
 #include "app/ui/guard.h"
 
@@ -85,8 +87,10 @@ std::optional<QByteArray> DesktopSyncUi::pickFile() {
     const auto path = picker->pickFile(QStringLiteral("Pick the sync file"),
                                        {QStringLiteral("Sync files (*.ksv)"), QStringLiteral("All files (*)")});
     if (!path) return std::nullopt;
+    // An unreadable file reads as empty and is then reported as a file that cannot be read; so
+    // does the database itself, which is never opened but through SQLite.
+    if (db::namesOpenStoreFile(*path)) return QByteArray();
     QFile file(*path);
-    // An unreadable file reads as empty and is then reported as a file that cannot be read.
     if (!file.open(QIODevice::ReadOnly)) return QByteArray();
     return file.readAll();
 }
@@ -99,7 +103,7 @@ std::unique_ptr<QIODevice> DesktopSyncUi::openPickedFile() {
                                        {QStringLiteral("Sync files (*.ksv)"), QStringLiteral("All files (*)")});
     if (!path) return nullptr;
     auto file = std::make_unique<QFile>(*path);
-    if (file->open(QIODevice::ReadOnly)) return file;
+    if (!db::namesOpenStoreFile(*path) && file->open(QIODevice::ReadOnly)) return file;
     // An unreadable file reads as empty and is then reported as a file that cannot be read.
     auto empty = std::make_unique<QBuffer>();
     empty->open(QIODevice::ReadOnly);
