@@ -74,11 +74,14 @@ struct CentsByCurrency {
     }
 };
 
-// One checkout's lines of one currency and rate.
+// One checkout's lines of one currency and rate: its charge as sold and as it stands now.
 struct OpenCheckout {
     QString currency;
     bool credit = false;
-    QList<SaleRecord> lines;
+    CheckoutCharge sold;
+    CheckoutCharge remaining;
+    bool anyKept = false;
+    bool anyVoided = false;
 };
 
 // The checkouts rung up in the period: what the till took per currency as each checkout stands
@@ -100,14 +103,10 @@ void addCheckoutFigures(db::Connection& conn, const DateRange& range, PeriodRepo
     const auto flush = [&] {
         for (const OpenCheckout& k : open) {
             if (k.credit) continue;
-            const bool anyKept = std::any_of(k.lines.begin(), k.lines.end(),
-                                             [](const SaleRecord& l) { return !l.voided; });
-            const bool anyVoided = std::any_of(k.lines.begin(), k.lines.end(),
-                                               [](const SaleRecord& l) { return l.voided; });
-            const ChargeCents now = remainingCharge(k.lines).cents();
-            if (anyKept) kept.add(k.currency, now);
-            if (anyVoided) {
-                const ChargeCents sold = soldCharge(k.lines).cents();
+            const ChargeCents now = k.remaining.cents();
+            if (k.anyKept) kept.add(k.currency, now);
+            if (k.anyVoided) {
+                const ChargeCents sold = k.sold.cents();
                 refunded.add(k.currency, sold && now ? ChargeCents{*sold - *now} : std::nullopt);
             }
         }
@@ -117,6 +116,7 @@ void addCheckoutFigures(db::Connection& conn, const DateRange& range, PeriodRepo
         openAt.clear();
         groupKept.clear();
     };
+    SaleRecord line;
     while (s.step()) {
         const std::int64_t when = s.int64(0);
         if (when != openTimestamp) {
@@ -126,7 +126,6 @@ void addCheckoutFigures(db::Connection& conn, const DateRange& range, PeriodRepo
         const QString group = s.text(1);
         const QString currency = s.text(2);
         const bool credit = s.int64(6) == 1;
-        SaleRecord line;
         line.rateAtSale = s.real(3);
         line.totalUsdEquiv = s.real(4);
         line.voided = s.int64(5) == 1;
@@ -136,9 +135,13 @@ void addCheckoutFigures(db::Connection& conn, const DateRange& range, PeriodRepo
         auto at = openAt.find(key);
         if (at == openAt.end()) {
             at = openAt.insert(key, open.size());
-            open.append({currency, credit, {}});
+            open.append({currency, credit, CheckoutCharge(line.rateAtSale),
+                         CheckoutCharge(line.rateAtSale)});
         }
-        open[*at].lines.append(line);
+        OpenCheckout& k = open[*at];
+        k.sold.add(line.totalUsdEquiv);
+        k.remaining.add(remainingUsd(line));
+        (line.voided ? k.anyVoided : k.anyKept) = true;
         groupKept[group] = groupKept.value(group) || !line.voided;
     }
     flush();
