@@ -115,7 +115,7 @@ QString backupRow(const BackupFile& f) {
     return QStringLiteral("%1  %2  %3  %4%5")
         .arg(f.takenAt.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")))
         .arg(c.formattedDataSize(f.sizeBytes, 1, QLocale::DataSizeTraditionalFormat), 9)
-        .arg(f.sales ? QStringLiteral("%1 sales").arg(*f.sales) : QStringLiteral("unreadable"), 14)
+        .arg(f.sales ? QStringLiteral("%1 items sold").arg(*f.sales) : QStringLiteral("unreadable"), 17)
         .arg(QDir::toNativeSeparators(f.path))
         .arg(marks.isEmpty() ? QString() : QStringLiteral("  (%1)").arg(marks.join(QStringLiteral("; "))));
 }

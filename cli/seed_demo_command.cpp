@@ -12,7 +12,7 @@ int runSeedDemo(Context& ctx) {
     const bool force = ctx.takeFlag("--force");
     try {
         const DemoSeedSummary s = seedDemoShop(DatabaseHelper::instance(), platform().clock->nowMs(), force);
-        out(QStringLiteral("products %1, cashiers %2, sale rows %3 (voided %4, credit sales %5), "
+        out(QStringLiteral("products %1, cashiers %2, items sold %3 (voided %4), credit sales %5, "
                            "customers %6, suppliers %7, expenses %8")
                 .arg(s.products).arg(s.cashiers).arg(s.saleRows).arg(s.voidedRows).arg(s.creditSales)
                 .arg(s.customers).arg(s.suppliers).arg(s.expenses));

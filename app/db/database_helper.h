@@ -205,9 +205,6 @@ public:
     CreditTotals getCreditTotalsBetween(std::int64_t fromMs, std::int64_t toMs);
     // Completed lines per cashier, cashiers in the order of their first line.
     QList<CashierTotal> getCashierTotalsBetween(std::int64_t fromMs, std::int64_t toMs);
-    // What was taken in each currency (total_usd_equiv x rate_at_sale), currencies in the order
-    // first met; credit sales are left out, as nothing was taken for them.
-    QList<CurrencyAmount> getCollectedByCurrencyBetween(std::int64_t fromMs, std::int64_t toMs, bool voided);
     // Completed lines per product and their revenue per local calendar day, in one pass.
     SalesBreakdown getSalesBreakdownBetween(std::int64_t fromMs, std::int64_t toMs);
     StockTotals getStockTotals();

@@ -3,11 +3,6 @@
 #include "app/db/database_helper.h"
 #include "app/db/sale_rows.h"
 #include "app/utils/ledger/ledger_format.h"
-#include "app/utils/money.h"
-
-#include <QHash>
-
-#include <limits>
 
 #include <unordered_map>
 
@@ -85,95 +80,6 @@ QList<CashierTotal> DatabaseHelper::getCashierTotalsBetween(std::int64_t fromMs,
     QList<CashierTotal> result;
     while (s.step()) result.append({s.int64(0), s.int64(1), s.real(2)});
     return result;
-}
-
-namespace {
-
-// Cents per currency, in the order each currency first appears.
-struct CentsByCurrency {
-    QList<QString> order;
-    QHash<QString, std::int64_t> cents;
-    bool broken = false;  // a checkout whose amount is not a finite number
-
-    void add(const QString& currency, double amount) {
-        const auto c = centsOf(amount);
-        if (!c) broken = true;
-        if (!cents.contains(currency)) order.append(currency);
-        cents[currency] += c.value_or(0);
-    }
-    QList<CurrencyAmount> amounts() const {
-        QList<CurrencyAmount> result;
-        for (const QString& currency : order) {
-            const double amount = broken ? std::numeric_limits<double>::infinity()
-                                         : static_cast<double>(cents.value(currency)) / 100.0;
-            result.append({currency, amount});
-        }
-        return result;
-    }
-};
-
-// One checkout's lines of one currency at one rate, split by whether they were voided since.
-struct CheckoutSum {
-    QString currency;
-    double rate = 1.0;
-    double kept = 0.0;
-    double voided = 0.0;
-    bool anyKept = false, anyVoided = false;
-};
-
-}  // namespace
-
-QList<CurrencyAmount> DatabaseHelper::getCollectedByCurrencyBetween(std::int64_t fromMs,
-                                                                    std::int64_t toMs,
-                                                                    bool voided) {
-    std::lock_guard lock(mutex_);
-    // The till charges each checkout its lines' sum at its rate, rounded to cents once: sum
-    // the same way. A checkout's lines share one timestamp and sit together in stored order,
-    // so one pass along the timestamp index holds only the checkouts of one instant.
-    auto s = database().cached(
-        "SELECT timestamp, COALESCE(NULLIF(sale_group_id, ''), NULLIF(sale_uuid, ''), "
-        "'row' || rowid), currency_used, rate_at_sale, total_usd_equiv, " KESTRAVA_SALE_VOIDED
-        " FROM sales WHERE timestamp >= ? AND timestamp < ? AND ecocash_code IS NOT 'CREDIT' "
-        "ORDER BY timestamp, rowid");
-    s.bind(1, fromMs).bind(2, toMs);
-    CentsByCurrency kept, refunded;
-    QList<CheckoutSum> open;
-    QHash<QString, qsizetype> openAt;
-    std::int64_t openTimestamp = 0;
-    const auto flush = [&] {
-        for (const CheckoutSum& k : open) {
-            if (k.anyKept) kept.add(k.currency, k.kept * k.rate);
-            if (k.anyVoided) refunded.add(k.currency, k.voided * k.rate);
-        }
-        open.clear();
-        openAt.clear();
-    };
-    while (s.step()) {
-        const std::int64_t when = s.int64(0);
-        if (when != openTimestamp) {
-            flush();
-            openTimestamp = when;
-        }
-        const QString currency = s.text(2);
-        const double rate = s.real(3);
-        const QString key = s.text(1) + QChar(0x1f) + currency + QChar(0x1f) +
-                            QString::number(rate, 'g', 17);
-        auto at = openAt.find(key);
-        if (at == openAt.end()) {
-            at = openAt.insert(key, open.size());
-            open.append({currency, rate});
-        }
-        CheckoutSum& k = open[*at];
-        if (s.int64(5) == 1) {
-            k.voided += s.real(4);
-            k.anyVoided = true;
-        } else {
-            k.kept += s.real(4);
-            k.anyKept = true;
-        }
-    }
-    flush();
-    return voided ? refunded.amounts() : kept.amounts();
 }
 
 SalesBreakdown DatabaseHelper::getSalesBreakdownBetween(std::int64_t fromMs, std::int64_t toMs) {

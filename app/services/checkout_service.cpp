@@ -29,6 +29,12 @@ double cartTotalUsd(const QList<CartItem>& items) {
     return total;
 }
 
+CheckoutCharge cartCharge(const QList<CartItem>& items, double rate) {
+    CheckoutCharge charge(rate);
+    for (const CartItem& item : items) charge.add(item.lineTotalUsd());
+    return charge;
+}
+
 double rateFor(const QString& currency, const QMap<QString, double>& rates) {
     if (currency == QLatin1String(kCurrencyUsd)) return 1.0;
     const auto it = rates.constFind(currency);
@@ -111,6 +117,7 @@ CheckoutResult CheckoutService::record(const CheckoutRequest& request) {
         result.creditEntryId = store_.insertCreditEntry(entry);
     }
     tx.commit();
+    result.chargeCents = cartCharge(request.items, request.rate).cents();
     return result;
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/models/cart_item.h"
+#include "app/services/checkout_charge.h"
 #include "app/utils/money.h"
 
 #include <QList>
@@ -25,6 +26,10 @@ QString currencySymbol(const QString& currency);
 
 // Sum of price x quantity over the lines, in cart order, unrounded.
 double cartTotalUsd(const QList<CartItem>& items);
+// What the cart is charged at `rate`: the lines' dollar amounts as they are stored (price x
+// quantity), by the one charge rule (app/utils/money.h), so the receipts and reports that read
+// the stored lines back arrive at the same cents.
+CheckoutCharge cartCharge(const QList<CartItem>& items, double rate);
 // The rate a sale in `currency` is made at: 1 for US dollars and for a currency with no entry.
 double rateFor(const QString& currency, const QMap<QString, double>& rates);
 // `usd` in `currency` at the rate of rateFor().
@@ -49,6 +54,7 @@ struct CheckoutRequest {
 
 struct CheckoutResult {
     QString saleGroupId;
+    ChargeCents chargeCents;  // what the checkout was charged, in its currency
     QList<std::int64_t> saleRowIds;
     std::optional<std::int64_t> creditEntryId;
 };

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <optional>
+#include <vector>
 
 namespace kestrava {
 
@@ -38,6 +39,51 @@ QString moneyWithCode(const QString& currency, double amount);
 inline std::int64_t cashChangeCents(double received, double totalDue) {
     return toCents(received) - toCents(totalDue);
 }
+
+// --- a checkout's charge ---
+
+// A decimal number held exactly: the magnitude in base-10^9 limbs, least significant first,
+// times 10^-scale.
+struct ExactDecimal {
+    bool negative = false;
+    std::vector<std::uint32_t> limbs;
+    int scale = 0;
+};
+
+// What a checkout costs in the currency it is paid in. It is built from what remains of the
+// checkout's lines: add each line that remains, take back what is voided (or returned). Each
+// US-dollar amount is read as the decimal it is written as (the shortest decimal that gives the
+// double back, as centsOf reads it) and added exactly; the sum is multiplied by the rate, read
+// the same way, and rounded to cents once, half away from zero. Exact sums make the charge the
+// same whatever the order of the lines, so the till, every receipt and every report arrive at
+// the same cents.
+class CheckoutCharge {
+public:
+    explicit CheckoutCharge(double rate = 1.0);
+
+    CheckoutCharge& add(double usd);
+    CheckoutCharge& takeBack(double usd);
+
+    // In cents of the paying currency; none when an amount or the rate is not a finite number
+    // or the charge is too large to count in cents.
+    std::optional<std::int64_t> cents() const;
+    // The same lines in US dollars: the charge at a rate of 1.
+    std::optional<std::int64_t> usdCents() const;
+    double rate() const { return rateValue_; }
+
+private:
+    double rateValue_ = 1.0;
+    ExactDecimal rate_;
+    ExactDecimal sum_;
+    bool broken_ = false;  // an amount or the rate was not a finite number
+};
+
+// The charge of the US-dollar amounts that remain of a checkout, at `rate`.
+std::optional<std::int64_t> chargeCents(const std::vector<double>& remainingUsd, double rate);
+
+// A rate as it is printed beside a charge: at least two decimals and as many more as it was
+// set with ("18.45", "26.7512", "27.00").
+QString rateText(double rate);
 
 // --- typed money ---
 

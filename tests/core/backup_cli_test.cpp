@@ -67,7 +67,7 @@ TEST_F(BackupCli, BackupListAndRestoreRoundTrip) {
 
     const CliRun listed = runCli({"--db", dbPath(), "backups", "--dir", folder()}, home());
     EXPECT_EQ(listed.code, 0);
-    EXPECT_TRUE(listed.out.contains("12 sales")) << listed.out.toStdString();
+    EXPECT_TRUE(listed.out.contains("12 items sold")) << listed.out.toStdString();
 
     addLines(3);
     store_.reset();         // the till is closed; the command line has the file to itself
@@ -158,7 +158,7 @@ TEST_F(BackupCli, AnotherShopsBackupIsListedApartAndNeedsOtherShop) {
     const CliRun listed = runCli({"--db", dbPath(), "backups", "--dir", folder()}, home());
     const QStringList parts = listed.out.split("Backups of other databases");
     ASSERT_EQ(parts.size(), 2) << listed.out.toStdString();
-    EXPECT_TRUE(parts[0].contains("4 sales"));
+    EXPECT_TRUE(parts[0].contains("4 items sold"));
     EXPECT_TRUE(parts[1].contains("Owner's Books")) << listed.out.toStdString();
 
     store_.reset();

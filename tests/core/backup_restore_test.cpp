@@ -296,7 +296,7 @@ INSTANTIATE_TEST_SUITE_P(
                             "does not hold the tables"},
                       Shape{"NewerVersion", "PRAGMA user_version = 10", false,
                             "made by a newer version of Kestrava"},
-                      Shape{"Version1", "", true, "Restored offered.db (3 sales)"}),
+                      Shape{"Version1", "", true, "Restored offered.db (3 items sold)"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // --- two databases, one folder ---

@@ -137,9 +137,107 @@ TEST_F(CashupTest, AVoidCountsOnTheDayItWasVoidedAndTheFloatIsInTheDrawer) {
     const QString text = cashupText(tuesday, "", QDateTime(QDate(2026, 3, 10), QTime(20, 0)));
     EXPECT_TRUE(text.contains("ZAR\nOpening float: ZAR 100.00\nCash taken: ZAR 74.00 ($4.00)\n"))
         << text.toStdString();
-    EXPECT_TRUE(text.contains("Voided today: ZAR 185.00 ($10.00) (1)\nCash refunded: ZAR 185.00\n"
-                              "Expected cash: ZAR -11.00\n"));
-    EXPECT_TRUE(text.contains("Voids today: 1 ($10.00)\n"));
+    EXPECT_TRUE(text.contains("Voided today: ZAR 185.00 ($10.00) (1 item)\n"
+                              "Cash refunded: ZAR 185.00\nExpected cash: ZAR -11.00\n"));
+    EXPECT_TRUE(text.contains("Items voided today: 1 ($10.00)\n"));
+}
+
+// Two half-dollar cash lines of one checkout at ZAR 18.35, both voided: the drawer gives back
+// exactly the ZAR 18.35 it took (each half alone would be 9.18).
+TEST_F(CashupTest, ACheckoutVoidedWholeRefundsExactlyWhatItWasCharged) {
+    auto first = line(bread_, 1, 0.5, at(10, 9), "ZAR", 18.35);
+    auto second = line(milk_, 1, 0.5, at(10, 9), "ZAR", 18.35);
+    second.saleGroupId = first.saleGroupId;
+    first.saleUuid = "half-1";
+    second.saleUuid = "half-2";
+    store().insertSale(first);
+    store().insertSale(second);
+    now_ = at(10, 10);
+    store().voidSale("half-1", "wrong item");
+    now_ = at(10, 11);
+    store().voidSale("half-2", "wrong item");
+
+    const Cashup c = buildCashup(store(), QDate(2026, 3, 10));
+    const CurrencyCashup& zar = c.currency("ZAR");
+    EXPECT_EQ(zar.cashCents, 1835);
+    EXPECT_EQ(zar.cashVoidedCents, 1835);
+    EXPECT_EQ(zar.voidedCents, 1835);
+    EXPECT_EQ(zar.expectedCashCents(), 0);
+    const QString text = cashupText(c, "", QDateTime(QDate(2026, 3, 10), QTime(20, 0)));
+    EXPECT_TRUE(text.contains("Cash taken: ZAR 18.35 ($1.00)\n")) << text.toStdString();
+    EXPECT_TRUE(text.contains("Cash refunded: ZAR 18.35\nExpected cash: ZAR 0.00\n"));
+    EXPECT_TRUE(text.contains("Sales: 1 (2 items)\nItems voided today: 2 ($1.00)\n"));
+}
+
+// A void made on a later day gives back the difference it made to the checkout as it stood
+// then: the first void of two halves gives back 9.17, the second the rest.
+TEST_F(CashupTest, VoidsOnDifferentDaysTogetherGiveBackTheCharge) {
+    auto first = line(bread_, 1, 0.5, at(10, 9), "ZAR", 18.35);
+    auto second = line(milk_, 1, 0.5, at(10, 9), "ZAR", 18.35);
+    second.saleGroupId = first.saleGroupId;
+    first.saleUuid = "half-1";
+    second.saleUuid = "half-2";
+    store().insertSale(first);
+    store().insertSale(second);
+    now_ = at(10, 10);
+    store().voidSale("half-2", "returned");
+    now_ = at(11, 10);
+    store().voidSale("half-1", "returned");
+
+    const Cashup tenth = buildCashup(store(), QDate(2026, 3, 10));
+    const Cashup eleventh = buildCashup(store(), QDate(2026, 3, 11));
+    EXPECT_EQ(tenth.currency("ZAR").cashVoidedCents, 917);
+    EXPECT_EQ(tenth.currency("ZAR").expectedCashCents(), 918);
+    EXPECT_EQ(eleventh.currency("ZAR").cashVoidedCents, 918);
+    EXPECT_EQ(eleventh.sales, 0);
+    EXPECT_EQ(eleventh.voids, 1);
+}
+
+// The day runs from its first millisecond up to, not including, the next midnight: a sale at
+// 00:00:00.000 is that day's, and a void at 00:00:00.000 the new day's.
+TEST_F(CashupTest, MidnightBelongsToTheDayItStarts) {
+    const auto midnight = [](int day) {
+        return QDateTime(QDate(2026, 3, day), QTime(0, 0)).toMSecsSinceEpoch();
+    };
+    sell(10.0, "USD", 1.0, "CASH", at(10, 9), 2, "sold-at-nine");
+    sell(4.0, "USD", 1.0, "CASH", midnight(10));
+    now_ = midnight(11);
+    store().voidSale("sold-at-nine", "returned");
+
+    const Cashup ninth = buildCashup(store(), QDate(2026, 3, 9));
+    const Cashup tenth = buildCashup(store(), QDate(2026, 3, 10));
+    const Cashup eleventh = buildCashup(store(), QDate(2026, 3, 11));
+    EXPECT_EQ(ninth.currency("USD").cashCents, 0);
+    EXPECT_EQ(ninth.sales, 0);
+    EXPECT_EQ(tenth.currency("USD").cashCents, 1400);
+    EXPECT_EQ(tenth.sales, 2);
+    EXPECT_EQ(tenth.voids, 0);
+    EXPECT_EQ(tenth.currency("USD").cashVoidedCents, 0);
+    EXPECT_EQ(tenth.currency("USD").expectedCashCents(), 1400);
+    EXPECT_EQ(eleventh.voids, 1);
+    EXPECT_EQ(eleventh.currency("USD").cashVoidedCents, 1000);
+    EXPECT_EQ(eleventh.currency("USD").cashCents, 0);
+}
+
+// A sale is a checkout, its lines are items: three checkouts of 3, 1 and 2 items.
+TEST_F(CashupTest, SalesCountCheckoutsAndItemsCountLines) {
+    for (const int items : {3, 1, 2}) {
+        auto first = line(bread_, 1, 1.0, at(10, 9 + items));
+        for (int i = 0; i < items; ++i) {
+            auto l = line(bread_, 1, 1.0, at(10, 9 + items));
+            l.saleGroupId = first.saleGroupId;
+            store().insertSale(l);
+        }
+    }
+    const Cashup c = buildCashup(store(), QDate(2026, 3, 10));
+    EXPECT_EQ(c.sales, 3);
+    EXPECT_EQ(c.items, 6);
+    EXPECT_EQ(c.currency("USD").sales, 3);
+    EXPECT_EQ(c.currency("USD").items, 6);
+    ASSERT_EQ(c.cashiers.size(), 1);
+    EXPECT_EQ(c.cashiers[0].sales, 3);
+    EXPECT_EQ(c.cashiers[0].items, 6);
+    EXPECT_TRUE(cashupText(c, "", QDateTime()).contains("  3 sales (6 items), $6.00 (cash $6.00), 0 items voided\n"));
 }
 
 TEST_F(CashupTest, OneCashiersOwnDay) {
@@ -174,11 +272,12 @@ TEST_F(CashupTest, TheTextShowsEachCurrencyWithItsDollarEquivalent) {
     EXPECT_TRUE(
         text.contains("ZAR\nOpening float: ZAR 0.00\nCash taken: ZAR 92.50 ($5.00)\n"
                       "EcoCash: ZAR 18.50 ($1.00)\nCredit given: ZAR 36.00 ($2.00)\n"
-                      "Voided today: ZAR 0.00 ($0.00) (0)\nCash refunded: ZAR 0.00\n"
+                      "Voided today: ZAR 0.00 ($0.00) (0 items)\nCash refunded: ZAR 0.00\n"
                       "Expected cash: ZAR 92.50\n"))
         << text.toStdString();
-    EXPECT_TRUE(text.contains("Voided today: ZiG 156.00 ($6.00) (1)\n"));
-    EXPECT_TRUE(text.contains("Tendai\n  5 sales, $13.00 (cash $8.00), 2 voids\n"))
+    EXPECT_TRUE(text.contains("Voided today: ZiG 156.00 ($6.00) (1 item)\n"));
+    EXPECT_TRUE(text.contains("Sales: 10 (10 items)\nItems voided today: 2 ($9.00)\n"));
+    EXPECT_TRUE(text.contains("Tendai\n  5 sales (5 items), $13.00 (cash $8.00), 2 items voided\n"))
         << text.toStdString();
 }
 

@@ -57,7 +57,9 @@ TEST_F(ReprintTest, APartlyVoidedCheckoutShowsWhatWasNotVoided) {
         text.contains("Bread\n  2 x $1.25 = $2.50\nMilk \"2L\"\n  1 x $1.50 = $1.50\n"
                       "  VOIDED - not charged\n"))
         << text.toStdString();
-    EXPECT_TRUE(text.contains("TOTAL: ZAR 46.25\nPayment: Cash\n------")) << text.toStdString();
+    EXPECT_TRUE(text.contains("TOTAL: ZAR 46.25\nRate: 1 USD = ZAR 18.50\nTotal in USD: $2.50\n"
+                              "Payment: Cash\n------"))
+        << text.toStdString();
     EXPECT_FALSE(text.contains("Change due"));
 }
 

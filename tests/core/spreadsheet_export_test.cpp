@@ -152,10 +152,10 @@ TEST_F(SpreadsheetExportTest, WorkbookSummaryHasThePeriodReportsFigures) {
         ADD_FAILURE() << section << " / " << name << " missing";
         return {};
     };
-    EXPECT_EQ(figure("Sales", "Completed sales").value(2),
+    EXPECT_EQ(figure("Sales", "Items sold, not voided").value(2),
               QString::number(report.sales.completedCount));
-    EXPECT_EQ(shown(figure("Sales", "Completed sales").value(3)), centsMoney(report.sales.completedTotal));
-    EXPECT_EQ(shown(figure("Voided", "Voided sales").value(3)), centsMoney(report.sales.voidedTotal));
+    EXPECT_EQ(shown(figure("Sales", "Items sold, not voided").value(3)), centsMoney(report.sales.completedTotal));
+    EXPECT_EQ(shown(figure("Voided", "Items voided").value(3)), centsMoney(report.sales.voidedTotal));
     EXPECT_EQ(shown(figure("Expenses", "Recorded expenses").value(3)), centsMoney(report.expenses.total));
     EXPECT_EQ(shown(figure("Net profit", "Revenue minus expenses").value(3)),
               centsMoney(report.netProfit()));

@@ -173,7 +173,7 @@ TEST_F(BackupCardsTest, TheRestoreListNeedsAChoiceAndShowsEachBackup) {
     f.sales = 1234;
     RestoreBackupDialog dialog({f});
     EXPECT_EQ(dialog.list()->model()->index(0, 0).data().toString(),
-              QStringLiteral("2023-11-14 09:00:00   ·   2.0 MB   ·   1234 sales"));
+              QStringLiteral("2023-11-14 09:00:00   ·   2.0 MB   ·   1234 items sold"));
     dialog.list()->setCurrentIndex({});
     dialog.findChild<QPushButton*>("Restore")->click();
     EXPECT_TRUE(dialog.isVisible() || dialog.result() != QDialog::Accepted);

@@ -163,7 +163,8 @@ TEST_P(PosCashDialogTest, ShowsChangeOrShortfallAndChecksTheAmount) {
     // 2 x $1.25 + $3.10 = $5.60 at R 18.50 to the dollar: the receipt speaks rand throughout.
     if (std::string(c.error).empty()) {
         EXPECT_TRUE(receipt.contains(
-            QStringLiteral("TOTAL: ZAR 103.60\nPayment: Cash\nCash received: ZAR %1\n"
+            QStringLiteral("TOTAL: ZAR 103.60\nRate: 1 USD = ZAR 18.50\nTotal in USD: $5.60\n"
+                           "Payment: Cash\nCash received: ZAR %1\n"
                            "Change due: ZAR %2\n")
                 .arg(c.received, c.changeDue)))
             << receipt.toStdString();

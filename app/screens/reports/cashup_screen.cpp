@@ -203,7 +203,8 @@ void CashupView::build() {
         cashierModel_ = new QStandardItemModel(0, 5, this);
         cashierModel_->setHorizontalHeaderLabels({QStringLiteral("Cashier"),
                                                   QStringLiteral("Sales"), QStringLiteral("Total"),
-                                                  QStringLiteral("Cash"), QStringLiteral("Voids")});
+                                                  QStringLiteral("Cash"),
+                                                  QStringLiteral("Items voided")});
         cashiers_ = new QTableView(peopleCard);
         cashiers_->setObjectName(QStringLiteral("cashupCashiers"));
         cashiers_->setModel(cashierModel_);
@@ -250,7 +251,7 @@ void CashupView::showFigures() {
                     withDollars(c.currency, c.ecocashCents, c.ecocashUsd));
         html += row(QStringLiteral("Credit given"),
                     withDollars(c.currency, c.creditCents, c.creditUsd));
-        html += row(QStringLiteral("Voided today (%1)").arg(c.voids),
+        html += row(QStringLiteral("Voided today (%1)").arg(itemsCount(c.voids)),
                     withDollars(c.currency, c.voidedCents, c.voidedUsd));
         html += row(QStringLiteral("Cash refunded"), amount(c.currency, c.cashVoidedCents));
         html += QStringLiteral(
@@ -262,8 +263,10 @@ void CashupView::showFigures() {
         updateDifference(box);
     }
     QString totals = QStringLiteral("<table>");
-    totals += row(QStringLiteral("Sales"), QString::number(cashup_.sales));
-    totals += row(QStringLiteral("Voids today"),
+    totals += row(QStringLiteral("Sales"), QStringLiteral("%1  (%2)")
+                                               .arg(cashup_.sales)
+                                               .arg(itemsCount(cashup_.items)));
+    totals += row(QStringLiteral("Items voided today"),
                   QStringLiteral("%1  (%2)").arg(cashup_.voids).arg(usd(cashup_.voidedUsd)));
     totals += QStringLiteral(
                   "<tr><td style='padding-right:18px'><b>Total</b></td><td "
@@ -278,7 +281,7 @@ void CashupView::showFigures() {
             QList<QStandardItem*> items{
                 new QStandardItem(p.name.isEmpty() ? QStringLiteral("ID %1").arg(p.cashierId)
                                                    : p.name),
-                new QStandardItem(QString::number(p.sales)),
+                new QStandardItem(QStringLiteral("%1  (%2)").arg(p.sales).arg(itemsCount(p.items))),
                 new QStandardItem(usd(p.totalUsd)), new QStandardItem(usd(p.cashUsd)),
                 new QStandardItem(QString::number(p.voids))};
             for (int i = 1; i < items.size(); ++i)

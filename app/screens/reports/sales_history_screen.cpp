@@ -3,6 +3,7 @@
 #include "app/db/database_helper.h"
 #include "app/platform/platform.h"
 #include "app/screens/till/receipt_printing.h"
+#include "app/services/checkout_charge.h"
 #include "app/services/checkout_service.h"
 #include "app/services/printing/print_service.h"
 #include "app/services/printing/receipt_image_service.h"
@@ -28,6 +29,7 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <exception>
 
 namespace kestrava {
@@ -56,8 +58,6 @@ QList<SaleGroup> groupSales(const QList<SaleRecord>& rows) {
 }
 
 namespace {
-
-double saleAmount(const SaleRecord& r) { return r.totalUsdEquiv * r.rateAtSale; }
 
 QString struck(const QString& text) { return QStringLiteral("<s>") + text.toHtmlEscaped() + QStringLiteral("</s>"); }
 
@@ -231,12 +231,14 @@ void SalesHistoryScreen::rebuild() {
 QWidget* SalesHistoryScreen::buildCard(const SaleGroup& group, QWidget* parent) {
     const SaleRecord& first = group.rows.first();
     bool allVoided = true;
-    double total = 0.0;
-    for (const SaleRecord& r : group.rows) {
-        if (r.voided) continue;
-        allVoided = false;
-        total += saleAmount(r);
-    }
+    for (const SaleRecord& r : group.rows)
+        if (!r.voided) allVoided = false;
+    // The list holds the newest line first; the charge reads a checkout's lines in the order
+    // the till added them.
+    QList<SaleRecord> stored(group.rows.crbegin(), group.rows.crend());
+    const ChargeCents total = remainingCharge(stored).cents();
+    QList<ChargeCents> shown = shownShares(stored);
+    std::reverse(shown.begin(), shown.end());
     auto* card = new QFrame(parent);
     card->setObjectName(QStringLiteral("saleCard"));
     card->setProperty("allVoided", allVoided);
@@ -262,7 +264,7 @@ QWidget* SalesHistoryScreen::buildCard(const SaleGroup& group, QWidget* parent) 
     header->setProperty("fullText", headerText);
     auto* amount = new QLabel(card);
     amount->setObjectName(QStringLiteral("cardTotal"));
-    const QString totalText = first.currencyUsed + QLatin1Char(' ') + centsMoney(total);
+    const QString totalText = chargeText(first.currencyUsed, total);
     amount->setProperty("plainText", totalText);
     amount->setText(allVoided ? struck(totalText) : totalText.toHtmlEscaped());
     headerRow->addWidget(header, 1);
@@ -273,7 +275,8 @@ QWidget* SalesHistoryScreen::buildCard(const SaleGroup& group, QWidget* parent) 
     divider->setFixedHeight(1);
     v->addWidget(divider);
 
-    for (const SaleRecord& r : group.rows) {
+    for (qsizetype i = 0; i < group.rows.size(); ++i) {
+        const SaleRecord& r = group.rows.at(i);
         auto* line = new QWidget(card);
         line->setObjectName(QStringLiteral("saleLine"));
         line->setProperty("voided", r.voided);
@@ -293,7 +296,7 @@ QWidget* SalesHistoryScreen::buildCard(const SaleGroup& group, QWidget* parent) 
             left->addWidget(reason);
         }
         h->addLayout(left, 1);
-        const QString amountText = r.currencyUsed + QLatin1Char(' ') + centsMoney(saleAmount(r));
+        const QString amountText = chargeText(r.currencyUsed, shown.at(i));
         auto* lineAmount = new QLabel(r.voided ? struck(amountText) : amountText.toHtmlEscaped(), line);
         lineAmount->setObjectName(QStringLiteral("lineAmount"));
         lineAmount->setProperty("plainText", amountText);

@@ -70,7 +70,7 @@ QPushButton* button(const QString& text, const char* variant, QWidget* parent) {
 
 QString backupLine(const BackupFile& f) {
     const QString sales =
-        f.sales ? QStringLiteral("%1 sales").arg(*f.sales) : QStringLiteral("cannot be read");
+        f.sales ? QStringLiteral("%1 items sold").arg(*f.sales) : QStringLiteral("cannot be read");
     return QStringLiteral("%1   ·   %2   ·   %3")
         .arg(f.takenAt.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")),
              QLocale::c().formattedDataSize(f.sizeBytes, 1, QLocale::DataSizeTraditionalFormat),

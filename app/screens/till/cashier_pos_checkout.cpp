@@ -84,7 +84,10 @@ void CashierPosScreen::checkout() {
     inputs.currency = activeCurrency_;
     inputs.paymentDetail = paymentDetail;
     inputs.items = cart_;
-    inputs.total = cartTotalInActiveCurrency();
+    const CheckoutCharge charge = cartCharge(cart_, rate);
+    inputs.total = chargeAmount(charge.cents());
+    inputs.rate = rate;
+    inputs.totalUsd = chargeAmount(charge.usdCents());
     inputs.paymentMethod = *method;
     inputs.saleTime = QDateTime::fromMSecsSinceEpoch(timestamp);
     const QString receiptText = ReceiptService::buildReceipt(inputs);

@@ -492,7 +492,9 @@ void CashierPosScreen::setActiveCurrency(const QString& currency) {
 double CashierPosScreen::cartTotalUsd() const { return kestrava::cartTotalUsd(cart_); }
 
 double CashierPosScreen::cartTotalInActiveCurrency() const {
-    return convertFromUsd(cartTotalUsd(), activeCurrency_, rates_);
+    // What the checkout will charge, to the cent: the same rule every receipt and report reads
+    // the stored lines back with.
+    return chargeAmount(cartCharge(cart_, rateFor(activeCurrency_, rates_)).cents());
 }
 
 QString CashierPosScreen::currencySymbol() const { return kestrava::currencySymbol(activeCurrency_); }

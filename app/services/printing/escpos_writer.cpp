@@ -331,6 +331,13 @@ QByteArray receiptJob(const BusinessSettings& settings, const ReceiptInputs& in,
     w.bold(true).doubleHeight(true);
     w.columns(labelOf(ReceiptService::totalLine(in.currency, in.total), total), total);
     w.doubleHeight(false).bold(false);
+    if (in.showsRate()) {
+        w.text(ReceiptService::rateLine(in.currency, *in.rate));
+        if (in.totalUsd) {
+            const QString dollars = usd(*in.totalUsd);
+            w.columns(labelOf(ReceiptService::usdTotalLine(*in.totalUsd), dollars), dollars);
+        }
+    }
     w.text(ReceiptService::paymentLabel(in.paymentMethod, in.paymentDetail));
     if (in.cashTendered) {
         const QString received = ReceiptService::currencyAmount(in.currency, *in.cashTendered);

@@ -68,6 +68,10 @@ std::vector<Block> receiptBlocks(const BusinessSettings& settings, const Receipt
     }
     rule();
     text(ReceiptService::totalLine(in.currency, in.total), 13, true);
+    if (in.showsRate()) {
+        text(ReceiptService::rateLine(in.currency, *in.rate), 9);
+        if (in.totalUsd) text(ReceiptService::usdTotalLine(*in.totalUsd), 9);
+    }
     text(ReceiptService::paymentLabel(in.paymentMethod, in.paymentDetail), 9);
     if (in.cashTendered) {
         text(ReceiptService::cashReceivedLine(in.currency, *in.cashTendered), 9);
@@ -218,7 +222,7 @@ bool PrintService::printReceiptWindows(const BusinessSettings& settings,
     return printReceipt(settings,
                         ReceiptInputs{cashTendered, cashierId, cashierName, currency,
                                       paymentDetail, items, total, paymentMethod, saleTime,
-                                      {}, {}},
+                                      {}, {}, {}, {}},
                         paperWidthMm);
 }
 

@@ -123,6 +123,11 @@ QByteArray ReceiptImageService::buildReceiptImage(const BusinessSettings& settin
     }
     canvas.addRule();
     canvas.addText(ReceiptService::totalLine(in.currency, in.total), Qt::AlignLeft, 17, 4, kBold);
+    if (in.showsRate()) {
+        canvas.addText(ReceiptService::rateLine(in.currency, *in.rate), Qt::AlignLeft, 12, 2);
+        if (in.totalUsd)
+            canvas.addText(ReceiptService::usdTotalLine(*in.totalUsd), Qt::AlignLeft, 12, 4);
+    }
     canvas.addText(ReceiptService::paymentLabel(in.paymentMethod, in.paymentDetail),
                    Qt::AlignLeft, 12, cash ? 2 : 8);
     if (cash) {
@@ -166,7 +171,7 @@ QByteArray ReceiptImageService::buildReceiptImage(
     const QDateTime& saleTime) {
     return buildReceiptImage(settings,
                              ReceiptInputs{cashTendered, cashierId, cashierName, currency,
-                                           paymentDetail, items, total, paymentMethod, saleTime, {}, {}});
+                                           paymentDetail, items, total, paymentMethod, saleTime, {}, {}, {}, {}});
 }
 
 QString ReceiptImageService::shareReceiptImage(const QByteArray& png) {

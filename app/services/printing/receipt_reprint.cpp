@@ -2,6 +2,7 @@
 
 #include "app/db/database_helper.h"
 #include "app/db/sqlite.h"
+#include "app/services/checkout_charge.h"
 
 namespace kestrava {
 
@@ -36,24 +37,33 @@ ReceiptInputs reprintInputs(const QList<SaleRecord>& rows,
         item.qty = r.qty;
         in.items << item;
         in.voided << r.voided;
-        if (!r.voided) in.total += r.totalUsdEquiv * r.rateAtSale;
     }
+    // What the checkout is charged now, as the till charged it.
+    const CheckoutCharge charge = remainingCharge(rows);
+    in.total = chargeAmount(charge.cents());
+    in.rate = first.rateAtSale;
+    in.totalUsd = chargeAmount(charge.usdCents());
     return in;
 }
 
 ReceiptInputs reprintInputs(DatabaseHelper& store, const QList<SaleRecord>& rows,
                             const QDateTime& reprintedAt) {
     DatabaseHelper::ReadSnapshot snapshot(store);
+    // Every line of the checkout, in the order the till added them, however the caller holds
+    // them (the history lists them newest first, and may hold only some).
+    const QList<SaleRecord> lines =
+        rows.isEmpty() ? rows : checkoutLines(snapshot.connection(), rows.first());
     QMap<std::int64_t, QString> products;
     for (const Product& p : store.getProducts())
         if (p.id) products[*p.id] = p.name;
     QString cashier;
     QString customer;
-    if (!rows.isEmpty()) {
+    if (!lines.isEmpty()) {
         for (const AppUser& u : store.getAllUsers())
-            if (u.id == rows.first().cashierId) cashier = u.name;
-        if (rows.first().ecocashCode == QLatin1String(kPaymentCredit) && rows.first().saleGroupId) {
-            const QString group = *rows.first().saleGroupId;
+            if (u.id == lines.first().cashierId) cashier = u.name;
+        if (lines.first().ecocashCode == QLatin1String(kPaymentCredit) &&
+            lines.first().saleGroupId) {
+            const QString group = *lines.first().saleGroupId;
             auto q = snapshot.connection().prepare(
                 "SELECT c.name FROM credit_entries e JOIN customers c ON c.id = e.customer_id "
                 "WHERE e.sale_group_id = ? AND e.type = 'SALE' ORDER BY e.id LIMIT 1");
@@ -61,7 +71,7 @@ ReceiptInputs reprintInputs(DatabaseHelper& store, const QList<SaleRecord>& rows
             if (q.step()) customer = q.text(0);
         }
     }
-    return reprintInputs(rows, products, cashier, customer, reprintedAt);
+    return reprintInputs(lines, products, cashier, customer, reprintedAt);
 }
 
 }  // namespace kestrava

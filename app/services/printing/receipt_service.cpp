@@ -50,6 +50,18 @@ QString ReceiptService::totalLine(const QString& currency, double total) {
     return QStringLiteral("TOTAL: %1 %2").arg(currency, centsMoney(total));
 }
 
+bool ReceiptInputs::showsRate() const {
+    return rate.has_value() && currency != QLatin1String("USD");
+}
+
+QString ReceiptService::rateLine(const QString& currency, double rate) {
+    return QStringLiteral("Rate: 1 USD = %1 %2").arg(currency, rateText(rate));
+}
+
+QString ReceiptService::usdTotalLine(double totalUsd) {
+    return QStringLiteral("Total in USD: ") + usd(totalUsd);
+}
+
 QString ReceiptService::cashReceivedLine(const QString& currency, double cashTendered) {
     return QStringLiteral("Cash received: %1 %2").arg(currency, centsMoney(cashTendered));
 }
@@ -73,8 +85,12 @@ QString ReceiptService::buildReceipt(const ReceiptInputs& in) {
         lines << in.items.at(i).product.name << itemAmountLine(in.items.at(i));
         if (in.itemVoided(i)) lines << QString::fromLatin1(kVoidedMark);
     }
-    lines << QString::fromLatin1(kSeparator) << totalLine(in.currency, in.total)
-          << paymentLabel(in.paymentMethod, in.paymentDetail);
+    lines << QString::fromLatin1(kSeparator) << totalLine(in.currency, in.total);
+    if (in.showsRate()) {
+        lines << rateLine(in.currency, *in.rate);
+        if (in.totalUsd) lines << usdTotalLine(*in.totalUsd);
+    }
+    lines << paymentLabel(in.paymentMethod, in.paymentDetail);
     if (in.cashTendered) {
         lines << cashReceivedLine(in.currency, *in.cashTendered)
               << changeLine(in.currency, *in.cashTendered, in.total);
@@ -89,7 +105,7 @@ QString ReceiptService::buildReceipt(std::optional<double> cashTendered, std::in
                                      double total, const QString& paymentMethod,
                                      const QDateTime& saleTime) {
     return buildReceipt(ReceiptInputs{cashTendered, cashierId, cashierName, currency,
-                                      paymentDetail, items, total, paymentMethod, saleTime, {}, {}});
+                                      paymentDetail, items, total, paymentMethod, saleTime, {}, {}, {}, {}});
 }
 
 }  // namespace kestrava

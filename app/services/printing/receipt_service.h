@@ -27,8 +27,13 @@ struct ReceiptInputs {
     // were voided since; `total` then counts only the items not voided.
     std::optional<QDateTime> reprintedAt;
     QList<bool> voided;
+    // The rate the sale was made at and its total in US dollars (rounded by the same charge
+    // rule as `total`): a receipt paid in another currency prints both.
+    std::optional<double> rate;
+    std::optional<double> totalUsd;
 
     bool isCashSale() const { return cashTendered.has_value(); }
+    bool showsRate() const;
     bool itemVoided(qsizetype i) const { return i < voided.size() && voided.at(i); }
 };
 
@@ -52,6 +57,10 @@ public:
     static QString currencyAmount(const QString& currency, double amount);  // "ZAR 103.60"
     static QString reprintLine(const QDateTime& reprintedAt);
     static QString totalLine(const QString& currency, double total);
+    // "Rate: 1 USD = ZAR 18.45" and "Total in USD: $11.29", printed under the total of a sale
+    // paid in another currency.
+    static QString rateLine(const QString& currency, double rate);
+    static QString usdTotalLine(double totalUsd);
     static QString cashReceivedLine(const QString& currency, double cashTendered);
     static QString changeLine(const QString& currency, double cashTendered, double total);
     // The business name as the header shows it: upper-cased, "KESTRAVA" when empty.

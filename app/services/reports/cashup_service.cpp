@@ -3,10 +3,12 @@
 #include "app/db/database_helper.h"
 #include "app/db/sale_rows.h"
 #include "app/services/safety/journal_fingerprint.h"
+#include "app/services/checkout_charge.h"
 #include "app/services/printing/receipt_service.h"
 #include "app/utils/money.h"
 
 #include <QHash>
+#include <QSet>
 
 #include <QDateTime>
 
@@ -33,14 +35,28 @@ QString both(const QString& currency, std::int64_t cents, double usdValue) {
 #define WAY_SQL "CASE ecocash_code WHEN 'CASH' THEN 0 WHEN 'CREDIT' THEN 2 ELSE 1 END"
 // A checkout's lines share a group id; older lines without one stand alone.
 #define GROUP_SQL "COALESCE(NULLIF(sale_group_id, ''), NULLIF(sale_uuid, ''), 'row' || rowid)"
+// When a voided line counts as voided: its void time, or its sale's time when it has none.
+#define VOIDED_WHEN_SQL "(CASE WHEN voided_at IS NULL THEN timestamp ELSE voided_at END)"
 
-// One checkout's lines of one currency and payment way.
+// One checkout's lines of one currency, payment way and rate, as the charge reads them.
 struct Checkout {
+    QString group;
+    std::int64_t timestamp = 0;
     QString currency;
     int way = 0;
     double rate = 1.0;
-    double usd = 0.0;
+    QList<SaleRecord> lines;
 };
+
+QString checkoutKey(const QString& group, std::int64_t timestamp, const QString& currency,
+                    int way, double rate) {
+    return group + QChar(0x1f) + QString::number(timestamp) + QChar(0x1f) + currency +
+           QChar(0x1f) + QString::number(way) + QChar(0x1f) + QString::number(rate, 'g', 17);
+}
+
+std::int64_t& wayCents(CurrencyCashup& cur, int way) {
+    return way == 0 ? cur.cashCents : way == 1 ? cur.ecocashCents : cur.creditCents;
+}
 
 CurrencyCashup& currencyOf(Cashup& c, const QString& code) {
     for (CurrencyCashup& cur : c.currencies)
@@ -89,70 +105,127 @@ Cashup buildCashup(DatabaseHelper& store, const QDate& day, std::optional<std::i
     // The lines sold, the voids and the journal line from one moment, so the figures agree.
     const DatabaseHelper::ReadSnapshot snapshot(store);
     db::Connection& conn = snapshot.connection();
-    // Sold today, in stored order, so that each checkout's lines add up in the order the
-    // till added them.
+
+    // Sold today: each checkout's charge, its lines in stored order.
     auto sold = conn.prepare(
-        "SELECT " GROUP_SQL ", currency_used, " WAY_SQL ", rate_at_sale, total_usd_equiv, "
-        "cashier_id FROM sales WHERE timestamp >= ?1 AND timestamp < ?2 "
+        "SELECT " GROUP_SQL ", timestamp, currency_used, " WAY_SQL ", rate_at_sale, "
+        "total_usd_equiv, cashier_id FROM sales WHERE timestamp >= ?1 AND timestamp < ?2 "
         "AND (?4 = 0 OR cashier_id = ?3) ORDER BY timestamp, rowid");
     bindRange(sold);
     QList<Checkout> checkouts;
     QHash<QString, qsizetype> checkoutAt;
+    QSet<QString> groups;
+    QHash<std::int64_t, QSet<QString>> groupsOf;  // per cashier
     while (sold.step()) {
-        Checkout line{sold.text(1), static_cast<int>(sold.int64(2)), sold.real(3),
-                      sold.real(4)};
-        const QString key = sold.text(0) + QChar(0x1f) + line.currency + QChar(0x1f) +
-                            QString::number(line.way) + QChar(0x1f) +
-                            QString::number(line.rate, 'g', 17);
+        const QString group = sold.text(0);
+        const std::int64_t timestamp = sold.int64(1);
+        const QString currency = sold.text(2);
+        const int way = static_cast<int>(sold.int64(3));
+        const double rate = sold.real(4);
+        const double usdValue = sold.real(5);
+        const std::int64_t cashier = sold.int64(6);
+        const QString key = checkoutKey(group, timestamp, currency, way, rate);
         auto at = checkoutAt.find(key);
         if (at == checkoutAt.end()) {
             at = checkoutAt.insert(key, checkouts.size());
-            checkouts.append({line.currency, line.way, line.rate, 0.0});
+            checkouts.append({group, timestamp, currency, way, rate, {}});
+            currencyOf(c, currency).sales += 1;
         }
-        checkouts[*at].usd += line.usd;
-        CurrencyCashup& cur = currencyOf(c, line.currency);
-        (line.way == 0 ? cur.cashUsd : line.way == 1 ? cur.ecocashUsd : cur.creditUsd) +=
-            line.usd;
-        cur.sales += 1;
-        c.sales += 1;
-        c.totalUsd += line.usd;
-        CashierCashup& person = cashierOf(people, sold.int64(5));
-        person.sales += 1;
-        person.totalUsd += line.usd;
-        if (line.way == 0) person.cashUsd += line.usd;
-    }
-    for (const Checkout& k : checkouts) {
-        const std::int64_t cents = toCents(k.usd * k.rate);
-        CurrencyCashup& cur = currencyOf(c, k.currency);
-        (k.way == 0 ? cur.cashCents : k.way == 1 ? cur.ecocashCents : cur.creditCents) +=
-            cents;
-    }
+        SaleRecord line;
+        line.rateAtSale = rate;
+        line.totalUsdEquiv = usdValue;
+        checkouts[*at].lines.append(line);
+        const QString checkout = group + QChar(0x1f) + QString::number(timestamp);
+        groups.insert(checkout);
+        groupsOf[cashier].insert(checkout);
 
-    // Voided today, whenever sold: the refund leaves today's drawer.
+        CurrencyCashup& cur = currencyOf(c, currency);
+        (way == 0 ? cur.cashUsd : way == 1 ? cur.ecocashUsd : cur.creditUsd) += usdValue;
+        cur.items += 1;
+        c.items += 1;
+        c.totalUsd += usdValue;
+        CashierCashup& person = cashierOf(people, cashier);
+        person.items += 1;
+        person.totalUsd += usdValue;
+        if (way == 0) person.cashUsd += usdValue;
+    }
+    c.sales = groups.size();
+    for (CashierCashup& person : people) person.sales = groupsOf.value(person.cashierId).size();
+    for (const Checkout& k : checkouts)
+        wayCents(currencyOf(c, k.currency), k.way) += soldCharge(k.lines).cents().value_or(0);
+
+    // Voided today, whenever sold: each void gives back what it took off its checkout's
+    // charge, so the whole checkout's lines are read, voided today or not.
     auto voided = conn.prepare(
-        "SELECT currency_used, " WAY_SQL ", rate_at_sale, total_usd_equiv, cashier_id "
-        "FROM sales WHERE " KESTRAVA_SALE_VOIDED " AND (?4 = 0 OR cashier_id = ?3) AND "
-        "(CASE WHEN voided_at IS NULL THEN timestamp ELSE voided_at END) >= ?1 AND "
-        "(CASE WHEN voided_at IS NULL THEN timestamp ELSE voided_at END) < ?2 "
-        "ORDER BY rowid");
+        "SELECT rowid, " GROUP_SQL ", timestamp, currency_used, " WAY_SQL ", rate_at_sale, "
+        "total_usd_equiv, cashier_id FROM sales WHERE " KESTRAVA_SALE_VOIDED
+        " AND (?4 = 0 OR cashier_id = ?3) AND " VOIDED_WHEN_SQL " >= ?1 AND " VOIDED_WHEN_SQL
+        " < ?2 ORDER BY rowid");
     bindRange(voided);
+    struct Void {
+        std::int64_t rowid = 0;
+        QString checkout;
+        QString currency;
+        int way = 0;
+        double usd = 0;
+        std::int64_t cashier = 0;
+    };
+    QList<Void> voids;
+    QHash<QString, Checkout> voidedCheckouts;
     while (voided.step()) {
-        CurrencyCashup& cur = currencyOf(c, voided.text(0));
-        const int way = static_cast<int>(voided.int64(1));
-        const double usdValue = voided.real(3);
-        const std::int64_t cents = toCents(usdValue * voided.real(2));
+        Void v{voided.int64(0), {}, voided.text(3), static_cast<int>(voided.int64(4)),
+               voided.real(6), voided.int64(7)};
+        const QString group = voided.text(1);
+        const std::int64_t timestamp = voided.int64(2);
+        const double rate = voided.real(5);
+        v.checkout = checkoutKey(group, timestamp, v.currency, v.way, rate);
+        if (!voidedCheckouts.contains(v.checkout))
+            voidedCheckouts.insert(v.checkout, {group, timestamp, v.currency, v.way, rate, {}});
+        voids.append(v);
+    }
+    // What each of those checkouts' voids gave back, by line.
+    QHash<std::int64_t, ChargeCents> refundOf;
+    auto lines = conn.prepare(
+        "SELECT rowid, total_usd_equiv, " KESTRAVA_SALE_VOIDED ", voided_at, timestamp "
+        "FROM sales WHERE timestamp = ?1 AND " GROUP_SQL " = ?2 AND currency_used = ?3 AND "
+        WAY_SQL " = ?4 AND rate_at_sale = ?5 ORDER BY rowid");
+    for (const Checkout& k : std::as_const(voidedCheckouts)) {
+        lines.reset();
+        lines.bind(1, k.timestamp)
+            .bind(2, k.group)
+            .bind(3, k.currency)
+            .bind(4, static_cast<std::int64_t>(k.way))
+            .bind(5, k.rate);
+        QList<SaleRecord> all;
+        QList<std::int64_t> rowids;
+        while (lines.step()) {
+            SaleRecord line;
+            rowids.append(lines.int64(0));
+            line.totalUsdEquiv = lines.real(1);
+            line.voided = lines.int64(2) == 1;
+            if (!lines.isNull(3)) line.voidedAt = lines.int64(3);
+            line.timestamp = lines.int64(4);
+            line.rateAtSale = k.rate;
+            all.append(line);
+        }
+        const QList<ChargeCents> refunds = voidRefunds(all);
+        for (qsizetype i = 0; i < all.size(); ++i) refundOf.insert(rowids.at(i), refunds.at(i));
+    }
+    for (const Void& v : voids) {
+        CurrencyCashup& cur = currencyOf(c, v.currency);
+        const std::int64_t cents = refundOf.value(v.rowid).value_or(0);
         cur.voids += 1;
         cur.voidedCents += cents;
-        cur.voidedUsd += usdValue;
-        if (way == 0) cur.cashVoidedCents += cents;
+        cur.voidedUsd += v.usd;
+        if (v.way == 0) cur.cashVoidedCents += cents;
         c.voids += 1;
-        c.voidedUsd += usdValue;
-        c.totalUsd -= usdValue;
-        CashierCashup& person = cashierOf(people, voided.int64(4));
+        c.voidedUsd += v.usd;
+        c.totalUsd -= v.usd;
+        CashierCashup& person = cashierOf(people, v.cashier);
         person.voids += 1;
-        person.voidedUsd += usdValue;
-        person.totalUsd -= usdValue;
-        if (way == 0) person.cashUsd -= usdValue;
+        person.voidedUsd += v.usd;
+        person.totalUsd -= v.usd;
+        if (v.way == 0) person.cashUsd -= v.usd;
     }
 
     if (cashierId) {
@@ -181,6 +254,15 @@ Cashup buildCashup(DatabaseHelper& store, const QDate& day, std::optional<std::i
 
 #undef WAY_SQL
 #undef GROUP_SQL
+#undef VOIDED_WHEN_SQL
+
+QString salesCount(std::int64_t n) {
+    return n == 1 ? QStringLiteral("1 sale") : QStringLiteral("%1 sales").arg(n);
+}
+
+QString itemsCount(std::int64_t n) {
+    return n == 1 ? QStringLiteral("1 item") : QStringLiteral("%1 items").arg(n);
+}
 
 std::vector<CashupLine> cashupLines(const Cashup& c, const QString& businessName,
                                     const QDateTime& printedAt) {
@@ -211,16 +293,17 @@ std::vector<CashupLine> cashupLines(const Cashup& c, const QString& businessName
         add(CashupLine::Text, QStringLiteral("Credit given: ") +
                                   both(cur.currency, cur.creditCents, cur.creditUsd));
         add(CashupLine::Text, QStringLiteral("Voided today: %1 (%2)")
-                                  .arg(both(cur.currency, cur.voidedCents, cur.voidedUsd))
-                                  .arg(cur.voids));
+                                  .arg(both(cur.currency, cur.voidedCents, cur.voidedUsd),
+                                       itemsCount(cur.voids)));
         add(CashupLine::Text, QStringLiteral("Cash refunded: ") + amount(cur.cashVoidedCents));
         add(CashupLine::Strong,
             QStringLiteral("Expected cash: ") + amount(cur.expectedCashCents()));
     }
     add(CashupLine::Rule);
-    add(CashupLine::Text, QStringLiteral("Sales: %1").arg(c.sales));
-    add(CashupLine::Text,
-        QStringLiteral("Voids today: %1 (%2)").arg(c.voids).arg(dollars(c.voidedUsd)));
+    add(CashupLine::Text, QStringLiteral("Sales: %1 (%2)").arg(c.sales).arg(itemsCount(c.items)));
+    add(CashupLine::Text, QStringLiteral("Items voided today: %1 (%2)")
+                              .arg(c.voids)
+                              .arg(dollars(c.voidedUsd)));
     add(CashupLine::Strong, QStringLiteral("TOTAL: ") + dollars(c.totalUsd));
     if (!c.cashierId && !c.cashiers.isEmpty()) {
         add(CashupLine::Rule);
@@ -228,10 +311,10 @@ std::vector<CashupLine> cashupLines(const Cashup& c, const QString& businessName
         for (const CashierCashup& p : c.cashiers) {
             add(CashupLine::Text,
                 p.name.isEmpty() ? QStringLiteral("ID %1").arg(p.cashierId) : p.name);
-            add(CashupLine::Text, QStringLiteral("  %1 sales, %2 (cash %3), %4 voids")
-                                      .arg(p.sales)
-                                      .arg(dollars(p.totalUsd), dollars(p.cashUsd))
-                                      .arg(p.voids));
+            add(CashupLine::Text, QStringLiteral("  %1 (%2), %3 (cash %4), %5 voided")
+                                      .arg(salesCount(p.sales), itemsCount(p.items),
+                                           dollars(p.totalUsd), dollars(p.cashUsd),
+                                           itemsCount(p.voids)));
         }
     }
     add(CashupLine::Rule);

@@ -14,18 +14,20 @@ namespace kestrava {
 class DatabaseHelper;
 
 // One currency's drawer for the day, in cents of the currency as the till charged them: each
-// checkout's lines summed, converted at its rate and rounded to cents once. A day's sales are
-// the lines sold that day (voided since or not); its voids are the lines voided that day,
-// whenever they were sold (a void without a time counts on its sale's day), each refunded at
-// its own cents. The *Usd fields are the same lines in US dollars, unrounded.
+// checkout's charge (app/services/checkout_charge.h). A day's sales are the checkouts rung up
+// that day (voided since or not); its voids are the items voided that day, whenever they were
+// sold (a void without a time counts on its sale's day), each giving back the difference it
+// made to its checkout's charge. The *Usd fields are the same items in US dollars, unrounded.
+// A sale is one checkout; an item is one of its lines.
 struct CurrencyCashup {
     QString currency;
     std::int64_t cashCents = 0, ecocashCents = 0, creditCents = 0;  // sold today
     std::int64_t voidedCents = 0;      // voided today, every payment way
     std::int64_t cashVoidedCents = 0;  // of which paid in cash: refunded from the drawer
     double cashUsd = 0, ecocashUsd = 0, creditUsd = 0, voidedUsd = 0;
-    std::int64_t sales = 0;  // lines sold today
-    std::int64_t voids = 0;  // lines voided today
+    std::int64_t sales = 0;  // checkouts sold today
+    std::int64_t items = 0;  // items sold today
+    std::int64_t voids = 0;  // items voided today
     std::int64_t floatCents = 0;  // the opening float, as typed at the cash-up
     // What the drawer should hold: the float, plus the cash taken, minus the cash refunded.
     std::int64_t expectedCashCents() const { return floatCents + cashCents - cashVoidedCents; }
@@ -34,8 +36,9 @@ struct CurrencyCashup {
 struct CashierCashup {
     std::int64_t cashierId = 0;
     QString name;  // empty when the account is gone
-    std::int64_t sales = 0;
-    std::int64_t voids = 0;
+    std::int64_t sales = 0;  // checkouts
+    std::int64_t items = 0;
+    std::int64_t voids = 0;  // items voided
     double totalUsd = 0;  // sold today less voided today
     double cashUsd = 0;   // cash sold today less cash voided today
     double voidedUsd = 0;
@@ -48,8 +51,9 @@ struct Cashup {
     QString cashierName;
     QList<CurrencyCashup> currencies;  // USD, ZAR, ZiG, always all three, in that order
     QList<CashierCashup> cashiers;     // everyone's day only
-    std::int64_t sales = 0;
-    std::int64_t voids = 0;
+    std::int64_t sales = 0;  // checkouts sold today
+    std::int64_t items = 0;  // items sold today
+    std::int64_t voids = 0;  // items voided today
     double totalUsd = 0;  // sold today less voided today
     double voidedUsd = 0;
     QString journalLine;  // where the sales journal stood when the figures were read
@@ -57,6 +61,10 @@ struct Cashup {
     const CurrencyCashup& currency(const QString& code) const;
     void setOpeningFloat(const QString& code, std::int64_t cents);
 };
+
+// "1 sale", "3 sales"; "1 item", "3 items".
+QString salesCount(std::int64_t n);
+QString itemsCount(std::int64_t n);
 
 // The day's figures from the sales table (sums in SQL): local calendar day `day`, all
 // cashiers or only `cashierId`.

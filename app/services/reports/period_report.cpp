@@ -1,9 +1,14 @@
 #include "app/services/reports/period_report.h"
 
 #include "app/db/database_helper.h"
+#include "app/db/sale_rows.h"
+#include "app/services/checkout_charge.h"
+
+#include <QHash>
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <stdexcept>
 
 namespace kestrava {
@@ -49,6 +54,101 @@ QString nonFiniteRow(DatabaseHelper& store, const DateRange& range) {
 
 #undef NOT_FINITE
 
+// Cents per currency, in the order each currency first appears.
+struct CentsByCurrency {
+    QList<QString> order;
+    QHash<QString, std::int64_t> cents;
+    bool broken = false;  // a checkout whose amount is not a finite number
+
+    void add(const QString& currency, ChargeCents c) {
+        if (!c) broken = true;
+        if (!cents.contains(currency)) order.append(currency);
+        cents[currency] += c.value_or(0);
+    }
+    QList<CurrencyAmount> amounts() const {
+        QList<CurrencyAmount> result;
+        for (const QString& currency : order)
+            result.append({currency, broken ? std::numeric_limits<double>::infinity()
+                                            : chargeAmount(cents.value(currency))});
+        return result;
+    }
+};
+
+// One checkout's lines of one currency and rate: its charge as sold and as it stands now.
+struct OpenCheckout {
+    QString currency;
+    bool credit = false;
+    CheckoutCharge sold;
+    CheckoutCharge remaining;
+    bool anyKept = false;
+    bool anyVoided = false;
+};
+
+// The checkouts rung up in the period: what the till took per currency as each checkout stands
+// now, what their voids gave back, and how many still hold an item. A checkout's lines share
+// one timestamp and sit together in stored order, so one pass along the timestamp index holds
+// only the checkouts of one instant.
+void addCheckoutFigures(db::Connection& conn, const DateRange& range, PeriodReport& r) {
+    auto s = conn.prepare(
+        "SELECT timestamp, COALESCE(NULLIF(sale_group_id, ''), NULLIF(sale_uuid, ''), "
+        "'row' || rowid), currency_used, rate_at_sale, total_usd_equiv, " KESTRAVA_SALE_VOIDED
+        ", ecocash_code = 'CREDIT' FROM sales WHERE timestamp >= ? AND timestamp < ? "
+        "ORDER BY timestamp, rowid");
+    s.bind(1, range.startMs).bind(2, range.endMs);
+    CentsByCurrency kept, refunded;
+    QList<OpenCheckout> open;
+    QHash<QString, qsizetype> openAt;
+    QHash<QString, bool> groupKept;  // the checkouts of this instant: whether any item remains
+    std::int64_t openTimestamp = 0;
+    const auto flush = [&] {
+        for (const OpenCheckout& k : open) {
+            if (k.credit) continue;
+            const ChargeCents now = k.remaining.cents();
+            if (k.anyKept) kept.add(k.currency, now);
+            if (k.anyVoided) {
+                const ChargeCents sold = k.sold.cents();
+                refunded.add(k.currency, sold && now ? ChargeCents{*sold - *now} : std::nullopt);
+            }
+        }
+        for (bool anyKept : std::as_const(groupKept))
+            if (anyKept) ++r.checkouts;
+        open.clear();
+        openAt.clear();
+        groupKept.clear();
+    };
+    SaleRecord line;
+    while (s.step()) {
+        const std::int64_t when = s.int64(0);
+        if (when != openTimestamp) {
+            flush();
+            openTimestamp = when;
+        }
+        const QString group = s.text(1);
+        const QString currency = s.text(2);
+        const bool credit = s.int64(6) == 1;
+        line.rateAtSale = s.real(3);
+        line.totalUsdEquiv = s.real(4);
+        line.voided = s.int64(5) == 1;
+        const QString key = group + QChar(0x1f) + currency + QChar(0x1f) +
+                            QString::number(line.rateAtSale, 'g', 17) +
+                            (credit ? QStringLiteral("|credit") : QString());
+        auto at = openAt.find(key);
+        if (at == openAt.end()) {
+            at = openAt.insert(key, open.size());
+            open.append({currency, credit, CheckoutCharge(line.rateAtSale),
+                         CheckoutCharge(line.rateAtSale)});
+        }
+        OpenCheckout& k = open[*at];
+        k.sold.add(line.totalUsdEquiv);
+        k.remaining.add(remainingUsd(line));
+        (line.voided ? k.anyVoided : k.anyKept) = true;
+        groupKept[group] = groupKept.value(group) || !line.voided;
+    }
+    flush();
+    r.collected = kept.amounts();
+    r.voidedCollected = refunded.amounts();
+}
+
 bool finite(std::initializer_list<double> values) {
     for (double v : values)
         if (!std::isfinite(v)) return false;
@@ -93,8 +193,7 @@ PeriodReport loadPeriodReport(DatabaseHelper& store, ReportPeriod period, const 
     r.expenses = store.getExpenseTotalsBetween(range.startMs, range.endMs);
     r.credit = store.getCreditTotalsBetween(range.startMs, range.endMs);
     r.cashiers = store.getCashierTotalsBetween(range.startMs, range.endMs);
-    r.collected = store.getCollectedByCurrencyBetween(range.startMs, range.endMs, false);
-    r.voidedCollected = store.getCollectedByCurrencyBetween(range.startMs, range.endMs, true);
+    addCheckoutFigures(snapshot.connection(), range, r);
     r.owedToYou = store.getTotalOwedToUs();
     r.youOwe = store.getTotalWeOwe();
     r.stock = store.getStockTotals();

@@ -29,8 +29,11 @@ struct PeriodReport {
     ExpenseTotals expenses;
     CreditTotals credit;
     QList<CashierTotal> cashiers;
-    QList<CurrencyAmount> collected;        // completed lines, credit sales left out
-    QList<CurrencyAmount> voidedCollected;  // voided lines, credit sales left out
+    // Each checkout's charge (app/services/checkout_charge.h), per currency in the order first
+    // met, credit sales left out: what remains of it, and what its voids gave back.
+    QList<CurrencyAmount> collected;
+    QList<CurrencyAmount> voidedCollected;
+    std::int64_t checkouts = 0;  // checkouts with an item not voided
     double owedToYou = 0.0;
     double youOwe = 0.0;
     StockTotals stock;

@@ -337,7 +337,7 @@ BackupResult BackupService::restore(const QString& file, const QString& folder, 
     r.atMs = at;
     r.path = file;
     r.sales = check.sales;
-    r.message = QStringLiteral("Restored %1 (%2 sales).").arg(name).arg(check.sales);
+    r.message = QStringLiteral("Restored %1 (%2 items sold).").arg(name).arg(check.sales);
     if (!aside.isEmpty()) {
         bool damaged = false;
         aside = settleCopyAside(aside, folder, liveIdentity, at, &damaged);

@@ -412,7 +412,7 @@ QString savedMessage(const BackupResult& r, const BackupCheck& check, bool keepM
                    "JOURNAL.")
             .arg(check.journal->firstBreak->position)
             .arg(name);
-    return QStringLiteral("Backup saved: %1 (%2 sales)").arg(name).arg(r.sales);
+    return QStringLiteral("Backup saved: %1 (%2 items sold)").arg(name).arg(r.sales);
 }
 
 }  // namespace

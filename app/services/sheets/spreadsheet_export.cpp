@@ -1,12 +1,14 @@
 #include "app/services/sheets/spreadsheet_export.h"
 
 #include "app/db/database_helper.h"
+#include "app/services/checkout_charge.h"
 #include "app/services/sheets/csv_writer.h"
 #include "app/services/reports/period_report.h"
 #include "app/services/sheets/sale_lines.h"
 #include "app/services/sheets/xlsx_writer.h"
 #include "app/utils/ledger/ledger_format.h"
 
+#include <QHash>
 #include <QIODevice>
 
 #include <limits>
@@ -65,7 +67,32 @@ void writeSales(DatabaseHelper& store, const DateRange& range, SheetSink& sink) 
                                               {"Voided at", K::DateTime},
                                               {"Sale uuid", K::Text}});
     SheetRow row;
+    // Each line's amount in its currency is its share of its checkout's charge, so a
+    // checkout's lines add up to what it was charged. A checkout's lines share one timestamp
+    // and come together, so only the checkouts of the current instant are kept.
+    struct Running {
+        CheckoutCharge charge;
+        ChargeCents shown = 0;
+    };
+    QHash<QString, Running> running;
+    std::int64_t runningAt = 0;
+    std::int64_t lineNumber = 0;
     forEachSaleLine(store, range.startMs, range.endMs, [&](const SaleRecord& s) {
+        if (s.timestamp != runningAt) {
+            running.clear();
+            runningAt = s.timestamp;
+        }
+        // A line without a group id is a checkout of its own.
+        QString group = s.saleGroupId.value_or(QString());
+        if (group.isEmpty()) group = QStringLiteral("line %1").arg(++lineNumber);
+        const QString key = group + QChar(0x1f) + s.currencyUsed + QChar(0x1f) +
+                            QString::number(s.rateAtSale, 'g', 17);
+        auto it = running.find(key);
+        if (it == running.end()) it = running.insert(key, Running{CheckoutCharge(s.rateAtSale)});
+        const ChargeCents before = it->shown;
+        it->shown = it->charge.add(s.totalUsdEquiv).cents();
+        const ChargeCents share =
+            before && it->shown ? ChargeCents{*it->shown - *before} : std::nullopt;
         const bool ecocash =
             s.ecocashCode != QLatin1String("CASH") && s.ecocashCode != QLatin1String("CREDIT");
         row = {whole(s.timestamp),
@@ -76,7 +103,7 @@ void writeSales(DatabaseHelper& store, const DateRange& range, SheetSink& sink) 
                real(s.totalUsdEquiv),
                text(s.currencyUsed),
                real(s.rateAtSale),
-               real(s.totalUsdEquiv * s.rateAtSale),
+               share ? real(chargeAmount(share)) : SheetCell{},
                paymentWay(s.ecocashCode),
                ecocash ? text(s.ecocashCode) : SheetCell{},
                nameOr(users, s.cashierId, "Cashier #"),
@@ -125,17 +152,21 @@ void writeSummary(DatabaseHelper& store, const DateRange& range, SheetSink& sink
     line("Period",
          ledgerDate(range.startMs) + QStringLiteral(" to ") + range.lastDay.toString(Qt::ISODate),
          {}, {}, {});
-    line("Sales", QStringLiteral("Completed sales"), whole(r.sales.completedCount),
+    // A sale is a checkout and its lines are items; each figure says which it counts.
+    line("Sales", QStringLiteral("Sales (checkouts with an item not voided)"),
+         whole(r.checkouts), {}, {});
+    line("Sales", QStringLiteral("Items sold, not voided"), whole(r.sales.completedCount),
          real(r.sales.completedTotal), usdCode);
     for (const CurrencyAmount& a : r.collected)
         line("Sales", QStringLiteral("Amount actually collected"), {}, real(a.amount), a.currency);
     for (const CashierTotal& c : r.cashiers)
-        line("Sales by cashier", nameOr(users, c.cashierId, "Cashier #"), whole(c.count),
+        line("Items sold by cashier", nameOr(users, c.cashierId, "Cashier #"), whole(c.count),
              real(c.total), usdCode);
-    line("Voided", QStringLiteral("Voided sales"), whole(r.sales.voidedCount),
+    line("Voided", QStringLiteral("Items voided"), whole(r.sales.voidedCount),
          real(r.sales.voidedTotal), usdCode);
     for (const CurrencyAmount& a : r.voidedCollected)
-        line("Voided", QStringLiteral("Amount actually collected"), {}, real(a.amount), a.currency);
+        line("Voided", QStringLiteral("Voided amount"), {}, real(a.amount),
+             a.currency);
     line("Expenses", QStringLiteral("Recorded expenses"), whole(r.expenses.count),
          real(r.expenses.total), usdCode);
     line("Net profit", QStringLiteral("Revenue minus expenses"), {}, real(r.netProfit()), usdCode);
