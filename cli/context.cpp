@@ -42,7 +42,8 @@ std::optional<QString> Context::currentVersionFile() {
     const QString wal = dbPath + QStringLiteral("-wal");
     if (!scratch_->isValid() || !QFile::copy(dbPath, copy) ||
         (QFile::exists(wal) && !QFile::copy(wal, copy + QStringLiteral("-wal")))) {
-        usageError(
+        // Not wrong usage: the copy failed (a full or unwritable temporary folder).
+        failure(
             QStringLiteral("cannot make a private copy of %1 to bring it up to date").arg(dbPath));
         return std::nullopt;
     }
