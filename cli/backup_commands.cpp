@@ -65,7 +65,7 @@ bool salesIndexSound(const QString& path, const QString& shownPath) {
 int runVerify(Context& ctx) {
     const auto fingerprint = ctx.takeOption("--fingerprint");
     const auto path = ctx.currentVersionFile();
-    if (!path) return kExitUsage;
+    if (!path) return kExitFailed;
     if (!salesIndexSound(*path, ctx.dbPath)) return kExitFailed;
     if (fingerprint) return verifyFingerprint(ctx, *path, *fingerprint);
     db::Connection conn = db::openForReading(*path);
@@ -109,9 +109,10 @@ int runRestore(Context& ctx) {
 QString backupRow(const BackupFile& f) {
     const QLocale c = QLocale::c();
     QStringList marks;
-    if (f.beforeRestore) marks << QStringLiteral("replaced by a restore");
+    const QString kept = BackupService::keptAsideWords(f);
+    if (!kept.isEmpty()) marks << kept.left(1).toLower() + kept.mid(1);
     if (f.journalBrokenAt) marks << QStringLiteral("journal broken at line %1").arg(*f.journalBrokenAt);
-    if (!f.problem.isEmpty()) marks << f.problem;
+    if (!f.problem.isEmpty() && f.problem != kept) marks << f.problem;
     return QStringLiteral("%1  %2  %3  %4%5")
         .arg(f.takenAt.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")))
         .arg(c.formattedDataSize(f.sizeBytes, 1, QLocale::DataSizeTraditionalFormat), 9)
@@ -156,7 +157,7 @@ const Registration backupReg{"backup", "backup [--dir DIR]        take a verifie
                              &runBackup};
 const Registration restoreReg{
     "restore", "restore [--dir DIR] [--other-shop] FILE  replace the data with a good backup",
-    &runRestore, DatabaseUse::Unopened};
+    &runRestore, DatabaseUse::Replaces};
 const Registration backupsReg{"backups", "backups [--dir DIR]       list the backups", &runBackups,
                               DatabaseUse::None};
 

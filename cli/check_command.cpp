@@ -1,22 +1,32 @@
 #include "cli/cli.h"
 
 #include "app/db/database_files.h"
+#include "app/services/safety/backup_service.h"
 
 namespace kestrava::cli {
 namespace {
 
-// Reads the whole file with SQLite's quick check; exit 0 when sound, 1 with what is wrong.
+// Reads the whole file with SQLite's quick check, then its schema: a planted trigger or a
+// reshaped table reads as sound. Exit 0 when both are sound, 1 with what is wrong.
 int runCheck(Context& ctx) {
     // Read-only: checking a file (a backup, say) leaves it as it was.
     if (const auto problem = checkFileIntegrity(ctx.dbPath)) {
         err(*problem);
         return kExitFailed;
     }
+    // An older file is judged on a private copy brought up to date, as a restore would.
+    const auto current = ctx.currentVersionFile();
+    if (!current) return kExitFailed;
+    if (const auto problem = BackupService::schemaProblem(*current))
+        return ctx.failure(QStringLiteral("%1 is not a database as Kestrava makes it: %2")
+                               .arg(ctx.dbPath, *problem));
     out(QStringLiteral("ok"));
     return kExitOk;
 }
 
-const Registration reg{"check", "check                     check the database file for damage",
+const Registration reg{"check",
+                       "check                     check the database file for damage and for "
+                       "tables, triggers or views Kestrava does not make",
                        &runCheck, DatabaseUse::Unopened};
 
 }  // namespace

@@ -16,7 +16,8 @@ namespace kestrava::cli {
 // Exit codes, the same for every command (listed in the README).
 inline constexpr int kExitOk = 0;
 inline constexpr int kExitFailed = 1;
-// Wrong usage: an unknown command or option, a missing argument, no database at --db.
+// Wrong usage: an unknown command or option, a missing argument, no database at --db (a folder
+// there is none either).
 inline constexpr int kExitUsage = 2;
 // The sales of a file were imported and committed; only their acknowledgement was not saved.
 inline constexpr int kExitAckNotSaved = 3;
@@ -41,7 +42,7 @@ struct Context {
 
     // The database at the current version, to be read only: the file itself, or a private copy
     // of an older one brought up to date (removed when the run ends), so that reading never
-    // writes the file. None after saying why it cannot be had.
+    // writes the file. None after saying why it cannot be had (the run then fails: exit 1).
     std::optional<QString> currentVersionFile();
 
   private:
@@ -66,6 +67,8 @@ enum class DatabaseUse {
     Existing,  // must exist; the store opens it (bringing an older file up to date) when used
     Checked,   // must exist and pass the damage check: the command reports figures from it
     Unopened,  // must exist; the store never opens it: the command works on the file itself
+    Replaces,  // may be missing (a new computer); the store never opens it: the command puts a
+               // file in its place
     Creates,   // may be created
     None,      // not opened
 };

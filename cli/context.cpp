@@ -62,7 +62,8 @@ std::optional<QString> Context::currentVersionFile() {
     scratch_ = std::make_shared<QTemporaryDir>();
     const QString copy = scratch_->filePath(QStringLiteral("verify.db"));
     if (!scratch_->isValid() || !copyThroughSqlite(dbPath, copy)) {
-        usageError(
+        // Not wrong usage: the copy failed (a full or unwritable temporary folder).
+        failure(
             QStringLiteral("cannot make a private copy of %1 to bring it up to date").arg(dbPath));
         return std::nullopt;
     }

@@ -157,14 +157,29 @@ std::optional<QString> repeatedOption(const Entry& e, const QStringList& args) {
 
 // Holds the command to how it declared it uses the database; the exit code when it may not run.
 std::optional<int> prepareDatabase(DatabaseUse use, const Context& ctx) {
-    const bool mustExist = use != DatabaseUse::Creates && use != DatabaseUse::None;
-    if (mustExist && !QFileInfo(ctx.dbPath).isFile()) {
-        err(QStringLiteral("kestrava-cli %1: there is no database at %2 (init creates one)")
-                .arg(ctx.command, QDir::toNativeSeparators(ctx.dbPath)));
+    if (use == DatabaseUse::None) return std::nullopt;
+    const QFileInfo place(ctx.dbPath);
+    const QString shown = QDir::toNativeSeparators(ctx.dbPath);
+    // A folder at the path is no database for any command, not even one that would create it.
+    if (place.exists() && !place.isFile()) {
+        err(QStringLiteral("kestrava-cli %1: there is no database at %2 (it is %3)")
+                .arg(ctx.command, shown,
+                     place.isDir() ? QStringLiteral("a folder") : QStringLiteral("not a file")));
         return kExitUsage;
     }
+    const bool mustExist = use != DatabaseUse::Creates && use != DatabaseUse::Replaces;
+    if (mustExist && !place.exists()) {
+        err(QStringLiteral("kestrava-cli %1: there is no database at %2 (init creates one)")
+                .arg(ctx.command, shown));
+        return kExitUsage;
+    }
+    if (place.exists() && !place.isReadable()) {
+        err(QStringLiteral("kestrava-cli %1: the database %2 cannot be read by this user")
+                .arg(ctx.command, shown));
+        return kExitFailed;
+    }
     // Left unconfigured, the store refuses to open the file if the command ever asked it to.
-    if (use == DatabaseUse::Unopened) return std::nullopt;
+    if (use == DatabaseUse::Unopened || use == DatabaseUse::Replaces) return std::nullopt;
     DatabaseHelper::configureInstance(ctx.dbPath);
     // Figures from a damaged file could be wrong without any read failing.
     if (use == DatabaseUse::Checked) {

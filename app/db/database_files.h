@@ -93,6 +93,11 @@ std::optional<QString> checkTablesIntegrity(DatabaseHelper& store, const QString
 // created or first opened by this version, and carried by its backups. Opens the store.
 std::int32_t databaseIdentity(DatabaseHelper& store);
 
+// The identity the store read when it last opened its file or was asked for it, read without
+// waiting for the store's lock: for the window's thread, which must never wait behind long work
+// holding the store. None before the store opened, and after whileClosed until it reopens.
+std::optional<std::int32_t> lastKnownIdentity(const DatabaseHelper& store);
+
 // True once after another connection replaced the store's contents (a restore by another
 // program rewrites the schema cookie); false for other programs' ordinary writes. Cheap: for a
 // timer on the UI thread while no busy work runs.

@@ -67,7 +67,13 @@ void DatabaseHelper::configureInstance(const QString& path) {
 DatabaseHelper::DatabaseHelper(QString path, std::function<std::int64_t()> clock)
     : path_(std::move(path)), clock_(clock ? std::move(clock) : clockNowMs) {}
 
+namespace {
+void forgetVersions(const DatabaseHelper& store);
+}  // namespace
+
+// A later store may be made at the same address: it must not inherit this one's file.
 DatabaseHelper::~DatabaseHelper() {
+    forgetVersions(*this);
     if (!conn_) return;
     std::lock_guard lock(openStoresMutex());
     openStores().removeOne(path_);
@@ -308,16 +314,11 @@ std::optional<QString> checkTablesIntegrity(DatabaseHelper& store, const QString
         db::damagedFileMessage(path.toStdString(), problem->toStdString()));
 }
 
-std::int32_t databaseIdentity(DatabaseHelper& store) {
-    std::int32_t id = 0;
-    store.withExclusiveConnection([&id](Connection& conn) { id = readIdentity(conn); });
-    return id;
-}
-
 namespace {
 struct SeenVersions {
     std::int64_t data = -1;
     std::int64_t schema = -1;
+    std::optional<std::int32_t> identity;
 };
 std::mutex& seenMutex() {
     static std::mutex m;
@@ -332,7 +333,11 @@ SeenVersions readVersions(Connection& conn) {
         auto s = conn.prepare(sql);
         return s.step() ? s.int64(0) : std::int64_t{-1};
     };
-    return {read("PRAGMA data_version"), read("PRAGMA schema_version")};
+    return {read("PRAGMA data_version"), read("PRAGMA schema_version"), readIdentity(conn)};
+}
+void forgetVersions(const DatabaseHelper& store) {
+    std::lock_guard lock(seenMutex());
+    seen().erase(&store);
 }
 }  // namespace
 
@@ -340,6 +345,21 @@ void rememberVersions(const DatabaseHelper& store, Connection& conn) {
     const SeenVersions now = readVersions(conn);
     std::lock_guard lock(seenMutex());
     seen()[&store] = now;
+}
+
+std::int32_t databaseIdentity(DatabaseHelper& store) {
+    std::int32_t id = 0;
+    store.withExclusiveConnection([&id](Connection& conn) { id = readIdentity(conn); });
+    std::lock_guard lock(seenMutex());
+    seen()[&store].identity = id;
+    return id;
+}
+
+std::optional<std::int32_t> lastKnownIdentity(const DatabaseHelper& store) {
+    std::lock_guard lock(seenMutex());
+    const auto it = seen().find(&store);
+    if (it == seen().end()) return std::nullopt;
+    return it->second.identity;
 }
 
 bool replacedSinceLastLook(DatabaseHelper& store) {
@@ -426,6 +446,16 @@ void DatabaseHelper::withExclusiveConnection(const std::function<void(Connection
     if (savepointDepth_ > 0 || readSnapshotOpen_)
         throw std::logic_error("the store is inside a transaction");
     work(conn);
+}
+
+void DatabaseHelper::whileClosed(const std::function<void()>& work) {
+    std::lock_guard lock(mutex_);
+    if (savepointDepth_ > 0 || readSnapshotOpen_)
+        throw std::logic_error("the store is inside a transaction");
+    conn_ = Connection();
+    // What was seen of the old file says nothing of the next one.
+    forgetVersions(*this);
+    work();
 }
 
 }  // namespace kestrava

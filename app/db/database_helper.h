@@ -215,6 +215,10 @@ public:
     // file itself: a restore of a backup, its identity and versions. Reads for a report take a
     // ReadSnapshot instead.
     void withExclusiveConnection(const std::function<void(db::Connection&)>& work);
+    // Closes the connection and runs `work` with the store's lock held, so that nothing in this
+    // process reopens the file meanwhile; the next store call opens it again. For a restore
+    // that replaces the file itself. Throws inside a transaction or snapshot.
+    void whileClosed(const std::function<void()>& work);
 
 private:
     friend class Transaction;

@@ -52,13 +52,14 @@ int ownSchemaVersion(Connection& conn) {
     return v.step() ? static_cast<int>(v.int64(0)) : 0;
 }
 
-void upgradeOwnTables(Connection& conn, int fromVersion, const std::function<std::int64_t()>& now) {
-    if (fromVersion < 1) step1(conn, now);
-    if (fromVersion < 2) step2(conn);
+void upgradeOwnTables(Connection& conn, int fromVersion, const std::function<std::int64_t()>& now,
+                      int toVersion) {
+    if (fromVersion < 1 && toVersion >= 1) step1(conn, now);
+    if (fromVersion < 2 && toVersion >= 2) step2(conn);
     auto s = conn.prepare(
         "INSERT INTO own_meta (key, value) VALUES ('own_version', ?) "
         "ON CONFLICT(key) DO UPDATE SET value = excluded.value");
-    s.bind(1, static_cast<std::int64_t>(kOwnSchemaVersion));
+    s.bind(1, static_cast<std::int64_t>(toVersion));
     s.step();
 }
 

@@ -19,9 +19,11 @@ inline constexpr int kOwnSchemaVersion = 2;
 
 // 0 for a file without them.
 int ownSchemaVersion(Connection& conn);
-// Creates or brings the program's own tables up to date. Runs inside the caller's exclusive
-// transaction (the one that opens the store), so a file gains all of them or none.
-void upgradeOwnTables(Connection& conn, int fromVersion, const std::function<std::int64_t()>& now);
+// Creates or brings the program's own tables up to date (to `toVersion`: the form an older
+// version had, for checks of a backup's schema). Runs inside the caller's exclusive transaction
+// (the one that opens the store), so a file gains all of them or none.
+void upgradeOwnTables(Connection& conn, int fromVersion, const std::function<std::int64_t()>& now,
+                      int toVersion = kOwnSchemaVersion);
 // The names of the program's own tables at the current version, for checks of a file's schema.
 const char* const* ownTableNames();
 

@@ -1,11 +1,16 @@
 #include "cli_process.h"
 #include "journal_fixture.h"
+#include "version1_file.h"
+
+#include "app/db/database_files.h"
 
 #include <QCryptographicHash>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QProcess>
 #include <QThread>
+
+#include <sys/stat.h>
 
 namespace kestrava {
 namespace {
@@ -191,6 +196,68 @@ TEST_F(BackupCli, RestoreMendsADatabaseThatCannotBeOpened) {
     EXPECT_TRUE(restore.out.contains("damaged")) << restore.out.toStdString();
     EXPECT_EQ(DatabaseHelper(dbPath()).getSalesBetween(0, 1'000'000).size(), 12);
     EXPECT_EQ(runCli({"--db", dbPath(), "verify"}, home()).code, 0);
+}
+
+TEST_F(BackupCli, CheckNamesWhatKestravaNeverMakesAndPassesWhatOlderBuildsLeft) {
+    addLines(5);
+    store_.reset();
+    // No timestamp index and ANALYZE's statistics: as older builds of this version leave files.
+    tamper("DROP INDEX idx_sales_timestamp; ANALYZE;");
+    const CliRun older = runCli({"--db", dbPath(), "check"}, home());
+    EXPECT_EQ(older.code, 0) << older.err.toStdString();
+    EXPECT_EQ(older.out.trimmed(), "ok");
+
+    tamper("CREATE TRIGGER wipe_credit AFTER INSERT ON products BEGIN "
+           "DELETE FROM credit_entries; UPDATE products SET retail_price_usd = 0.01; END;"
+           "CREATE VIEW takings AS SELECT sum(total_usd_equiv) FROM sales;");
+    const CliRun planted = runCli({"--db", dbPath(), "check"}, home());
+    EXPECT_EQ(planted.code, 1);
+    EXPECT_TRUE(planted.err.contains("the trigger wipe_credit")) << planted.err.toStdString();
+    EXPECT_TRUE(planted.err.contains("the view takings")) << planted.err.toStdString();
+}
+
+TEST_F(BackupCli, RestoreIsTheFirstCommandOnANewComputerAndItsFoldersArePrivate) {
+    addLines(6);
+    ASSERT_TRUE(QDir().mkpath(folder()));
+    const CliRun backup = runCli({"--db", dbPath(), "backup", "--dir", folder()}, home());
+    ASSERT_EQ(backup.code, 0) << backup.err.toStdString();
+    const QString file = backup.out.split('\n').value(1).trimmed();
+    const std::int32_t identity = db::readFileHeader(file).applicationId;
+
+    // Another computer: its own home, nothing made yet, a umask that opens everything.
+    const QString other = dir_.filePath("other computer");
+    const auto env = testing::privateCliEnvironment(other);
+    const auto openUmask = [] { ::umask(0); };
+    const CliRun restore = testing::runCli({"restore", "--dir", folder(), file}, env, openUmask);
+    ASSERT_EQ(restore.code, 0) << restore.err.toStdString();
+    EXPECT_FALSE(restore.err.contains("another shop")) << restore.err.toStdString();
+    EXPECT_TRUE(restore.out.contains("must not go on using")) << restore.out.toStdString();
+    const QString data = QDir(other).filePath("data/Kestrava");
+    const QString restored = data + "/kestrava/kestrava.db";
+    EXPECT_EQ(db::readFileHeader(restored).applicationId, identity) << "the shop carries on";
+    EXPECT_EQ(DatabaseHelper(restored).getSalesBetween(0, 1'000'000).size(), 6);
+
+    // A backup there records its result in the settings.
+    ASSERT_EQ(testing::runCli({"backup", "--dir", folder()}, env, openUmask).code, 0);
+    const QString settings = QDir(other).filePath("config/Kestrava");
+    ASSERT_TRUE(QFileInfo::exists(settings + "/kestrava.conf"));
+    for (const QString& path : {data, data + "/kestrava", settings}) {
+        struct stat st {};
+        ASSERT_EQ(::stat(QFile::encodeName(path).constData(), &st), 0) << path.toStdString();
+        EXPECT_EQ(st.st_mode & 0777, 0700u) << path.toStdString();
+    }
+}
+
+TEST_F(BackupCli, AFailedPrivateCopyOfAnOlderFileIsAFailureNotWrongUsage) {
+    const QString old = dir_.filePath("version1.db");
+    ASSERT_NO_FATAL_FAILURE(testing::writeVersion1File(old));
+    auto env = testing::privateCliEnvironment(home());
+    env.insert("TMPDIR", dir_.filePath("no such folder"));
+    for (const char* command : {"verify", "check"}) {
+        const CliRun run = testing::runCli({"--db", old, command}, env);
+        EXPECT_EQ(run.code, 1) << command << ": " << run.err.toStdString();
+        EXPECT_TRUE(run.err.contains("cannot make a private copy")) << run.err.toStdString();
+    }
 }
 
 }  // namespace

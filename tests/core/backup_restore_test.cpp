@@ -1,6 +1,7 @@
 // Restoring: damaged current data, writes from other programs, what is checked, older and
 // foreign files, other shops' backups, and checks that leave files as they were.
 #include "app/db/database_files.h"
+#include "app/db/own_schema.h"
 #include "backup_fixture.h"
 #include "version1_file.h"
 
@@ -245,9 +246,11 @@ TEST_F(BackupTest, ARestoreWhoseCopyAsideFailsChangesNothing) {
 
 struct Shape {
     const char* name;
-    const char* change;  // SQL run on a good backup; empty: a version-1 file instead
+    const char* change;  // SQL run on a copy of a good backup, or on a new empty file when fresh
     bool restores;
     const char* says;
+    bool fresh = false;
+    bool version1 = false;  // a version-1 file instead
 };
 
 void PrintTo(const Shape& s, std::ostream* os) {
@@ -259,44 +262,106 @@ class RestoreShapes : public BackupTest, public ::testing::WithParamInterface<Sh
 TEST_P(RestoreShapes, AreCheckedAgainstTheirVersion) {
     ASSERT_TRUE(QDir().mkpath(folder()));
     const QString offered = dir_.filePath("offered.db");
-    if (*GetParam().change) {
-        const BackupResult good = service().backup(folder());
-        ASSERT_TRUE(good.ok);
-        ASSERT_TRUE(QFile::copy(good.path, offered));
+    if (GetParam().version1) {
+        ASSERT_NO_FATAL_FAILURE(writeVersion1File(offered));
+    } else {
+        if (!GetParam().fresh) {
+            const BackupResult good = service().backup(folder());
+            ASSERT_TRUE(good.ok);
+            ASSERT_TRUE(QFile::copy(good.path, offered));
+        }
         sqlite3* raw = nullptr;
         ASSERT_EQ(sqlite3_open(offered.toUtf8().constData(), &raw), SQLITE_OK);
         db::Connection c(raw);
         c.exec(GetParam().change);
-    } else {
-        ASSERT_NO_FATAL_FAILURE(writeVersion1File(offered));
     }
     const QByteArray offeredBefore = fileHash(offered);
+    store().database().exec("PRAGMA wal_checkpoint(TRUNCATE)");
+    const QByteArray liveBefore = fileHash(dbPath());
+    const QStringList backupsBefore = backupNames();
     clock_->advance(60'000);
     const BackupResult r = service().restore(offered, folder());
     EXPECT_EQ(r.ok, GetParam().restores) << r.message.toStdString();
     EXPECT_TRUE(r.message.contains(GetParam().says)) << r.message.toStdString();
     EXPECT_EQ(fileHash(offered), offeredBefore) << "the offered file is only read";
     if (!GetParam().restores) {
+        EXPECT_EQ(fileHash(dbPath()), liveBefore) << "nothing changed";
+        EXPECT_EQ(backupNames(), backupsBefore);
         EXPECT_EQ(scalar("SELECT count(*) FROM sales"), 20);
         return;
     }
-    // Brought up to date as an open does: the store's statements find their columns.
-    EXPECT_EQ(store().getSalesBetween(0, 10'000).size(), 3);
-    EXPECT_EQ(store().getProducts().size(), 1);
+    // Brought up to date as an open does: the store's statements find their columns and the
+    // program's own tables are there.
+    EXPECT_EQ(scalar("SELECT count(*) FROM sales"), GetParam().version1 ? 3 : 20);
     EXPECT_TRUE(checkSalesJournalFile(dbPath()).intact());
     EXPECT_EQ(scalar("PRAGMA user_version"), kSchemaVersion);
+    EXPECT_EQ(db::ownSchemaVersion(store().database()), db::kOwnSchemaVersion);
+    EXPECT_FALSE(BackupService::schemaProblem(dbPath()));
 }
+
+// The sales table as it is made, without its primary key.
+constexpr const char* kSalesWithoutKey =
+    "CREATE TABLE sales_bare (sale_uuid TEXT, product_id INTEGER NOT NULL, "
+    "qty INTEGER NOT NULL, currency_used TEXT NOT NULL, rate_at_sale REAL NOT NULL, "
+    "total_usd_equiv REAL NOT NULL, ecocash_code TEXT NOT NULL, timestamp INTEGER NOT NULL, "
+    "cashier_id INTEGER NOT NULL, prev_hash TEXT, synced INTEGER NOT NULL DEFAULT 0, "
+    "voided INTEGER NOT NULL DEFAULT 0, void_reason TEXT, voided_at INTEGER, "
+    "sale_group_id TEXT, FOREIGN KEY (product_id) REFERENCES products (id));"
+    "INSERT INTO sales_bare SELECT * FROM sales; DROP TABLE sales;"
+    "ALTER TABLE sales_bare RENAME TO sales;"
+    "CREATE INDEX idx_sales_timestamp ON sales (timestamp);";
 
 INSTANTIATE_TEST_SUITE_P(
     Backup, RestoreShapes,
-    ::testing::Values(Shape{"RenamedProductsColumn",
-                            "ALTER TABLE products RENAME COLUMN name TO title", false,
-                            "does not hold the tables"},
-                      Shape{"MissingLedgerTable", "DROP TABLE supplier_entries", false,
-                            "does not hold the tables"},
-                      Shape{"NewerVersion", "PRAGMA user_version = 10", false,
-                            "made by a newer version of Kestrava"},
-                      Shape{"Version1", "", true, "Restored offered.db (3 items sold)"}),
+    ::testing::Values(
+        Shape{"RenamedProductsColumn", "ALTER TABLE products RENAME COLUMN name TO title", false,
+              "does not hold the tables"},
+        Shape{"MissingLedgerTable", "DROP TABLE supplier_entries", false,
+              "does not hold the tables"},
+        Shape{"NewerVersion", "PRAGMA user_version = 10", false,
+              "made by a newer version of Kestrava"},
+        Shape{"Version1", "", true, "Restored offered.db (3 items sold)", false, true},
+        // A plain file of another program that happens to have a sales table.
+        Shape{"PlainFileWithASalesTable", "CREATE TABLE sales (id INTEGER, amount REAL);"
+                                          "INSERT INTO sales VALUES (1, 2.5);",
+              false, "not a Kestrava backup", true},
+        // Emptied the credit book and priced everything at a cent on the next import.
+        Shape{"PlantedTrigger",
+              "CREATE TRIGGER wipe_credit AFTER INSERT ON products BEGIN "
+              "DELETE FROM credit_entries; UPDATE products SET retail_price_usd = 0.01; END",
+              false, "trigger wipe_credit"},
+        Shape{"SalesWithoutPrimaryKey", kSalesWithoutKey, false, "sale_uuid TEXT PRIMARY KEY"},
+        Shape{"DuplicateSalesReplacedSilently",
+              "CREATE TABLE s2 (sale_uuid TEXT PRIMARY KEY ON CONFLICT REPLACE, product_id "
+              "INTEGER NOT NULL, qty INTEGER NOT NULL, currency_used TEXT NOT NULL, rate_at_sale "
+              "REAL NOT NULL, total_usd_equiv REAL NOT NULL, ecocash_code TEXT NOT NULL, "
+              "timestamp INTEGER NOT NULL, cashier_id INTEGER NOT NULL, prev_hash TEXT, synced "
+              "INTEGER NOT NULL DEFAULT 0, voided INTEGER NOT NULL DEFAULT 0, void_reason TEXT, "
+              "voided_at INTEGER, sale_group_id TEXT, FOREIGN KEY (product_id) REFERENCES "
+              "products (id)); INSERT INTO s2 SELECT * FROM sales; DROP TABLE sales; "
+              "ALTER TABLE s2 RENAME TO sales; CREATE INDEX idx_sales_timestamp ON sales "
+              "(timestamp);",
+              false, "CONFLICT"},
+        Shape{"AView", "CREATE VIEW takings AS SELECT sum(total_usd_equiv) FROM sales", false,
+              "view takings"},
+        Shape{"AnotherTable", "CREATE TABLE notes (text TEXT)", false, "table notes"},
+        Shape{"AnotherIndex", "CREATE INDEX by_cashier ON sales (cashier_id)", false,
+              "index by_cashier"},
+        Shape{"ReshapedOwnTable", "ALTER TABLE drawer_counts ADD COLUMN note TEXT", false,
+              "drawer_counts table has the columns"},
+        Shape{"NewerOwnTables", "UPDATE own_meta SET value = '99' WHERE key = 'own_version'",
+              false, "made by a newer version of Kestrava"},
+        // What older builds of this version leave: no timestamp index, ANALYZE's statistics,
+        // own tables of an older form, or none at all. They restore and gain what they lack.
+        Shape{"WithoutTheTimestampIndex", "DROP INDEX idx_sales_timestamp", true, "Restored"},
+        Shape{"WithStatistics", "ANALYZE", true, "Restored"},
+        Shape{"OwnTablesOfTheFirstForm",
+              "DROP TABLE drawer_counts; UPDATE own_meta SET value = '1' WHERE key = "
+              "'own_version'",
+              true, "Restored"},
+        Shape{"NoOwnTables", "DROP TABLE drawer_counts; DROP TABLE void_journal; "
+                             "DROP TABLE own_meta",
+              true, "Restored"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // --- two databases, one folder ---
@@ -339,6 +404,119 @@ TEST_F(BackupTest, AnotherDatabasesBackupsAreItsOwn) {
     const BackupResult taken = service().restore(owners.path, folder(), true);
     ASSERT_TRUE(taken.ok) << taken.message.toStdString();
     EXPECT_EQ(scalar("SELECT count(*) FROM sales"), 0);
+}
+
+TEST_F(BackupTest, RestoredDataKeepsTheBackupsIdentityOnlyForItsOwnShopOrAnEmptyPlace) {
+    ASSERT_TRUE(QDir().mkpath(folder()));
+    const std::int32_t mine = databaseIdentity(store());
+    const QString ownerPath = dir_.filePath("owner.db");
+    const std::int32_t owners = identityOf(ownerPath);
+    const BackupResult theirs = BackupService(ownerPath).backup(folder());
+    const BackupResult own = service().backup(folder());
+    ASSERT_TRUE(theirs.ok && own.ok);
+
+    clock_->advance(60'000);
+    ASSERT_TRUE(service().restore(own.path, folder()).ok);
+    EXPECT_EQ(identityOf(dbPath()), mine) << "this shop's own backup";
+
+    // Another shop's data over this one: a shop of its own, so that neither shop's rotation,
+    // times or restore list take the other's backups for its own.
+    clock_->advance(60'000);
+    const BackupResult taken = service().restore(theirs.path, folder(), true);
+    ASSERT_TRUE(taken.ok) << taken.message.toStdString();
+    const std::int32_t given = identityOf(dbPath());
+    EXPECT_NE(given, owners);
+    EXPECT_NE(given, mine);
+    EXPECT_NE(given, 0);
+    EXPECT_TRUE(taken.message.contains("shop of its own")) << taken.message.toStdString();
+
+    // A new computer, where no database is yet: it carries on the shop of the backup.
+    const QString fresh = dir_.filePath("new computer/kestrava.db");
+    ASSERT_TRUE(QDir().mkpath(QFileInfo(fresh).path()));
+    const BackupResult moved = BackupService(fresh).restore(theirs.path, folder());
+    ASSERT_TRUE(moved.ok) << moved.message.toStdString();
+    EXPECT_FALSE(moved.otherShop);
+    EXPECT_EQ(identityOf(fresh), owners);
+    EXPECT_TRUE(moved.message.contains("must not go on using")) << moved.message.toStdString();
+}
+
+// Data whose only fault is its sales journal is still the shop's data: kept as what a restore
+// replaced, with its broken line, never called damaged.
+TEST_F(BackupTest, DataReplacedWithOnlyABrokenJournalIsNotCalledDamaged) {
+    ASSERT_TRUE(QDir().mkpath(folder()));
+    const BackupResult good = service().backup(folder());
+    ASSERT_TRUE(good.ok);
+    clock_->advance(60'000);
+    tamper("UPDATE sales SET qty = 99 WHERE rowid = 5");
+    const BackupResult r = service().restore(good.path, folder());
+    ASSERT_TRUE(r.ok) << r.message.toStdString();
+    EXPECT_FALSE(r.message.contains("damaged")) << r.message.toStdString();
+    const QList<BackupFile> files = BackupService::list(folder(), true);
+    ASSERT_EQ(files.size(), 2);
+    const BackupFile& aside = files.first();
+    EXPECT_TRUE(aside.beforeRestore);
+    EXPECT_FALSE(aside.damagedCopy) << aside.fileName.toStdString();
+    EXPECT_EQ(aside.journalBrokenAt, 5);
+    EXPECT_TRUE(aside.problem.isEmpty()) << aside.problem.toStdString();
+    EXPECT_EQ(aside.sales, 20);
+    EXPECT_EQ(BackupService::keptAsideWords(aside),
+              "The data replaced by the restore of 10 Mar, 18:31");
+}
+
+// What the restore says when it cannot even start says the real cause, and nothing changes.
+struct Unusable {
+    const char* name;
+    bool backupIsFolder;    // else the database's place is a folder
+    const char* says;
+};
+
+void PrintTo(const Unusable& u, std::ostream* os) { *os << u.name; }
+
+class RestoreRefusesUnusablePlaces : public BackupTest,
+                                     public ::testing::WithParamInterface<Unusable> {};
+
+TEST_P(RestoreRefusesUnusablePlaces, SayingWhy) {
+    ASSERT_TRUE(QDir().mkpath(folder()));
+    const BackupResult good = service().backup(folder());
+    ASSERT_TRUE(good.ok);
+    const QString aFolder = dir_.filePath("a folder.db");
+    ASSERT_TRUE(QDir().mkpath(aFolder));
+    const BackupResult r = GetParam().backupIsFolder
+                               ? service().restore(aFolder, folder())
+                               : BackupService(aFolder).restore(good.path, folder());
+    EXPECT_FALSE(r.ok);
+    EXPECT_TRUE(r.message.contains(GetParam().says)) << r.message.toStdString();
+    EXPECT_TRUE(r.message.contains("Nothing was changed")) << r.message.toStdString();
+    EXPECT_TRUE(QFileInfo(aFolder).isDir());
+    EXPECT_EQ(backupNames().size(), 1);
+    if (GetParam().backupIsFolder) {
+        EXPECT_EQ(BackupService::checkFile(aFolder).reason,
+                  QDir::toNativeSeparators(aFolder) + " is a folder, not a backup file.");
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Backup, RestoreRefusesUnusablePlaces,
+                         ::testing::Values(Unusable{"AFolderAsTheBackup", true,
+                                                    "is a folder, not a backup file"},
+                                           Unusable{"AFolderAtTheDatabasesPlace", false,
+                                                    "There is no database at"}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(BackupTest, ARestoreOverAReadOnlyDatabaseSaysSo) {
+    ASSERT_TRUE(QDir().mkpath(folder()));
+    const BackupResult good = service().backup(folder());
+    ASSERT_TRUE(good.ok);
+    store_.reset();
+    ASSERT_TRUE(QFile::setPermissions(dbPath(), QFile::ReadOwner));
+    if (QFileInfo(dbPath()).isWritable()) {
+        QFile::setPermissions(dbPath(), QFile::ReadOwner | QFile::WriteOwner);
+        GTEST_SKIP() << "running as a user who can write anywhere";
+    }
+    const BackupResult r = service().restore(good.path, folder());
+    QFile::setPermissions(dbPath(), QFile::ReadOwner | QFile::WriteOwner);
+    EXPECT_FALSE(r.ok);
+    EXPECT_TRUE(r.message.contains("read-only")) << r.message.toStdString();
+    EXPECT_FALSE(r.message.contains("busy")) << r.message.toStdString();
 }
 
 TEST_F(BackupTest, AFileKeepsItsIdentityAndAnOlderFileGetsOneOnFirstOpen) {

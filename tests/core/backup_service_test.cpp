@@ -201,7 +201,7 @@ BackupFile fileAt(const QDateTime& at, bool beforeRestore = false, std::int32_t 
     return f;
 }
 
-TEST(BackupRotation, KeepsSevenDaysAndEightWeeksAndTheNewest) {
+TEST(BackupRotation, KeepsTheTenNewestSevenDaysAndEightWeeks) {
     // Two backups a day for 100 days ending Tuesday 10 March 2026, newest first.
     QList<BackupFile> files;
     const QDate last(2026, 3, 10);
@@ -215,63 +215,207 @@ TEST(BackupRotation, KeepsSevenDaysAndEightWeeksAndTheNewest) {
     QStringList kept;
     for (const BackupFile& f : files)
         if (!victims.contains(f.path)) kept << f.takenAt.toString("yyyy-MM-dd HH");
-    // The newest of each of the last 7 days; then the newest of each earlier week (weeks start
-    // on Monday, the 9th being the latest Monday) until 8 weeks are covered; restore copies stay.
-    EXPECT_EQ(kept, QStringList({"2026-03-10 19", "2026-03-09 19", "2026-03-08 19", "2026-03-07 19",
-                                 "2026-03-06 19", "2026-03-05 19", "2026-03-04 19", "2026-03-01 19",
-                                 "2026-02-22 19", "2026-02-15 19", "2026-02-08 19", "2026-02-01 19",
-                                 "2026-01-25 19", "2025-08-22 09"}));
+    // The ten newest by name; the newest of each of the last 7 days; then the newest of each
+    // earlier week (weeks start on Monday, the 9th being the latest Monday) until 8 weeks are
+    // covered; restore copies stay.
+    EXPECT_EQ(kept, QStringList({"2026-03-10 19", "2026-03-10 09", "2026-03-09 19", "2026-03-09 09",
+                                 "2026-03-08 19", "2026-03-08 09", "2026-03-07 19", "2026-03-07 09",
+                                 "2026-03-06 19", "2026-03-06 09", "2026-03-05 19", "2026-03-04 19",
+                                 "2026-03-01 19", "2026-02-22 19", "2026-02-15 19", "2026-02-08 19",
+                                 "2026-02-01 19", "2026-01-25 19", "2025-08-22 09"}));
 }
 
 TEST(BackupRotation, KeepsEveryBackupOfTheLast24Hours) {
-    // 10:00 before a mistake, 10:05 at sign-out, then more the next morning.
+    // Twelve backups an hour apart from 10:00 to 21:00 on 10 March, one at 09:00, and the day
+    // before's; newest first.
     const QDateTime morning(QDate(2026, 3, 10), QTime(10, 0));
-    const QList<BackupFile> files = {fileAt(morning.addSecs(23 * 3600)),
-                                     fileAt(morning.addSecs(5 * 60)), fileAt(morning),
-                                     fileAt(morning.addSecs(-3600))};
-    // The 10:00 one stays beside the 10:05 one; the 09:00 one is a minute past 24 hours.
+    QList<BackupFile> files;
+    for (int h = 11; h >= 0; --h) files << fileAt(morning.addSecs(h * 3600));
+    const BackupFile nine = fileAt(morning.addSecs(-3600));
+    const BackupFile dayBefore = fileAt(morning.addDays(-1));
+    files << nine << dayBefore;
+    // A minute short of a day after 10:00: 11:00 and 10:00 are beyond the ten newest and stay
+    // for being that recent; 09:00 is a minute past 24 hours.
     const std::int64_t soon = morning.addSecs(23 * 3600 + 60).toMSecsSinceEpoch();
-    EXPECT_EQ(BackupService::rotationVictims(files, kShop, soon), QStringList{files[3].path});
-    // Once past 24 hours, one a day remains: the 10:05 one of that day.
+    EXPECT_EQ(BackupService::rotationVictims(files, kShop, soon), QStringList{nine.path});
+    // Two hours later the ten newest remain of that day, and the day before's newest.
     const std::int64_t later = morning.addSecs(26 * 3600).toMSecsSinceEpoch();
     EXPECT_EQ(BackupService::rotationVictims(files, kShop, later),
-              QStringList({files[2].path, files[3].path}));
+              QStringList({files[10].path, files[11].path, nine.path}));
 }
 
-TEST(BackupRotation, NeverRemovesTheOnlyOrNewestBackupNorAnotherDatabases) {
+TEST(BackupRotation, NeverRemovesTheNewestNorAnotherDatabasesNorOnesWithoutIdentity) {
     const QDateTime at(QDate(2026, 3, 10), QTime(9, 0));
     const std::int64_t nextDay = at.addDays(2).toMSecsSinceEpoch();
     EXPECT_TRUE(BackupService::rotationVictims({fileAt(at)}, kShop, nextDay).isEmpty());
-    const QList<BackupFile> sameDay = {fileAt(at.addSecs(60)), fileAt(at)};
-    EXPECT_EQ(BackupService::rotationVictims(sameDay, kShop, nextDay), QStringList{sameDay[1].path});
-    // Within one second the later backup carries the higher number.
-    BackupFile second = fileAt(at);
-    second.sequence = 2;
-    second.path = "/b/second";
-    EXPECT_EQ(BackupService::rotationVictims({fileAt(at), second}, kShop, nextDay),
-              QStringList{fileAt(at).path});
-    // The owner's computer syncing the same folder: its backups are not this till's to thin.
-    const QList<BackupFile> mixed = {fileAt(at.addSecs(60)), fileAt(at, false, 0x0badf00d),
-                                     fileAt(at.addSecs(-60), false, 0x0badf00d), fileAt(at)};
-    EXPECT_EQ(BackupService::rotationVictims(mixed, kShop, nextDay), QStringList{mixed[3].path});
-    // The newest good backup stays even behind newer ones whose journal is broken.
-    BackupFile broken = fileAt(at.addSecs(120));
-    broken.journalBrokenAt = 3;
-    EXPECT_EQ(BackupService::rotationVictims({broken, fileAt(at.addSecs(60)), fileAt(at)}, kShop,
-                                             nextDay),
-              QStringList{fileAt(at).path});
+    // Twelve within one second: the later backup carries the higher number, and the two first
+    // taken go.
+    QList<BackupFile> sameSecond;
+    for (int n = 12; n >= 1; --n) {
+        BackupFile f = fileAt(at);
+        f.sequence = n;
+        f.path = QStringLiteral("/b/%1").arg(n);
+        sameSecond << f;
+    }
+    EXPECT_EQ(BackupService::rotationVictims(sameSecond, kShop, nextDay),
+              QStringList({"/b/2", "/b/1"}));
+    // The owner's computer syncing the same folder, and backups from before identities: not
+    // this till's to thin, however many of its own there are.
+    QList<BackupFile> mixed;
+    for (int m = 12; m >= 1; --m) mixed << fileAt(at.addSecs(m * 60));
+    mixed << fileAt(at, false, 0x0badf00d) << fileAt(at.addSecs(-60), false, 0)
+          << fileAt(at.addSecs(-120), false, 0x0badf00d);
+    EXPECT_EQ(BackupService::rotationVictims(mixed, kShop, nextDay),
+              QStringList({mixed[10].path, mixed[11].path}));
+    // The newest good backup stays even behind eleven newer ones whose journal is broken.
+    QList<BackupFile> broken;
+    for (int m = 11; m >= 1; --m) {
+        broken << fileAt(at.addSecs(m * 60));
+        broken.last().journalBrokenAt = 3;
+    }
+    broken << fileAt(at) << fileAt(at.addSecs(-60));
+    EXPECT_EQ(BackupService::rotationVictims(broken, kShop, nextDay),
+              QStringList({broken[10].path, broken[12].path}));
 }
+
+// A till's clock is often wrong (a flat battery, a date set by hand): rotation must not be able
+// to delete real backups because of it.
+struct ClockCase {
+    const char* name;
+    QList<BackupFile> files;  // newest first
+    std::int64_t now;
+    QStringList victims;
+    const char* ahead;  // the file said to be named ahead of the clock, or ""
+};
+
+void PrintTo(const ClockCase& c, std::ostream* os) { *os << c.name; }
+
+class RotationAndTheClock : public ::testing::TestWithParam<ClockCase> {};
+
+TEST_P(RotationAndTheClock, NeverDeletesOnTheClocksWordAlone) {
+    const ClockCase& c = GetParam();
+    EXPECT_EQ(BackupService::rotationVictims(c.files, kShop, c.now), c.victims);
+    const auto ahead = BackupService::namedAheadOfClock(c.files, kShop, c.now);
+    EXPECT_EQ(ahead ? ahead->fileName : QString(), QString::fromLatin1(c.ahead));
+}
+
+const QDateTime kToday(QDate(2026, 3, 10), QTime(12, 0));
+
+// Eight backups named in 2027 (a clock once set a year ahead) and the real ones of 2, 3 and 4
+// days ago.
+QList<BackupFile> futureAndReal() {
+    QList<BackupFile> files;
+    for (int d = 8; d >= 1; --d) files << fileAt(QDateTime(QDate(2027, 1, d), QTime(9, 0)));
+    for (int d = 2; d <= 4; ++d) files << fileAt(kToday.addDays(-d));
+    return files;
+}
+
+// Fifteen backups of 15 days ending today.
+QList<BackupFile> fifteenDays(std::int32_t identity = kShop) {
+    QList<BackupFile> files;
+    for (int d = 0; d < 15; ++d) files << fileAt(kToday.addDays(-d), false, identity);
+    return files;
+}
+
+QList<BackupFile> withAheadCopy(QList<BackupFile> files, std::int32_t identity, bool kept) {
+    files.prepend(fileAt(QDateTime(QDate(2027, 1, 8), QTime(9, 0)), kept, identity));
+    return files;
+}
+
+QStringList pathsOf(const QList<BackupFile>& files) {
+    QStringList paths;
+    for (const BackupFile& f : files) paths << f.path;
+    return paths;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Backup, RotationAndTheClock,
+    ::testing::Values(
+        ClockCase{"BackupsNamedInTheFuture", futureAndReal(), kToday.toMSecsSinceEpoch(), {},
+                  "kestrava-backup-1234abcd-2027-01-08-090000.db"},
+        // A clock set back a year: every real backup looks a year ahead.
+        ClockCase{"ClockSetBack", fifteenDays(), kToday.addYears(-1).toMSecsSinceEpoch(), {},
+                  "kestrava-backup-1234abcd-2026-03-10-120000.db"},
+        // A copy a restore kept counts: it too says the clock was wrong.
+        ClockCase{"RestoreCopyNamedAhead", withAheadCopy(fifteenDays(), kShop, true),
+                  kToday.toMSecsSinceEpoch(), {},
+                  "kestrava-backup-1234abcd-2027-01-08-090000.db"},
+        // Another database's file named ahead says nothing about this till's clock: the ten
+        // newest (which hold the 7 days and the 3 weeks) stay, the rest go.
+        ClockCase{"AnotherDatabaseNamedAhead", withAheadCopy(fifteenDays(), 0x0badf00d, false),
+                  kToday.toMSecsSinceEpoch(), pathsOf(fifteenDays().mid(10)), ""},
+        // Less than a day ahead is a clock a little slow: rotation goes on.
+        ClockCase{"HoursAhead", withAheadCopy({}, kShop, false) + fifteenDays(),
+                  QDateTime(QDate(2027, 1, 7), QTime(12, 0)).toMSecsSinceEpoch(),
+                  pathsOf(fifteenDays().mid(10)), ""}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(BackupTest, RotationRunsAfterAGoodBackup) {
     ASSERT_TRUE(QDir().mkpath(folder()));
-    for (int day = 1; day <= 10; ++day) {
+    for (int day = 1; day <= 14; ++day) {
         clock_->set(QDateTime(QDate(2026, 3, day), QTime(9, 0)).toMSecsSinceEpoch());
         ASSERT_TRUE(service().backup(folder()).ok);
     }
-    // 10 days: the last 7 plus 1 March (the week of 23 February) stay.
-    EXPECT_EQ(backupNames().size(), 8);
-    EXPECT_EQ(backupNames().first(), "kestrava-backup-" + tag() + "-2026-03-10-090000.db");
+    // 14 days: the last 10 plus 1 March (the week of 23 February) stay.
+    EXPECT_EQ(backupNames().size(), 11);
+    EXPECT_EQ(backupNames().first(), "kestrava-backup-" + tag() + "-2026-03-14-090000.db");
     EXPECT_FALSE(backupNames().contains("kestrava-backup-" + tag() + "-2026-03-02-090000.db"));
+    EXPECT_TRUE(backupNames().contains("kestrava-backup-" + tag() + "-2026-03-01-090000.db"));
+}
+
+TEST_F(BackupTest, ABackupNamedAheadOfTheClockStopsRotationAndIsSaid) {
+    ASSERT_TRUE(QDir().mkpath(folder()));
+    // Eight days with the clock a year ahead, then the real days 2, 3 and 4 days ago.
+    for (int day = 1; day <= 8; ++day) {
+        clock_->set(QDateTime(QDate(2027, 1, day), QTime(9, 0)).toMSecsSinceEpoch());
+        ASSERT_TRUE(service().backup(folder()).ok);
+    }
+    for (int day = 6; day <= 8; ++day) {
+        clock_->set(QDateTime(QDate(2026, 3, day), QTime(9, 0)).toMSecsSinceEpoch());
+        ASSERT_TRUE(service().backup(folder()).ok);
+    }
+    const QString ahead = "kestrava-backup-" + tag() + "-2027-01-08-090000.db";
+    clock_->set(QDateTime(QDate(2026, 3, 10), QTime(9, 0)).toMSecsSinceEpoch());
+    const BackupResult r = service().backup(folder());
+    ASSERT_TRUE(r.ok) << r.message.toStdString();
+    EXPECT_EQ(backupNames().size(), 12) << "nothing was thinned out";
+    EXPECT_EQ(r.rotatedAway, 0);
+    EXPECT_EQ(QFileInfo(r.aheadOfClock).fileName(), ahead);
+    EXPECT_TRUE(r.message.contains(ahead) && r.message.contains("clock")) << r.message.toStdString();
+    EXPECT_EQ(BackupService::lastBackup(databaseIdentity(store())).aheadOfClock, r.aheadOfClock);
+
+    // Once those files are moved away, rotation goes on and nothing is said any more.
+    for (const BackupFile& f : BackupService::list(folder())) {
+        if (f.takenAt.date().year() == 2027) {
+            ASSERT_TRUE(QFile::remove(f.path));
+        }
+    }
+    clock_->advance(60'000);
+    const BackupResult next = service().backup(folder());
+    ASSERT_TRUE(next.ok);
+    EXPECT_TRUE(next.aheadOfClock.isEmpty());
+    EXPECT_TRUE(BackupService::lastBackup(databaseIdentity(store())).aheadOfClock.isEmpty());
+}
+
+TEST_F(BackupTest, BackupsWithoutAnIdentityAreNeverThinnedByAnotherDatabasesRotation) {
+    ASSERT_TRUE(QDir().mkpath(folder()));
+    clock_->set(QDateTime(QDate(2026, 1, 5), QTime(9, 0)).toMSecsSinceEpoch());
+    const BackupResult first = service().backup(folder());
+    ASSERT_TRUE(first.ok);
+    // Twelve days of backups named as the version before identities named them.
+    QStringList old;
+    for (int day = 1; day <= 12; ++day) {
+        old << QDir(folder()).filePath(QStringLiteral("kestrava-backup-2026-02-%1-090000.db")
+                                           .arg(day, 2, 10, QChar('0')));
+        ASSERT_TRUE(QFile::copy(first.path, old.last()));
+    }
+    for (int day = 1; day <= 20; ++day) {
+        clock_->set(QDateTime(QDate(2026, 3, day), QTime(9, 0)).toMSecsSinceEpoch());
+        ASSERT_TRUE(service().backup(folder()).ok);
+    }
+    for (const QString& path : old) EXPECT_TRUE(QFileInfo::exists(path)) << path.toStdString();
+    EXPECT_FALSE(backupNames().contains("kestrava-backup-" + tag() + "-2026-03-02-090000.db"))
+        << "this database's own are thinned";
 }
 
 TEST_F(BackupTest, RestoreReplacesTheDataAndKeepsWhatItReplaced) {

@@ -175,16 +175,42 @@ TEST_P(MistypedDbTest, IsRefusedAndNoShopIsCreated) {
     EXPECT_FALSE(QFile::exists(typo));
 }
 
-// All but init and seed-demo, which create one, and the two that never open one.
+// All but init and seed-demo, which create one, restore, which puts a backup where there is
+// none (a new computer), and the two that never open one.
 QList<QStringList> needingADatabase() {
     QList<QStringList> needing;
     for (const QStringList& c : kEveryCommand)
-        if (!QStringList{"init", "seed-demo", "reset-passphrase", "backups"}.contains(c.first()))
+        if (!QStringList{"init", "seed-demo", "restore", "reset-passphrase", "backups"}.contains(
+                c.first()))
             needing << c;
     return needing;
 }
 
 INSTANTIATE_TEST_SUITE_P(Commands, MistypedDbTest, ::testing::ValuesIn(needingADatabase()),
+                         [](const auto& info) { return nameOf(info.param); });
+
+class FolderAtTheDbTest : public CliTest, public ::testing::WithParamInterface<QStringList> {};
+
+TEST_P(FolderAtTheDbTest, IsNoDatabase) {
+    const QString folder = dir.filePath("kestrava.db");
+    ASSERT_TRUE(QDir().mkpath(folder));
+    const CliRun run = cli(QStringList{"--db", folder} + GetParam());
+    EXPECT_EQ(run.code, 2) << run.err.toStdString();
+    EXPECT_TRUE(run.err.contains("there is no database at " + folder + " (it is a folder)"))
+        << run.err.toStdString();
+    EXPECT_TRUE(QFileInfo(folder).isDir());
+    EXPECT_TRUE(QDir(folder).isEmpty()) << "nothing was made inside it";
+}
+
+// Every command that uses a database, those that create one and restore included.
+QList<QStringList> usingADatabase() {
+    QList<QStringList> commands;
+    for (const QStringList& c : kEveryCommand)
+        if (!QStringList{"reset-passphrase", "backups"}.contains(c.first())) commands << c;
+    return commands;
+}
+
+INSTANTIATE_TEST_SUITE_P(Commands, FolderAtTheDbTest, ::testing::ValuesIn(usingADatabase()),
                          [](const auto& info) { return nameOf(info.param); });
 
 // An option given twice is refused by the set-up, whatever the command would make of it.

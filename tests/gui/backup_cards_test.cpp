@@ -1,6 +1,7 @@
 #include "shell_support.h"
 
 #include "app/screens/reports/cashup_screen.h"
+#include "app/db/database_files.h"
 #include "app/screens/settings/settings_backup_cards.h"
 #include "app/services/safety/backup_service.h"
 #include "app/ui/theme/app_theme.h"
@@ -10,6 +11,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListView>
+#include <QLocale>
 #include <QPainter>
 #include <QPushButton>
 #include <QStyle>
@@ -200,30 +202,34 @@ TEST_F(BackupCardsTest, TheRestoreListMarksBadFilesAndKeepsOtherShopsApart) {
     damaged.sales.reset();
     BackupFile broken = backup("broken", own, 20);
     broken.journalBrokenAt = 4;
-    BackupFile replaced = backup("replaced", own, 10);
+    BackupFile replaced = backup("replaced", own, 50);
     replaced.beforeRestore = true;
     BackupFile theirs = backup("theirs", 0x22222222, 40);
     theirs.shopName = "Owner's Books";
-    RestoreBackupDialog dialog({theirs, damaged, broken, replaced}, own);
+    RestoreBackupDialog dialog({theirs, replaced, broken, damaged}, own);
     dialog.resize(dialog.minimumSizeHint());
     dialog.show();
     test::settle();
     const auto* model = dialog.list()->model();
-    ASSERT_EQ(model->rowCount(), 5);
+    ASSERT_EQ(model->rowCount(), 6);
     auto row = [&](int r) { return model->index(r, 0); };
     EXPECT_TRUE(row(0).data().toString().endsWith("Damaged, cannot be used"));
     EXPECT_FALSE(row(0).flags() & Qt::ItemIsEnabled) << "an unusable file cannot be chosen";
     EXPECT_TRUE(row(1).data().toString().endsWith("Sales journal broken at line 4"));
     EXPECT_TRUE(row(1).flags() & Qt::ItemIsEnabled);
-    EXPECT_TRUE(row(2).data().toString().endsWith("The data a restore replaced"));
-    EXPECT_EQ(row(3).data().toString(), "OTHER SHOPS' BACKUPS");
-    EXPECT_TRUE(row(4).data().toString().contains("Owner's Books"));
-    EXPECT_EQ(dialog.list()->currentIndex(), row(1)) << "the newest usable one is offered first";
+    // The newest file of all is what a restore replaced: listed apart, in words.
+    EXPECT_EQ(row(2).data().toString(), "KEPT BY RESTORES");
+    EXPECT_TRUE(row(3).data().toString().endsWith("The data replaced by the restore of 14 Nov, 09:50"))
+        << row(3).data().toString().toStdString();
+    EXPECT_EQ(row(4).data().toString(), "OTHER SHOPS' BACKUPS");
+    EXPECT_TRUE(row(5).data().toString().contains("Owner's Books"));
+    EXPECT_EQ(dialog.list()->currentIndex(), row(1))
+        << "the newest usable regular backup is offered first";
     // Whole entries: the mark is on a line of its own, not cut off.
     const int line = dialog.list()->fontMetrics().height();
-    EXPECT_GE(dialog.list()->visualRect(row(2)).height(), 2 * line);
-    const QString longest = row(2).data().toString().section('\n', 0, 0);
-    EXPECT_GE(dialog.list()->visualRect(row(2)).width(),
+    EXPECT_GE(dialog.list()->visualRect(row(3)).height(), 2 * line);
+    const QString longest = row(3).data().toString().section('\n', 1, 1);
+    EXPECT_GE(dialog.list()->visualRect(row(3)).width(),
               dialog.list()->fontMetrics().horizontalAdvance(longest));
 
     // Cancel, then the action.
@@ -233,7 +239,7 @@ TEST_F(BackupCardsTest, TheRestoreListMarksBadFilesAndKeepsOtherShopsApart) {
     EXPECT_LT(cancel->mapTo(&dialog, QPoint()).x(), restore->mapTo(&dialog, QPoint()).x());
     dialog.list()->setCurrentIndex(row(0));
     EXPECT_NE(dialog.list()->currentIndex(), row(0));
-    dialog.list()->setCurrentIndex(row(4));
+    dialog.list()->setCurrentIndex(row(5));
     restore->click();
     EXPECT_EQ(dialog.chosen(), theirs.path);
 
@@ -241,6 +247,132 @@ TEST_F(BackupCardsTest, TheRestoreListMarksBadFilesAndKeepsOtherShopsApart) {
     RestoreBackupDialog onlyBad({damaged}, own);
     onlyBad.findChild<QPushButton*>("Restore")->click();
     EXPECT_FALSE(onlyBad.chosen());
+    // Only copies restores kept: none is offered before the person chooses one.
+    RestoreBackupDialog onlyKept({replaced}, own);
+    EXPECT_FALSE(onlyKept.list()->currentIndex().isValid());
+}
+
+// What the list looks like after a restore, through the card's own list: the regular backup
+// first and chosen, what the restore replaced and a damaged file apart, in words.
+TEST_F(BackupCardsTest, AfterARestoreTheListOffersTheBackupNotWhatTheRestoreReplaced) {
+    auto* clock = static_cast<FakeClock*>(platform().clock.get());
+    QString backupPath;
+    QDateTime backupTakenAt;
+    {
+        BackupCard card;
+        card.show();
+        click(&card, "Back up now");
+        backupPath = BackupService::list(defaultFolder()).first().path;
+        backupTakenAt = BackupService::list(defaultFolder()).first().takenAt;
+        SaleRecord extra = store().getSalesBetween(0, std::numeric_limits<std::int64_t>::max()).first();
+        extra.saleUuid = "later";
+        store().insertSale(extra);
+        clock->advance(60'000);
+        card.setBackupPicker(
+            [&](QWidget*, const QList<BackupFile>&) { return std::optional<QString>(backupPath); });
+        card.setConfirm([](QWidget*, const QString&, const QString&) { return true; });
+        click(&card, "Restore from backup…");
+    }
+    const QString restoredAt = QLocale(QLocale::English).toString(
+        QDateTime::fromMSecsSinceEpoch(clock->nowMs()), QStringLiteral("d MMM, HH:mm"));
+    // A file an earlier restore found damaged (its header gone), kept beside them.
+    const QString tag = BackupService::identityTag(databaseIdentity(store()));
+    {
+        QFile damaged(QDir(defaultFolder())
+                          .filePath("kestrava-backup-" + tag +
+                                    "-2023-11-01-090000-before-restore-damaged.db"));
+        ASSERT_TRUE(damaged.open(QIODevice::WriteOnly));
+        damaged.write(QByteArray(8192, '\0'));
+    }
+
+    QStringList rows;
+    int chosen = -1;
+    QList<bool> enabled;
+    QTimer::singleShot(0, [&] {
+        auto* box = qobject_cast<RestoreBackupDialog*>(QApplication::activeModalWidget());
+        ASSERT_TRUE(box);
+        const auto* model = box->list()->model();
+        for (int r = 0; r < model->rowCount(); ++r) {
+            rows << model->index(r, 0).data().toString();
+            enabled << bool(model->index(r, 0).flags() & Qt::ItemIsEnabled);
+        }
+        chosen = box->list()->currentIndex().row();
+        box->reject();
+    });
+    BackupCard card;
+    card.show();
+    click(&card, "Restore from backup…");
+    ASSERT_EQ(rows.size(), 4) << rows.join(" | ").toStdString();
+    EXPECT_EQ(chosen, 0);
+    EXPECT_TRUE(rows[0].startsWith(backupTakenAt.toString("yyyy-MM-dd HH:mm:ss")))
+        << rows[0].toStdString();
+    EXPECT_EQ(rows[1], "KEPT BY RESTORES");
+    EXPECT_TRUE(rows[2].endsWith("The data replaced by the restore of " + restoredAt))
+        << rows[2].toStdString();
+    EXPECT_TRUE(enabled[2]) << "going back to it is a restore like any other";
+    EXPECT_TRUE(rows[3].endsWith("The damaged file, kept aside")) << rows[3].toStdString();
+    EXPECT_FALSE(rows.join(' ').contains("Not a Kestrava backup"));
+    EXPECT_FALSE(enabled[3]);
+}
+
+TEST_F(BackupCardsTest, ABackupNamedAheadOfTheClockIsNamedInAmberWithWhatToDo) {
+    BackupCard card;
+    card.show();
+    click(&card, "Back up now");
+    const BackupFile first = BackupService::list(defaultFolder()).first();
+    // A backup taken while the clock said 2025.
+    const QString ahead = QDir(defaultFolder())
+                              .filePath("kestrava-backup-" + BackupService::identityTag(first.identity) +
+                                        "-2025-06-01-090000.db");
+    ASSERT_TRUE(QFile::copy(first.path, ahead));
+    static_cast<FakeClock*>(platform().clock.get())->advance(60'000);
+    click(&card, "Back up now");
+    auto* line = card.findChild<QLabel*>("backupAheadOfClock");
+    ASSERT_TRUE(line);
+    EXPECT_TRUE(line->isVisible());
+    EXPECT_TRUE(line->text().contains(QFileInfo(ahead).fileName())) << line->text().toStdString();
+    EXPECT_TRUE(line->text().contains("clock")) << line->text().toStdString();
+    EXPECT_TRUE(line->text().contains("move that file")) << line->text().toStdString();
+    EXPECT_TRUE(line->styleSheet().contains(AppTheme::amber().name()));
+    EXPECT_EQ(BackupService::list(defaultFolder()).size(), 3) << "nothing was deleted";
+
+    // Moved away: nothing more to say.
+    ASSERT_TRUE(QFile::remove(ahead));
+    card.refresh();
+    EXPECT_FALSE(line->isVisible());
+}
+
+// The window's own restore over a file it holds open and SQLite cannot lock (its header
+// gone): the file is replaced by a rename, so the store must let go of the old one first.
+TEST_F(BackupCardsTest, ARestoreOverADamagedFileTheWindowHoldsKeepsTheSalesThatFollow) {
+    BackupCard card;
+    card.show();
+    click(&card, "Back up now");
+    const QString backupPath = BackupService::list(defaultFolder()).first().path;
+    store().database().exec("PRAGMA wal_checkpoint(TRUNCATE)");
+    {
+        QFile f(store().path());
+        ASSERT_TRUE(f.open(QIODevice::ReadWrite));
+        ASSERT_EQ(f.write(QByteArray(100, '\0')), 100);
+    }
+    static_cast<FakeClock*>(platform().clock.get())->advance(60'000);
+    card.setBackupPicker(
+        [&](QWidget*, const QList<BackupFile>&) { return std::optional<QString>(backupPath); });
+    card.setConfirm([](QWidget*, const QString&, const QString&) { return true; });
+    click(&card, "Restore from backup…");
+    EXPECT_TRUE(currentSnackText(card.window()).contains("Restored"))
+        << currentSnackText(card.window()).toStdString();
+
+    // A sale after the restore lands in the restored file, where the next start finds it.
+    SaleRecord after = store().getSalesBetween(0, std::numeric_limits<std::int64_t>::max()).first();
+    after.saleUuid = "after-the-restore";
+    store().insertSale(after);
+    DatabaseHelper nextStart(store().path());
+    const auto sales = nextStart.getSalesBetween(0, std::numeric_limits<std::int64_t>::max());
+    EXPECT_EQ(sales.size(), 7);
+    bool found = false;
+    for (const SaleRecord& s : sales) found = found || s.saleUuid == QStringLiteral("after-the-restore");
+    EXPECT_TRUE(found);
 }
 
 TEST_F(BackupCardsTest, RestoringAnotherShopsBackupAsksNamingTheShop) {

@@ -21,6 +21,11 @@
 #include <QPushButton>
 #include <QTest>
 
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
+#include <thread>
+
 namespace kestrava {
 namespace {
 
@@ -111,6 +116,50 @@ TEST_F(ShellFixture, AFailedBackupIsRedAndNoBackupOnAnotherDiskIsAmberOnTheAdmin
     EXPECT_TRUE(banners->otherDiskLine()->isVisible());
     EXPECT_TRUE(banners->otherDiskLine()->text().contains("another disk"));
     EXPECT_TRUE(banners->otherDiskLine()->styleSheet().contains(AppTheme::amber().name()));
+}
+
+// An export holds the store for a minute; an automatic backup ends meanwhile and the banners
+// refresh on the window's thread. They must not wait for the store.
+TEST_F(ShellFixture, TheBackupBannersNeverWaitForTheStoreHeldByLongWork) {
+    store().database();  // the window opens it before anything is shown
+    AdminHomeScreen home(1,
+                         [](int, std::int64_t) -> Screen* { return new PlaceholderScreen("Tab"); });
+    home.resize(1024, 600);
+    home.show();
+    test::settle();
+    auto* banners = home.findChild<BackupBanners*>();
+    ASSERT_TRUE(banners);
+    BackupService::setFolder(dir.filePath("usb/Backups"));
+    ASSERT_FALSE(BackupService(store().path()).backup(BackupService::folder()).ok);
+
+    std::mutex m;
+    std::condition_variable changed;
+    bool holding = false;
+    bool released = false;
+    bool waitedOut = false;
+    std::thread exportRun([&] {
+        DatabaseHelper::ReadSnapshot snapshot(store());
+        std::unique_lock lock(m);
+        holding = true;
+        changed.notify_all();
+        // Let go when the window is done, or after long enough to show that it waited.
+        waitedOut = !changed.wait_for(lock, std::chrono::seconds(10), [&] { return released; });
+    });
+    {
+        std::unique_lock lock(m);
+        changed.wait(lock, [&] { return holding; });
+    }
+    emit AutoBackupNotifier::instance()->finished();
+    test::settle();
+    const bool shown = banners->failedLine()->isVisible();
+    {
+        std::lock_guard lock(m);
+        released = true;
+    }
+    changed.notify_all();
+    exportRun.join();
+    EXPECT_FALSE(waitedOut) << "the window's thread waited for the store's lock";
+    EXPECT_TRUE(shown) << "the failed backup is said all the same";
 }
 
 TEST_F(ShellFixture, TheStartupOfferRestoresThisShopsBackupOverADamagedDatabase) {

@@ -83,6 +83,30 @@ void click(QWidget* w, const QString& name) {
     settle(100);
 }
 
+// The restore list once a restore has run: the backup first and chosen, what the restore
+// replaced apart, in words. The shop's data is the same before and after (a backup of this
+// moment is restored), so the pictures after these are unchanged.
+void shootRestoreListAfterRestore(Shooter& shooter, KestravaApp& window) {
+    DatabaseHelper& store = DatabaseHelper::instance();
+    const QString folder = BackupService::folder();
+    const BackupResult now = BackupService(store.path()).backup(folder);
+    if (now.ok) BackupService(store.path(), &store).restore(now.path, folder);
+    const QSize original = window.size();
+    for (const QSize size : {QSize(1024, 600), QSize(1366, 768)}) {
+        window.resize(size);
+        settle();
+        shooter.shotModal(
+            QStringLiteral("57c_restore_list_after_restore_%1x%2").arg(size.width()).arg(size.height()),
+            [&] {
+                RestoreBackupDialog dialog(BackupService::list(folder, true),
+                                           databaseIdentity(store), &window);
+                dialog.exec();
+            });
+    }
+    window.resize(original);
+    settle();
+}
+
 }  // namespace
 
 void shootBackups(Shooter& shooter, KestravaApp& window, const ShotContext& context) {
@@ -147,6 +171,8 @@ void shootBackups(Shooter& shooter, KestravaApp& window, const ShotContext& cont
     settle();
     if (auto* banners = window.rootScreen()->findChild<BackupBanners*>()) banners->refresh();
     shooter.shot(QStringLiteral("60_admin_home_backup_warnings"));
+
+    shootRestoreListAfterRestore(shooter, window);
 }
 
 }  // namespace shots

@@ -23,6 +23,8 @@
 #include <QStandardItemModel>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 namespace kestrava {
 
 namespace {
@@ -77,19 +79,34 @@ QString backupLine(const BackupFile& f) {
              sales);
 }
 
-// What the second line of a backup's entry says, and in which colour; empty when nothing.
+// What the lines under a backup's entry say, and in which colour; empty when nothing.
 std::pair<QString, QColor> backupMark(const BackupFile& f) {
+    const QString journal =
+        f.journalBrokenAt ? QStringLiteral("Sales journal broken at line %1").arg(*f.journalBrokenAt)
+                          : QString();
+    // A copy a restore kept is said as what it is, never as a fault of its own.
+    const QString kept = BackupService::keptAsideWords(f);
+    if (!kept.isEmpty())
+        return {journal.isEmpty() ? kept : kept + u'\n' + journal, AppTheme::mutedText()};
     if (!f.problem.isEmpty()) return {f.problem, AppTheme::error()};
-    if (f.journalBrokenAt)
-        return {QStringLiteral("Sales journal broken at line %1").arg(*f.journalBrokenAt),
-                AppTheme::amber()};
-    if (f.beforeRestore)
-        return {QStringLiteral("The data a restore replaced"), AppTheme::mutedText()};
+    if (!journal.isEmpty()) return {journal, AppTheme::amber()};
     return {};
 }
 
 bool isOtherShop(const BackupFile& f, std::int32_t own) {
     return own != 0 && f.identity != 0 && f.identity != own;
+}
+
+bool takenLater(const BackupFile& a, const BackupFile& b) {
+    if (a.takenAt != b.takenAt) return a.takenAt > b.takenAt;
+    return a.sequence > b.sequence;
+}
+
+// The store's identity as last read, without waiting for its lock; read only when never known.
+std::int32_t ownIdentity() {
+    DatabaseHelper& store = DatabaseHelper::instance();
+    if (const auto known = lastKnownIdentity(store)) return *known;
+    return databaseIdentity(store);
 }
 
 }  // namespace
@@ -121,6 +138,14 @@ BackupCard::BackupCard(QWidget* parent) : QFrame(parent) {
     failed_->setWordWrap(true);
     failed_->hide();
     col->addWidget(failed_);
+    ahead_ = new QLabel(this);
+    ahead_->setObjectName(QStringLiteral("backupAheadOfClock"));
+    ahead_->setWordWrap(true);
+    ahead_->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    ahead_->setStyleSheet(
+        QStringLiteral("color: %1; font-size: 13px;").arg(css(AppTheme::amber())));
+    ahead_->hide();
+    col->addWidget(ahead_);
 
     auto* actions = new QHBoxLayout;
     auto* now = button(QStringLiteral("Back up now"), nullptr, this);
@@ -137,7 +162,7 @@ BackupCard::BackupCard(QWidget* parent) : QFrame(parent) {
         return dir;
     };
     pickBackup_ = [](QWidget* p, const QList<BackupFile>& backups) -> std::optional<QString> {
-        RestoreBackupDialog dialog(backups, databaseIdentity(DatabaseHelper::instance()), p);
+        RestoreBackupDialog dialog(backups, ownIdentity(), p);
         if (dialog.exec() != QDialog::Accepted) return std::nullopt;
         return dialog.chosen();
     };
@@ -153,7 +178,7 @@ BackupCard::BackupCard(QWidget* parent) : QFrame(parent) {
 // last saved.
 void BackupCard::refresh() {
     folder_->setText(QDir::toNativeSeparators(BackupService::folder()));
-    const LastBackup last = BackupService::lastBackup(databaseIdentity(DatabaseHelper::instance()));
+    const LastBackup last = BackupService::lastBackup(ownIdentity());
     if (last.goodAtMs) {
         showResult(last_, true,
                    QStringLiteral("Last good backup %1: %2").arg(when(*last.goodAtMs), last.goodMessage));
@@ -167,6 +192,10 @@ void BackupCard::refresh() {
                    QStringLiteral("Last attempt %1 failed: %2")
                        .arg(when(*last.failedAtMs), last.failedMessage));
     failed_->setVisible(last.failedAtMs.has_value());
+    // Until the file is moved away or the clock put right, backups only pile up.
+    const bool ahead = !last.aheadOfClock.isEmpty() && QFileInfo::exists(last.aheadOfClock);
+    if (ahead) ahead_->setText(BackupService::aheadOfClockWords(last.aheadOfClock));
+    ahead_->setVisible(ahead);
 }
 
 void BackupCard::chooseFolder() {
@@ -192,7 +221,7 @@ void BackupCard::backUpNow() {
 void BackupCard::restoreFromBackup() {
     const QString folder = BackupService::folder();
     DatabaseHelper* store = &DatabaseHelper::instance();
-    const std::int32_t own = databaseIdentity(*store);
+    const std::int32_t own = ownIdentity();
     QList<BackupFile> backups;
     runBusyWork(this, QStringLiteral("Reading backups…"),
                 [folder, &backups] { backups = BackupService::list(folder, true); });
@@ -213,8 +242,8 @@ void BackupCard::restoreFromBackup() {
     const bool allowOther = !otherShop.isEmpty();
     BackupResult result;
     runBusyWork(this, QStringLiteral("Restoring…"),
-                [dbPath, file = *file, folder, allowOther, &result](const BusyProgress& p) {
-                    result = BackupService(dbPath).restore(file, folder, allowOther, p);
+                [dbPath, store, file = *file, folder, allowOther, &result](const BusyProgress& p) {
+                    result = BackupService(dbPath, store).restore(file, folder, allowOther, p);
                 });
     if (!result.ok) {
         showSnack(this, result.message, SnackKind::Error, kSnackImportFailureMs);
@@ -292,22 +321,40 @@ RestoreBackupDialog::RestoreBackupDialog(const QList<BackupFile>& backups, std::
         if (!f.problem.isEmpty()) item->setFlags(Qt::NoItemFlags);
         model_->appendRow(item);
     };
+    // This shop's regular backups first, by the time they were taken; what restores kept
+    // (the data they replaced, damaged files) and other shops' backups apart.
+    QList<BackupFile> regular;
+    QList<BackupFile> kept;
     QList<BackupFile> others;
     for (const BackupFile& f : backups) {
         if (isOtherShop(f, own))
             others << f;
+        else if (f.beforeRestore || f.damagedCopy)
+            kept << f;
         else
-            add(f, false);
+            regular << f;
+    }
+    for (QList<BackupFile>* group : {&regular, &kept, &others})
+        std::stable_sort(group->begin(), group->end(), takenLater);
+    auto heading = [this](const QString& text) {
+        auto* item = new QStandardItem(text);
+        item->setFlags(Qt::NoItemFlags);
+        item->setForeground(AppTheme::mutedText());
+        model_->appendRow(item);
+    };
+    for (const BackupFile& f : regular) add(f, false);
+    const int regularRows = model_->rowCount();
+    if (!kept.isEmpty()) {
+        heading(QStringLiteral("KEPT BY RESTORES"));
+        for (const BackupFile& f : kept) add(f, false);
     }
     if (!others.isEmpty()) {
-        auto* heading = new QStandardItem(QStringLiteral("OTHER SHOPS' BACKUPS"));
-        heading->setFlags(Qt::NoItemFlags);
-        heading->setForeground(AppTheme::mutedText());
-        model_->appendRow(heading);
+        heading(QStringLiteral("OTHER SHOPS' BACKUPS"));
         for (const BackupFile& f : others) add(f, true);
     }
     list_->setModel(model_);
-    for (int row = 0; row < model_->rowCount(); ++row) {
+    // Offered first: the newest regular backup that can be used, never a copy a restore kept.
+    for (int row = 0; row < regularRows; ++row) {
         if (model_->item(row)->isEnabled()) {
             list_->setCurrentIndex(model_->index(row, 0));
             break;

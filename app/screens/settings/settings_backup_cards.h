@@ -52,14 +52,17 @@ class BackupCard : public QFrame {
     QLabel* folder_;
     QLabel* last_;
     QLabel* failed_;
+    QLabel* ahead_;
     FolderPicker pickFolder_;
     BackupPicker pickBackup_;
     Confirm confirm_;
 };
 
 // The list of backups to restore from: date, size and number of sales of each, what is wrong
-// with those that cannot be used (they cannot be chosen), and other databases' backups apart
-// with their shop's name. `ownIdentity` 0: every backup counts as this database's.
+// with those that cannot be used (they cannot be chosen). This database's regular backups come
+// first, newest taken first, and the newest usable one is chosen; the copies restores kept and
+// other databases' backups (with their shop's name) are listed apart. `ownIdentity` 0: every
+// backup counts as this database's.
 class RestoreBackupDialog : public QDialog {
     Q_OBJECT
   public:

@@ -4,6 +4,8 @@
 #include "app/db/schema.h"
 #include "app/services/safety/internal/backup_internal.h"
 
+#include <QDir>
+#include <QFile>
 #include <QFileInfo>
 
 namespace kestrava {
@@ -11,44 +13,6 @@ namespace kestrava {
 using backup_detail::tableCounts;
 
 namespace {
-
-// Column names of every table of the current version, from a new file made in memory: the
-// shape a restored file must have, so that every store statement finds its columns.
-const QMap<QString, QStringList>& expectedColumns() {
-    static const QMap<QString, QStringList> columns = [] {
-        sqlite3* handle = nullptr;
-        sqlite3_open(":memory:", &handle);
-        db::Connection conn(handle);
-        db::createSchema(conn, QString(), QString(), [] { return std::int64_t{0}; });
-        QMap<QString, QStringList> result;
-        auto tables = conn.prepare(
-            "SELECT name FROM sqlite_master WHERE type = 'table' AND name NOT LIKE 'sqlite_%'");
-        while (tables.step()) result.insert(tables.text(0), {});
-        for (auto it = result.begin(); it != result.end(); ++it) {
-            auto cols = conn.prepare("SELECT name FROM pragma_table_info(?) ORDER BY cid");
-            cols.bind(1, it.key());
-            while (cols.step()) it.value() << cols.text(0);
-        }
-        return result;
-    }();
-    return columns;
-}
-
-// What is missing or different, or nothing when every table has exactly its columns.
-std::optional<QString> shapeProblem(db::Connection& conn) {
-    const auto& expected = expectedColumns();
-    for (auto it = expected.begin(); it != expected.end(); ++it) {
-        auto cols = conn.prepare("SELECT name FROM pragma_table_info(?) ORDER BY cid");
-        cols.bind(1, it.key());
-        QStringList found;
-        while (cols.step()) found << cols.text(0);
-        if (found.isEmpty()) return QStringLiteral("it has no %1 table").arg(it.key());
-        if (found != it.value())
-            return QStringLiteral("the %1 table has the columns %2 instead of %3")
-                .arg(it.key(), found.join(','), it.value().join(','));
-    }
-    return std::nullopt;
-}
 
 QString shopName(db::Connection& conn) {
     try {
@@ -73,6 +37,13 @@ const QString& damagedWords() {
     return words;
 }
 
+const QString& newerWords() {
+    static const QString words = QStringLiteral(
+        "This backup was made by a newer version of Kestrava. Update Kestrava on this computer, "
+        "then restore it.");
+    return words;
+}
+
 }  // namespace
 
 namespace backup_detail {
@@ -91,6 +62,26 @@ QMap<QString, std::int64_t> tableCounts(db::Connection& conn) {
         counts.insert(t, s.int64(0));
     }
     return counts;
+}
+
+std::optional<BackupCheck> schemaRefusal(db::Connection& conn, int version) {
+    const SchemaFindings schema = checkSchema(conn, version);
+    if (!schema.any()) return std::nullopt;
+    BackupCheck c;
+    c.identity = readIdentity(conn);
+    if (schema.newerOwnTables) {
+        c.newerVersion = true;
+        c.reason = newerWords();
+        c.detail = QStringLiteral("its own tables are of a later version than this program's");
+        return c;
+    }
+    c.reason = schema.foreign.isEmpty()
+                   ? QStringLiteral("This file does not hold the tables of a Kestrava backup, so "
+                                    "it cannot be restored.")
+                   : QStringLiteral("This file holds something a Kestrava backup never holds, "
+                                    "so it cannot be restored.");
+    c.detail = schema.detail();
+    return c;
 }
 
 BackupCheck checkOpen(db::Connection& conn,
@@ -116,9 +107,7 @@ BackupCheck checkOpen(db::Connection& conn,
         }
         if (version > kSchemaVersion) {
             c.newerVersion = true;
-            c.reason = QStringLiteral(
-                "This backup was made by a newer version of Kestrava. "
-                "Update Kestrava on this computer, then restore it.");
+            c.reason = newerWords();
             c.detail = QStringLiteral("database version %1; this program reads up to %2")
                            .arg(version)
                            .arg(kSchemaVersion);
@@ -132,15 +121,7 @@ BackupCheck checkOpen(db::Connection& conn,
         // An older version is brought up to date before a restore checks it; here only what
         // does not depend on the version is checked.
         const bool current = version == kSchemaVersion;
-        if (current) {
-            if (const auto problem = shapeProblem(conn)) {
-                c.reason = QStringLiteral(
-                    "This file does not hold the tables of a Kestrava "
-                    "backup, so it cannot be restored.");
-                c.detail = *problem;
-                return c;
-            }
-        }
+        if (auto refused = schemaRefusal(conn, static_cast<int>(version))) return *refused;
         conn.exec("BEGIN");
         if (full) {
             auto ic = conn.prepare("PRAGMA integrity_check(1)");
@@ -194,9 +175,9 @@ BackupCheck BackupService::checkFile(const QString& path,
                                      const std::optional<QMap<QString, std::int64_t>>& counts,
                                      const BackupProgress& progress) {
     BackupCheck c;
-    if (!QFileInfo(path).isFile()) {
-        c.reason = QStringLiteral("The file is no longer there.");
-        c.detail = QStringLiteral("the file does not exist");
+    if (const auto problem = backup_detail::unreadableFile(path)) {
+        c.reason = problem->reason;
+        c.detail = problem->detail;
         return c;
     }
     if (!db::readFileHeader(path).isDatabase) {
@@ -214,7 +195,40 @@ BackupCheck BackupService::checkFile(const QString& path,
     return c;
 }
 
+std::optional<QString> BackupService::schemaProblem(const QString& path) {
+    db::Connection conn = db::openForReading(path);
+    auto v = conn.prepare("PRAGMA user_version");
+    const int version = v.step() ? static_cast<int>(v.int64(0)) : 0;
+    v.reset();
+    const backup_detail::SchemaFindings found = backup_detail::checkSchema(conn, version);
+    if (found.newerOwnTables)
+        return QStringLiteral("its own tables are of a later version than this program's");
+    if (!found.any()) return std::nullopt;
+    return found.detail();
+}
+
 namespace backup_detail {
+
+std::optional<FileProblem> unreadableFile(const QString& path) {
+    const QFileInfo info(path);
+    if (info.isDir())
+        return FileProblem{QStringLiteral("%1 is a folder, not a backup file.")
+                               .arg(QDir::toNativeSeparators(path)),
+                           QStringLiteral("it is a folder")};
+    if (!info.exists())
+        return FileProblem{QStringLiteral("The file is no longer there."),
+                           QStringLiteral("the file does not exist")};
+    if (!info.isFile())
+        return FileProblem{QStringLiteral("%1 is not a file that holds data (a device or a pipe).")
+                               .arg(QDir::toNativeSeparators(path)),
+                           QStringLiteral("it is not a regular file")};
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly))
+        return FileProblem{QStringLiteral("%1 cannot be read: %2.")
+                               .arg(QDir::toNativeSeparators(path), f.errorString()),
+                           f.errorString()};
+    return std::nullopt;
+}
 
 // For the list: reads a backup the way the check does, without the long parts.
 void inspectBackup(BackupFile& f) {

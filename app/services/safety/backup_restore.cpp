@@ -107,7 +107,8 @@ QString copyAside(const QString& dbPath, const QString& folder, std::int32_t ide
 }
 
 // Folds a copied -wal into its file (a backup is one file in rollback-journal mode) and checks
-// it. A copy that does not check is renamed as damaged, with its -wal, and kept.
+// it. A copy that does not check is renamed as damaged, with its -wal, and kept; one whose only
+// fault is its sales journal is named with the broken line.
 QString settleCopyAside(const QString& path, const QString& folder, std::int32_t identity,
                         std::int64_t at, bool* damaged) {
     *damaged = false;
@@ -117,18 +118,24 @@ QString settleCopyAside(const QString& path, const QString& folder, std::int32_t
     } catch (const db::DbError&) {
         *damaged = true;
     }
+    std::optional<std::int64_t> brokenAt;
     if (!*damaged) {
         try {
             db::Connection conn = db::openForReading(path);
             const BackupCheck c = checkOpen(conn, std::nullopt, true, {}, 0, 0);
             *damaged = !c.ok && !c.onlyJournalBroken();
+            // Data whose only fault is its journal is the shop's data, not damaged: it says
+            // where its journal breaks, as a backup would.
+            if (c.onlyJournalBroken()) brokenAt = c.journal->firstBreak->position;
         } catch (const db::DbError&) {
             *damaged = true;
         }
     }
-    if (!*damaged) return path;
-    const QString marked =
-        freeBackupPath(folder, identity, at, QStringLiteral("-before-restore-damaged.db"));
+    if (!*damaged && !brokenAt) return path;
+    const QString marked = freeBackupPath(
+        folder, identity, at,
+        *damaged ? QStringLiteral("-before-restore-damaged.db")
+                 : QStringLiteral("-before-restore-journal-broken-at-%1.db").arg(*brokenAt));
     if (!QFile::rename(path, marked)) return path;
     QFile::rename(path + QStringLiteral("-wal"), marked + QStringLiteral("-wal"));
     QFile::remove(path + QStringLiteral("-shm"));
@@ -143,6 +150,127 @@ struct WorkCopy {
         if (!path.isEmpty()) removeCopy(path);
     }
 };
+
+// Why nothing can be restored at `dbPath`, in words; nothing when the data can be replaced there
+// (a file, or no file yet: a new computer).
+std::optional<QString> placeProblem(const QString& dbPath) {
+    const QFileInfo place(dbPath);
+    const QString shown = QDir::toNativeSeparators(dbPath);
+    if (place.exists() && !place.isFile())
+        return QStringLiteral("There is no database at %1: it is a folder.").arg(shown);
+    if (!place.absoluteDir().exists())
+        return QStringLiteral("The folder of the database, %1, does not exist.")
+            .arg(QDir::toNativeSeparators(place.absolutePath()));
+    if (place.exists() && !place.isReadable())
+        return QStringLiteral("The database file %1 cannot be read by this user.").arg(shown);
+    if (place.exists() && !place.isWritable())
+        return QStringLiteral("The database file %1 is read-only: it cannot be replaced.")
+            .arg(shown);
+    if (!QFileInfo(place.absolutePath()).isWritable())
+        return QStringLiteral("The folder of the database, %1, cannot be written.")
+            .arg(QDir::toNativeSeparators(place.absolutePath()));
+    return std::nullopt;
+}
+
+// The identity the restored data carries: the backup's own when it is this shop's, or when no
+// shop's data is here to tell (a new computer); the current file's for a backup from before
+// identities; a new one for another shop's data over this one, so that the two shops' backups
+// and times never mix.
+std::int32_t identityAfterRestore(std::int32_t offered, std::int32_t live) {
+    if (offered == 0) return live ? live : newIdentity();
+    if (live == 0 || offered == live) return offered;
+    return newIdentity();
+}
+
+struct Replacement {
+    QString aside;                        // the data replaced, kept; empty when there was none
+    std::optional<BackupResult> refusal;  // why nothing was restored
+};
+
+// Puts the checked copy in place of the data. Under one write lock on the current file: its
+// copy aside, then the replacement; a write by another program waits for the lock and lands in
+// the restored data, never in neither. A file too damaged for SQLite to lock (or none at all) is
+// copied aside and replaced by a rename.
+Replacement replaceData(const QString& dbPath, const QString& workPath, const QString& folder,
+                        std::int32_t liveIdentity, std::int64_t at, const BackupProgress& progress) {
+    Replacement out;
+    QString error;
+    auto refuse = [&](const QString& message) {
+        out.refusal = refused(at, message);
+        return out;
+    };
+    if (QFileInfo(dbPath).isFile()) {
+        db::Connection source = db::openForReading(workPath);
+        db::Connection target = openWritable(dbPath);
+        sqlite3_exec(target.handle(), "PRAGMA synchronous = FULL", nullptr, nullptr, nullptr);
+        sqlite3_backup* b = sqlite3_backup_init(target.handle(), "main", source.handle(), "main");
+        if (!b)
+            return refuse(QStringLiteral("The restore could not start: %1. %2")
+                              .arg(QString::fromUtf8(sqlite3_errmsg(target.handle())),
+                                   nothingChanged()));
+        // No pages yet: this only takes the write lock (and fails on a file whose first page
+        // is not a database's).
+        int rc = sqlite3_backup_step(b, 0);
+        for (int waits = 0; isBusy(rc) && waits < 500; ++waits) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+            rc = sqlite3_backup_step(b, 0);
+        }
+        if (rc == SQLITE_OK) {
+            out.aside = copyAside(dbPath, folder, liveIdentity, at, &error);
+            if (out.aside.isEmpty()) {
+                sqlite3_backup_finish(b);
+                return refuse(QStringLiteral("The current data could not be saved first (%1), so "
+                                             "nothing was restored.")
+                                  .arg(error));
+            }
+            if (progress) progress(850, 1000);
+            rc = sqlite3_backup_step(b, -1);
+            sqlite3_backup_finish(b);
+            if (rc != SQLITE_DONE)
+                return refuse(QStringLiteral("The restore could not be completed (%1). %2 The "
+                                             "current data was also kept as %3.")
+                                  .arg(QString::fromUtf8(sqlite3_errstr(rc)), nothingChanged(),
+                                       QFileInfo(out.aside).fileName()));
+            return out;
+        }
+        sqlite3_backup_finish(b);
+        const int primary = rc & 0xff;
+        if (isBusy(rc))
+            return refuse(QStringLiteral("The database is busy (%1). Close other programs using "
+                                         "it and try again. %2")
+                              .arg(QString::fromUtf8(sqlite3_errstr(rc)), nothingChanged()));
+        if (primary == SQLITE_READONLY)
+            return refuse(QStringLiteral("The database file %1 cannot be written (%2). %3")
+                              .arg(QDir::toNativeSeparators(dbPath),
+                                   QString::fromUtf8(sqlite3_errstr(rc)), nothingChanged()));
+        if (primary != SQLITE_CORRUPT && primary != SQLITE_NOTADB)
+            return refuse(QStringLiteral("The database file %1 could not be opened for the "
+                                         "restore (%2). %3")
+                              .arg(QDir::toNativeSeparators(dbPath),
+                                   QString::fromUtf8(sqlite3_errstr(rc)), nothingChanged()));
+        // Too damaged for SQLite to lock: no other program can be using it.
+    }
+    if (QFileInfo(dbPath).isFile()) {
+        out.aside = copyAside(dbPath, folder, liveIdentity, at, &error);
+        if (out.aside.isEmpty())
+            return refuse(QStringLiteral("The current data could not be saved first (%1), so "
+                                         "nothing was restored.")
+                              .arg(error));
+    }
+    // The old -wal would be replayed into the restored file.
+    for (const char* extra : {"-wal", "-shm", "-journal"})
+        QFile::remove(dbPath + QString::fromLatin1(extra));
+    if (!replaceFile(workPath, dbPath))
+        return refuse(QStringLiteral("The restored file could not be put in place. %1%2")
+                          .arg(nothingChanged(),
+                               out.aside.isEmpty()
+                                   ? QString()
+                                   : QStringLiteral(" The current data was kept as %1.")
+                                         .arg(QFileInfo(out.aside).fileName())));
+    QFile::setPermissions(dbPath, QFile::ReadOwner | QFile::WriteOwner);
+    syncFolder(QFileInfo(dbPath).absolutePath());
+    return out;
+}
 
 }  // namespace
 
@@ -188,11 +316,13 @@ BackupResult BackupService::restore(const QString& file, const QString& folder, 
             at, QStringLiteral("%1 cannot be restored: %2 %3").arg(name, why, nothingChanged()),
             detail);
     };
-    if (!QFileInfo(file).isFile())
-        return notRestored(QStringLiteral("The file is no longer there."));
+    if (const auto problem = unreadableFile(file)) return notRestored(problem->reason);
+    if (const auto problem = placeProblem(dbPath_))
+        return refused(at, QStringLiteral("%1 %2").arg(*problem, nothingChanged()));
 
     // The current file is never opened through the store: it may be the damaged one. Its
     // identity is known only while its header reads.
+    const bool liveExists = QFileInfo(dbPath_).isFile();
     const db::FileHeader live = db::readDatabaseHeader(dbPath_);
     const std::int32_t liveIdentity = live.isDatabase ? live.applicationId : 0;
     auto otherShopRefusal = [&] {
@@ -229,9 +359,10 @@ BackupResult BackupService::restore(const QString& file, const QString& folder, 
                                .arg(name, error, nothingChanged()));
     if (progress) progress(100, 1000);
 
-    // 2. One file in rollback-journal mode, at this version, carrying an identity.
+    // 2. One file in rollback-journal mode, at this version, carrying the identity it keeps.
     if (!db::readFileHeader(work.path).isDatabase)
         return notRestored(QStringLiteral("This file is not a Kestrava backup."));
+    std::int32_t offeredIdentity = 0;
     try {
         db::Connection conn = openWritable(work.path);
         conn.exec("PRAGMA journal_mode = DELETE");
@@ -239,12 +370,19 @@ BackupResult BackupService::restore(const QString& file, const QString& folder, 
         v.step();
         const auto version = static_cast<int>(v.int64(0));
         v.reset();
-        if (version >= 1 && version < kSchemaVersion) bringUpToDate(conn, version);
-        if (readIdentity(conn) == 0) {
-            // A backup from before identities continues the current file's.
-            const std::int32_t id = liveIdentity ? liveIdentity : newIdentity();
-            conn.exec(("PRAGMA application_id = " + QByteArray::number(id)).constData());
+        if (version >= 1 && version <= kSchemaVersion) {
+            // Judged before it is brought up to date, as far as its version allows: nothing
+            // planted in it runs, even in the copy.
+            if (const auto bad = schemaRefusal(conn, version))
+                return notRestored(bad->reason, bad->detail);
+            bringUpToDate(conn, version);
         }
+        offeredIdentity = readIdentity(conn);
+        if (!otherShop && liveIdentity && offeredIdentity && offeredIdentity != liveIdentity)
+            return otherShopRefusal();
+        const std::int32_t kept = identityAfterRestore(offeredIdentity, liveIdentity);
+        if (kept != offeredIdentity)
+            conn.exec(("PRAGMA application_id = " + QByteArray::number(kept)).constData());
     } catch (const db::DbError& e) {
         return notRestored(e.isCorruption()
                                ? QStringLiteral("This backup is damaged and cannot be used. "
@@ -260,77 +398,26 @@ BackupResult BackupService::restore(const QString& file, const QString& folder, 
         check = checkOpen(conn, std::nullopt, true, progress, 100, 600);
     }
     if (!check.ok && !check.onlyJournalBroken()) return notRestored(check.reason, check.detail);
-    if (!otherShop && liveIdentity && check.identity != liveIdentity) return otherShopRefusal();
 
-    // 4. Under one write lock on the current file: its copy aside, then the replacement. A
-    // write by another program waits for the lock and lands in the restored data, never in
-    // neither.
-    QString aside;
-    bool fileLevel = !QFileInfo(dbPath_).isFile();
-    if (!fileLevel) {
-        db::Connection source = db::openForReading(work.path);
-        db::Connection target = openWritable(dbPath_);
-        sqlite3_exec(target.handle(), "PRAGMA synchronous = FULL", nullptr, nullptr, nullptr);
-        sqlite3_backup* b = sqlite3_backup_init(target.handle(), "main", source.handle(), "main");
-        if (!b)
-            return refused(
-                at, QStringLiteral("The restore could not start: %1. %2")
-                        .arg(QString::fromUtf8(sqlite3_errmsg(target.handle())), nothingChanged()));
-        // No pages yet: this only takes the write lock (and fails on a file whose first page
-        // is not a database's).
-        int rc = sqlite3_backup_step(b, 0);
-        for (int waits = 0; isBusy(rc) && waits < 500; ++waits) {
-            std::this_thread::sleep_for(std::chrono::milliseconds(20));
-            rc = sqlite3_backup_step(b, 0);
+    // 4. The replacement, with this process's own store closed: a connection left open on a
+    // file replaced by a rename would go on writing sales into the old, unlinked one.
+    Replacement replaced;
+    const auto replace = [&] {
+        try {
+            replaced = replaceData(dbPath_, work.path, folder, liveIdentity, at, progress);
+        } catch (const db::DbError& e) {
+            replaced.refusal = refused(
+                at, QStringLiteral("The database file %1 could not be opened for the restore "
+                                   "(%2). %3")
+                        .arg(QDir::toNativeSeparators(dbPath_), QString::fromUtf8(e.what()),
+                             nothingChanged()));
         }
-        if (rc == SQLITE_OK) {
-            aside = copyAside(dbPath_, folder, liveIdentity, at, &error);
-            if (aside.isEmpty()) {
-                sqlite3_backup_finish(b);
-                return refused(at, QStringLiteral("The current data could not be saved first "
-                                                  "(%1), so nothing was restored.")
-                                       .arg(error));
-            }
-            if (progress) progress(850, 1000);
-            rc = sqlite3_backup_step(b, -1);
-            sqlite3_backup_finish(b);
-            if (rc != SQLITE_DONE)
-                return refused(at, QStringLiteral("The restore could not be completed (%1). %2 "
-                                                  "The current data was also kept as %3.")
-                                       .arg(QString::fromUtf8(sqlite3_errstr(rc)), nothingChanged(),
-                                            QFileInfo(aside).fileName()));
-        } else {
-            sqlite3_backup_finish(b);
-            const int primary = rc & 0xff;
-            if (primary != SQLITE_CORRUPT && primary != SQLITE_NOTADB)
-                return refused(at,
-                               QStringLiteral("The database is busy (%1). Close other "
-                                              "programs using it and try again. %2")
-                                   .arg(QString::fromUtf8(sqlite3_errstr(rc)), nothingChanged()));
-            fileLevel = true;  // too damaged for SQLite to lock: nothing can be using it
-        }
-    }
-    if (fileLevel) {
-        if (QFileInfo(dbPath_).isFile()) {
-            aside = copyAside(dbPath_, folder, liveIdentity, at, &error);
-            if (aside.isEmpty())
-                return refused(at, QStringLiteral("The current data could not be saved first "
-                                                  "(%1), so nothing was restored.")
-                                       .arg(error));
-        }
-        // The old -wal would be replayed into the restored file.
-        for (const char* extra : {"-wal", "-shm", "-journal"})
-            QFile::remove(dbPath_ + QString::fromLatin1(extra));
-        if (!replaceFile(work.path, dbPath_))
-            return refused(at, QStringLiteral("The restored file could not be put in place. %1%2")
-                                   .arg(nothingChanged(),
-                                        aside.isEmpty() ? QString()
-                                                        : QStringLiteral(" The current data was "
-                                                                         "kept as %1.")
-                                                              .arg(QFileInfo(aside).fileName())));
-        QFile::setPermissions(dbPath_, QFile::ReadOwner | QFile::WriteOwner);
-        syncFolder(QFileInfo(dbPath_).absolutePath());
-    }
+    };
+    if (store_)
+        store_->whileClosed(replace);
+    else
+        replace();
+    if (replaced.refusal) return *replaced.refusal;
 
     BackupResult r;
     r.ok = true;
@@ -338,12 +425,11 @@ BackupResult BackupService::restore(const QString& file, const QString& folder, 
     r.path = file;
     r.sales = check.sales;
     r.message = QStringLiteral("Restored %1 (%2 items sold).").arg(name).arg(check.sales);
-    if (!aside.isEmpty()) {
+    if (!replaced.aside.isEmpty()) {
         bool damaged = false;
-        aside = settleCopyAside(aside, folder, liveIdentity, at, &damaged);
-        r.message += damaged ? QStringLiteral(
-                                   " The data it replaced was damaged; it was kept "
-                                   "as %1.")
+        const QString aside = settleCopyAside(replaced.aside, folder, liveIdentity, at, &damaged);
+        r.message += damaged ? QStringLiteral(" The data it replaced was damaged; it was kept "
+                                              "as %1.")
                                    .arg(QFileInfo(aside).fileName())
                              : QStringLiteral(" The data it replaced was kept as %1.")
                                    .arg(QFileInfo(aside).fileName());
@@ -353,6 +439,14 @@ BackupResult BackupService::restore(const QString& file, const QString& folder, 
                          " Its sales journal is broken at line %1, as it was when the "
                          "backup was taken.")
                          .arg(check.journal->firstBreak->position);
+    if (!liveExists)
+        r.message += QStringLiteral(
+            " This computer now carries on with that shop's data: the computer the backup came "
+            "from must not go on using its own copy.");
+    else if (liveIdentity && offeredIdentity && offeredIdentity != liveIdentity)
+        r.message += QStringLiteral(
+            " It is kept as a shop of its own: its backups stay apart from those of the shop it "
+            "came from.");
     if (progress) progress(1000, 1000);
     return r;
 }

@@ -9,6 +9,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QLocale>
 #include <QRegularExpression>
 #include <QSet>
 #include <QStorageInfo>
@@ -48,6 +49,7 @@ constexpr const char* kFailedAtKey = "backup_failed_at_ms_";
 constexpr const char* kFailedMessageKey = "backup_failed_message_";
 constexpr const char* kOffDiskAtKey = "backup_other_disk_at_ms_";
 constexpr const char* kWatchedSinceKey = "backup_other_disk_watched_since_ms_";
+constexpr const char* kAheadKey = "backup_ahead_of_clock_";
 
 QString key(const char* name, std::int32_t identity) {
     return QString::fromLatin1(name) + BackupService::identityTag(identity);
@@ -227,6 +229,13 @@ void recordResult(std::int32_t identity, const BackupResult& r, bool offDisk) {
         prefs->setValue(key(kFailedAtKey, identity), QVariant::fromValue<qint64>(r.atMs));
         prefs->setValue(key(kFailedMessageKey, identity), r.message);
     }
+    // Known only once a backup was named and rotation looked at the folder.
+    if (!r.path.isEmpty()) {
+        if (r.aheadOfClock.isEmpty())
+            prefs->remove(key(kAheadKey, identity));
+        else
+            prefs->setValue(key(kAheadKey, identity), r.aheadOfClock);
+    }
 }
 
 }  // namespace backup_detail
@@ -266,6 +275,7 @@ LastBackup BackupService::lastBackup(std::int32_t identity) {
         last.failedAtMs = bad.toLongLong();
         last.failedMessage = prefs->value(key(kFailedMessageKey, identity)).toString();
     }
+    last.aheadOfClock = prefs->value(key(kAheadKey, identity)).toString();
     return last;
 }
 
@@ -303,7 +313,8 @@ void BackupService::clearLeftovers(const QString& folder) const {
 
 // --- taking a backup ---
 
-BackupService::BackupService(QString databasePath) : dbPath_(std::move(databasePath)) {}
+BackupService::BackupService(QString databasePath, DatabaseHelper* store)
+    : dbPath_(std::move(databasePath)), store_(store) {}
 
 BackupResult BackupService::backup(const QString& folder, const BackupProgress& progress) {
     std::lock_guard lock(backupMutex());
@@ -394,25 +405,28 @@ QString nameBackup(const QString& partial, const QString& folder, const QString&
     return name;
 }
 
-// Removes this database's backups the rotation no longer keeps, never `kept`; how many went.
-int rotate(const QString& folder, std::int32_t identity, std::int64_t at, const QString& kept) {
-    int removed = 0;
-    for (const QString& victim :
-         BackupService::rotationVictims(BackupService::list(folder), identity, at))
-        if (QFileInfo(victim) != QFileInfo(kept) && QFile::remove(victim)) ++removed;
-    return removed;
+// Removes this database's backups the rotation no longer keeps, never `r.path`; notes a
+// backup named ahead of the clock, which stops it.
+void rotate(const QString& folder, std::int32_t identity, BackupResult& r) {
+    const QList<BackupFile> backups = BackupService::list(folder);
+    if (const auto ahead = BackupService::namedAheadOfClock(backups, identity, r.atMs))
+        r.aheadOfClock = ahead->path;
+    for (const QString& victim : BackupService::rotationVictims(backups, identity, r.atMs))
+        if (QFileInfo(victim) != QFileInfo(r.path) && QFile::remove(victim)) ++r.rotatedAway;
 }
 
 QString savedMessage(const BackupResult& r, const BackupCheck& check, bool keepMarked) {
     const QString name = QFileInfo(r.path).fileName();
-    if (keepMarked)
-        return QStringLiteral(
-                   "The sales journal is broken at line %1, so the backup was "
-                   "kept marked as %2. Check the journal in Settings, SALES "
-                   "JOURNAL.")
-            .arg(check.journal->firstBreak->position)
-            .arg(name);
-    return QStringLiteral("Backup saved: %1 (%2 items sold)").arg(name).arg(r.sales);
+    QString message =
+        keepMarked ? QStringLiteral("The sales journal is broken at line %1, so the backup was "
+                                    "kept marked as %2. Check the journal in Settings, SALES "
+                                    "JOURNAL.")
+                         .arg(check.journal->firstBreak->position)
+                         .arg(name)
+                   : QStringLiteral("Backup saved: %1 (%2 items sold)").arg(name).arg(r.sales);
+    if (!r.aheadOfClock.isEmpty())
+        message += u' ' + BackupService::aheadOfClockWords(r.aheadOfClock);
+    return message;
 }
 
 }  // namespace
@@ -424,6 +438,10 @@ BackupResult BackupService::copyAndCheck(const QString& folder, const BackupProg
         return failed(
             at,
             QStringLiteral("There is no database at %1.").arg(QDir::toNativeSeparators(dbPath_)));
+    if (!QFileInfo(dbPath_).isReadable())
+        return failed(at, QStringLiteral("The database %1 cannot be read by this user, so it "
+                                         "cannot be backed up.")
+                              .arg(QDir::toNativeSeparators(dbPath_)));
     removeLeftoversIn(QDir(folder), {QString::fromLatin1(kPartialPrefix) + '*'}, at);
 
     const std::int32_t identity = db::readDatabaseHeader(dbPath_).applicationId;
@@ -459,7 +477,7 @@ BackupResult BackupService::copyAndCheck(const QString& folder, const BackupProg
     r.path = finalPath;
     r.sales = check.sales;
     r.ok = !keepMarked;
-    r.rotatedAway = rotate(folder, identity, at, r.path);
+    rotate(folder, identity, r);
     r.message = savedMessage(r, check, keepMarked);
     if (progress) progress(1000, 1000);
     return r;
@@ -487,10 +505,11 @@ QList<BackupFile> BackupService::list(const QString& folder, bool inspect) {
         f.damagedCopy = !m.captured(5).isEmpty();
         if (!m.captured(6).isEmpty()) f.journalBrokenAt = m.captured(6).toLongLong();
         f.sizeBytes = info.size();
-        if (inspect) {
+        if (f.damagedCopy) {
+            // Kept for what it held, never to be restored: not read, and not called foreign.
+            if (inspect) f.problem = keptAsideWords(f);
+        } else if (inspect) {
             inspectBackup(f);
-            if (f.problem.isEmpty() && f.damagedCopy)
-                f.problem = QStringLiteral("Damaged when it was saved");
         }
         files.append(f);
     }
@@ -498,12 +517,42 @@ QList<BackupFile> BackupService::list(const QString& folder, bool inspect) {
     return files;
 }
 
+std::optional<BackupFile> BackupService::namedAheadOfClock(const QList<BackupFile>& backups,
+                                                           std::int32_t identity,
+                                                           std::int64_t now) {
+    std::optional<BackupFile> latest;
+    for (const BackupFile& b : backups) {
+        if (identity == 0 || b.identity != identity) continue;
+        if (b.takenAt.toMSecsSinceEpoch() - now <= kAheadOfClockMs) continue;
+        if (!latest || newerFirst(b, *latest)) latest = b;
+    }
+    return latest;
+}
+
+QString BackupService::aheadOfClockWords(const QString& path) {
+    return QStringLiteral(
+               "Older backups are not being thinned out: %1 is named after the date on this "
+               "computer's clock. Check the computer's date and time; if they are right, move "
+               "that file out of the backup folder.")
+        .arg(QFileInfo(path).fileName());
+}
+
+QString BackupService::keptAsideWords(const BackupFile& f) {
+    if (f.damagedCopy) return QStringLiteral("The damaged file, kept aside");
+    if (f.beforeRestore)
+        return QStringLiteral("The data replaced by the restore of %1")
+            .arg(QLocale(QLocale::English).toString(f.takenAt, QStringLiteral("d MMM, HH:mm")));
+    return {};
+}
+
 QStringList BackupService::rotationVictims(const QList<BackupFile>& backups,
                                            std::int32_t identity, std::int64_t now) {
+    // A backup named in the future means the clock is wrong now or was then: "the last 24
+    // hours" and "the last 7 days" mean nothing, so nothing goes.
+    if (identity == 0 || namedAheadOfClock(backups, identity, now)) return {};
     QList<BackupFile> regular;
     for (const BackupFile& b : backups)
-        if (identity != 0 && b.identity == identity && !b.beforeRestore && !b.damagedCopy)
-            regular.append(b);
+        if (b.identity == identity && !b.beforeRestore && !b.damagedCopy) regular.append(b);
     std::sort(regular.begin(), regular.end(), newerFirst);
     QSet<QDate> days;
     QSet<int> weeks;
@@ -514,9 +563,9 @@ QStringList BackupService::rotationVictims(const QList<BackupFile>& backups,
         int weekYear = 0;
         const int week = day.weekNumber(&weekYear);
         const int weekKey = weekYear * 100 + week;
-        // Every backup of the last day stays: a mistake found an hour later needs the one
-        // taken just before it, however close the next one came.
-        bool keep = i == 0 || now - regular[i].takenAt.toMSecsSinceEpoch() < kAllKeptMs;
+        // The newest by name stay whatever the clock says; and every backup of the last day:
+        // a mistake found an hour later needs the one taken just before it.
+        bool keep = i < kNewestKept || now - regular[i].takenAt.toMSecsSinceEpoch() < kAllKeptMs;
         if (!regular[i].journalBrokenAt && !goodKept) {
             goodKept = true;  // the newest good backup is never rotated away
             keep = true;

@@ -14,6 +14,8 @@
 
 namespace kestrava {
 
+class DatabaseHelper;
+
 // One backup file in the backup folder.
 struct BackupFile {
     QString path;
@@ -52,6 +54,8 @@ struct BackupResult {
     std::int64_t sales = 0;
     int rotatedAway = 0;
     bool otherShop = false;  // refused: the backup is another database's
+    // A backup of this database named more than a day after the clock: rotation removed nothing.
+    QString aheadOfClock;
 };
 
 // What the backups of one database left in the preferences (for the card and the home).
@@ -60,6 +64,9 @@ struct LastBackup {
     QString goodMessage;
     std::optional<std::int64_t> failedAtMs;  // only when later than the last good one
     QString failedMessage;
+    // A backup named more than a day after the clock when the last backup was written: until it
+    // is moved away (or the clock is put right) nothing is rotated away.
+    QString aheadOfClock;
     std::int64_t lastAttemptMs() const {
         return std::max(goodAtMs.value_or(0), failedAtMs.value_or(0));
     }
@@ -78,7 +85,9 @@ class BackupService {
     static constexpr const char* kFolderKey = "backup_folder";
     static constexpr int kDailyKept = 7;
     static constexpr int kWeeklyKept = 8;
+    static constexpr int kNewestKept = 10;
     static constexpr std::int64_t kAllKeptMs = 24 * 3'600'000LL;
+    static constexpr std::int64_t kAheadOfClockMs = 24 * 3'600'000LL;
     static constexpr std::int64_t kOffDiskWarnMs = 7 * 86'400'000LL;
 
     // Documents/Kestrava Backups.
@@ -92,7 +101,9 @@ class BackupService {
     // database's for 7 days (counted from the first time this was asked on this computer).
     static std::optional<QString> offDiskWarning(std::int32_t identity, std::int64_t nowMs);
 
-    explicit BackupService(QString databasePath);
+    // `store`: this process's store when it may hold the file open (the window); a restore
+    // closes it while the file is replaced, and it opens the restored file on its next use.
+    explicit BackupService(QString databasePath, DatabaseHelper* store = nullptr);
 
     // Copies the database (consistently, while it is in use) under a temporary name in
     // `folder`, checks the copy, renames it into place and rotates older backups of the same
@@ -101,7 +112,8 @@ class BackupService {
     BackupResult backup(const QString& folder, const BackupProgress& progress = {});
 
     // Checks a file as a backup, without writing anything beside it: a database of this
-    // program, no newer than this version, with the columns of its version, "ok" from
+    // program, no newer than this version, with the schema of its version and nothing else
+    // (no triggers, views or other tables), "ok" from
     // integrity_check and, when given, these row counts. The sales journal is checked too
     // (see BackupCheck::onlyJournalBroken).
     static BackupCheck checkFile(
@@ -109,15 +121,31 @@ class BackupService {
         const std::optional<QMap<QString, std::int64_t>>& counts = std::nullopt,
         const BackupProgress& progress = {});
 
+    // What in a database file's schema is not what this program makes for its version (a
+    // trigger, a view, another table, a reshaped table), each named; nothing when it is its
+    // version's. Read-only. A file of an older version is judged on its triggers and views.
+    static std::optional<QString> schemaProblem(const QString& path);
+
     // Backups in the folder, newest first (only files named as this program names them).
     // With `inspect`, each is opened read-only for its sales, shop name and whether it reads.
     static QList<BackupFile> list(const QString& folder, bool inspect = false);
 
-    // The regular backups of one database that rotation removes: everything but those of the
-    // last 24 hours, the newest of each of the last 7 days and of each of the last 8 weeks,
-    // and the newest good one. Input newest first; files of other databases are never named.
+    // The regular backups of one database that rotation removes: everything but the 10 newest
+    // by name, those of the last 24 hours, the newest of each of the last 7 days and of each of
+    // the last 8 weeks, and the newest good one. Files of other databases and files without an
+    // identity are never named. Nothing while a backup of the database is named ahead of the
+    // clock: the clock cannot be trusted then.
     static QStringList rotationVictims(const QList<BackupFile>& backups, std::int32_t identity,
                                        std::int64_t nowMs);
+    // The latest-named backup of this database (of any kind) named more than a day after
+    // `nowMs`: a wrong clock, now or when it was taken.
+    static std::optional<BackupFile> namedAheadOfClock(const QList<BackupFile>& backups,
+                                                       std::int32_t identity, std::int64_t nowMs);
+    // What the card and the command line say about such a backup: what to do.
+    static QString aheadOfClockWords(const QString& path);
+    // How a copy a restore kept is shown in lists ("The data replaced by the restore of 14 Dec,
+    // 22:34", "The damaged file, kept aside"); empty for a regular backup.
+    static QString keptAsideWords(const BackupFile& f);
 
     // Replaces the data with a good backup. The backup is copied to a private file, that copy
     // is checked (an older version is brought up to date first), and then, under one write
@@ -125,7 +153,8 @@ class BackupService {
     // (kept; marked damaged when they do not check) and the checked copy replaces the data.
     // Works when the current file is damaged. Nothing changes when any step before the
     // replacement fails, including the copy aside. A backup of another database is refused
-    // unless `otherShop`.
+    // unless `otherShop`. The restored data keeps the backup's identity when it is this shop's
+    // or nothing was here; another shop's data over this one gets an identity of its own.
     BackupResult restore(const QString& file, const QString& folder, bool otherShop = false,
                          const BackupProgress& progress = {});
 
@@ -142,6 +171,7 @@ class BackupService {
   private:
     BackupResult copyAndCheck(const QString& folder, const BackupProgress& progress);
     QString dbPath_;
+    DatabaseHelper* store_ = nullptr;
 };
 
 }  // namespace kestrava

@@ -48,7 +48,9 @@ void setAutoBackupsEnabled(bool enabled) {
 void startAutoBackup(BackupTrigger trigger) {
     if (!gEnabled || gRunning.isRunning()) return;
     auto& store = DatabaseHelper::instance();
-    const std::int32_t identity = databaseIdentity(store);
+    // On the window's thread: the identity as last read, the store's lock only when never read.
+    const auto known = lastKnownIdentity(store);
+    const std::int32_t identity = known ? *known : databaseIdentity(store);
     const bool due = BackupService::autoBackupDue(trigger, clockNowMs(), identity);
     const bool start = trigger == BackupTrigger::Start;
     if (!due && !start) return;

@@ -49,16 +49,22 @@ void BackupBanners::showEvent(QShowEvent* event) {
 }
 
 void BackupBanners::refresh() {
-    std::int32_t identity = 0;
+    // Read without the store's lock: an export may hold it for a minute, and this runs on the
+    // window's thread when an automatic backup ends.
+    std::optional<std::int32_t> known;
     try {
-        identity = databaseIdentity(DatabaseHelper::instance());
+        known = lastKnownIdentity(DatabaseHelper::instance());
     } catch (const std::exception&) {
-        // No store, or it cannot open: the database check says so in red already.
+        // No store configured.
+    }
+    if (!known) {
+        // Not open (yet): the database check says so in red when it cannot open.
         failed_->hide();
         otherDisk_->hide();
         layout()->setContentsMargins(0, 0, 0, 0);
         return;
     }
+    const std::int32_t identity = *known;
     const LastBackup last = BackupService::lastBackup(identity);
     if (last.failedAtMs) {
         failed_->setText(QStringLiteral("The last backup failed (%1): %2 See Settings, BACKUPS.")

@@ -24,6 +24,16 @@ namespace kestrava {
 namespace {
 constexpr int kWatchMs = 2000;
 constexpr int kReplacedMessageMs = 10000;
+
+// The process's store when it works on `dbPath`: damage found after start leaves it open.
+DatabaseHelper* storeOf(const QString& dbPath) {
+    try {
+        DatabaseHelper& store = DatabaseHelper::instance();
+        return store.path() == dbPath ? &store : nullptr;
+    } catch (const std::logic_error&) {
+        return nullptr;  // no store configured
+    }
+}
 }  // namespace
 
 StartupRestoreDialog::StartupRestoreDialog(QString dbPath, const QString& problem, QWidget* parent)
@@ -108,9 +118,10 @@ void StartupRestoreDialog::restoreFromBackup() {
     // When the damaged file no longer says which shop it is, nothing can be asked.
     const db::FileHeader header = db::readDatabaseHeader(dbPath_);
     const bool unknownShop = !header.isDatabase || header.applicationId == 0;
+    DatabaseHelper* store = storeOf(dbPath_);
     runBusyWork(this, QStringLiteral("Restoring…"),
-                [dbPath, folder, unknownShop, file = *file, &result](const BusyProgress& p) {
-                    result = BackupService(dbPath).restore(file, folder, unknownShop, p);
+                [dbPath, store, folder, unknownShop, file = *file, &result](const BusyProgress& p) {
+                    result = BackupService(dbPath, store).restore(file, folder, unknownShop, p);
                 });
     if (!result.ok) {
         error_->setText(result.message);

@@ -6,9 +6,11 @@
 
 #include <QMap>
 #include <QString>
+#include <QStringList>
 
 #include <cstdint>
 #include <mutex>
+#include <optional>
 
 namespace kestrava::backup_detail {
 
@@ -27,6 +29,31 @@ QMap<QString, std::int64_t> tableCounts(db::Connection& conn);
 BackupCheck checkOpen(db::Connection& conn,
                       const std::optional<QMap<QString, std::int64_t>>& counts, bool full,
                       const BackupProgress& progress, std::int64_t from, std::int64_t span);
+
+// Why a file offered as a backup cannot even be read (a folder, gone, a device, no permission),
+// in a shopkeeper's words and as found; nothing when it can. Never for the live database.
+struct FileProblem {
+    QString reason;
+    QString detail;
+};
+std::optional<FileProblem> unreadableFile(const QString& path);
+
+// What in a file's schema is not what this program makes for its version.
+struct SchemaFindings {
+    QStringList different;  // tables, columns, keys and indexes not as they are made
+    QStringList foreign;    // triggers, views, tables and indexes it never makes
+    bool newerOwnTables = false;  // its own tables are of a later version than this program's
+    bool any() const;
+    // Everything found, named, for the command line.
+    QString detail() const;
+};
+// The fixed tables with their columns, keys and indexes, the program's own tables at the version
+// the file says (or none), and nothing else. A file of an older `userVersion` is only checked for
+// triggers and views: its tables are judged once a private copy is brought up to date.
+SchemaFindings checkSchema(db::Connection& conn, int userVersion);
+// The refusal of a file whose schema is not its version's, in a shopkeeper's words; nothing when
+// it is.
+std::optional<BackupCheck> schemaRefusal(db::Connection& conn, int userVersion);
 
 // Reads a listed backup for its identity, sales and shop name, or why it cannot be used.
 void inspectBackup(BackupFile& f);
