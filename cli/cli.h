@@ -19,8 +19,10 @@ inline constexpr int kExitFailed = 1;
 // Wrong usage: an unknown command or option, a missing argument, no database at --db (a folder
 // there is none either).
 inline constexpr int kExitUsage = 2;
-// The sales of a file were imported and committed; only their acknowledgement was not saved.
+// import-sales: the sales of a file were imported and committed; only their acknowledgement
+// was not saved. import-products: some rows were left out, the rest written.
 inline constexpr int kExitAckNotSaved = 3;
+inline constexpr int kExitSomeLeftOut = 3;
 
 // What every command gets: the database path (from --db, or the application's own file) and
 // the arguments after the command name, already checked against the command's usage line

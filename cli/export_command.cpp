@@ -9,6 +9,8 @@
 #include <QDir>
 #include <QFileInfo>
 
+#include <stdexcept>
+
 namespace kestrava::cli {
 namespace {
 
@@ -44,6 +46,16 @@ std::optional<SheetFormat> sheetFormat(const Context& ctx, const std::optional<Q
     }
     if (format == SheetFormat::Xlsx && !target) {
         ctx.usageError(QStringLiteral("an .xlsx workbook needs --out FILE"));
+        return std::nullopt;
+    }
+    // A workbook named .csv (or the reverse) would open as garbage.
+    const QString other = format == SheetFormat::Xlsx ? QStringLiteral(".csv")
+                                                      : QStringLiteral(".xlsx");
+    if (target && target->endsWith(other, Qt::CaseInsensitive)) {
+        ctx.usageError(QStringLiteral("--out %1 ends in %2, but the format is %3")
+                           .arg(*target, other, format == SheetFormat::Xlsx
+                                                    ? QStringLiteral("xlsx")
+                                                    : QStringLiteral("csv")));
         return std::nullopt;
     }
     return format;
@@ -85,12 +97,12 @@ int runExport(Context& ctx) {
     ExportRequest request;
     request.kind = *kind;
     const std::int64_t now = platform().clock->nowMs();
-    if (from || to) {
-        const QDate first = from ? *from : *to;
-        const QDate last = to ? *to : localDate(now);
-        if (last < first) return ctx.usageError(QStringLiteral("--to is before --from"));
-        request.range = daysRange(first, last);
-    }
+    const ExportDays days = exportDays(from, to, localDate(now));
+    if (days.backwards)
+        return ctx.usageError(to ? QStringLiteral("--to is before --from")
+                                 : QStringLiteral("--from is after today (%1)")
+                                       .arg(localDate(now).toString(Qt::ISODate)));
+    request.range = days.range;
     DatabaseHelper& store = DatabaseHelper::instance();
     if (customerText) {
         bool ok = false;
@@ -106,7 +118,13 @@ int runExport(Context& ctx) {
     // 100 MB for pages it never reads again.
     store.database().exec("PRAGMA cache_size = -16384");
     if (!target) return streamToStandardOutput(ctx, store, request, now);
-    for (const QString& path : saveExport(store, request, *format, *target, now))
+    QStringList written;
+    try {
+        written = saveExport(store, request, *format, *target, now);
+    } catch (const std::runtime_error& e) {
+        return ctx.failure(QString::fromUtf8(e.what()));
+    }
+    for (const QString& path : written)
         out(QDir::toNativeSeparators(QFileInfo(path).absoluteFilePath()));
     return kExitOk;
 }

@@ -4,14 +4,44 @@
 #include "app/db/database_helper.h"
 #include "app/services/sheets/product_import.h"
 
+#include <stdexcept>
+
 namespace kestrava::cli {
 namespace {
+
+void listChanges(const ImportPlan& plan) {
+    for (const ImportChange& c : plan.changes) {
+        QString line = QStringLiteral("row %1, %2 %3: %4")
+                           .arg(c.row)
+                           .arg(c.isUpdate ? QStringLiteral("update") : QStringLiteral("add"),
+                                c.before ? c.before->name : c.product.name,
+                                describeChange(c).join(QStringLiteral("; ")));
+        if (c.renamedByBarcode) line += QStringLiteral(" (renamed: matched by its barcode)");
+        out(line);
+    }
+}
 
 void listProblems(const ImportPlan& plan) {
     for (const QString& column : plan.unknownColumns)
         out(QStringLiteral("ignored column: %1").arg(column));
     for (const ImportProblem& p : plan.problems)
         out(QStringLiteral("row %1, %2: %3").arg(p.row).arg(p.column, p.reason));
+}
+
+// 0 when every row was taken or matched a product as it is, 3 when some rows were left out and
+// the rest taken, 1 when nothing could be taken.
+int verdict(const Context& ctx, const ImportPlan& plan) {
+    if (plan.takenRows() == 0)
+        return ctx.failure(plan.refusedRows() == 0
+                               ? QStringLiteral("the file has no product rows")
+                               : QStringLiteral("nothing could be imported"));
+    if (plan.refusedRows() > 0) {
+        err(QStringLiteral("%1: %2 row(s) left out, listed above")
+                .arg(ctx.command)
+                .arg(plan.refusedRows()));
+        return kExitSomeLeftOut;
+    }
+    return kExitOk;
 }
 
 int runImportProducts(Context& ctx) {
@@ -25,19 +55,28 @@ int runImportProducts(Context& ctx) {
                 .arg(plan.addCount())
                 .arg(plan.updateCount())
                 .arg(plan.unchanged)
-                .arg(plan.problems.size()));
+                .arg(plan.refusedRows()));
+        listChanges(plan);
         listProblems(plan);
-        return kExitOk;
+        return verdict(ctx, plan);
     }
-    const ImportOutcome done = applyProductImport(store, path);
+    ImportOutcome done;
+    try {
+        done = applyProductImport(store, path);
+    } catch (const std::runtime_error& e) {
+        return ctx.failure(QString::fromUtf8(e.what()));
+    }
     out(QStringLiteral("added %1, updated %2, unchanged %3")
             .arg(done.added)
             .arg(done.updated)
-            .arg(plan.unchanged));
-    listProblems(plan);
-    if (done.added + done.updated == 0 && plan.unchanged == 0)
-        return ctx.failure(QStringLiteral("nothing could be imported"));
-    return kExitOk;
+            .arg(done.plan.unchanged));
+    for (const ImportChange& c : done.plan.changes)
+        if (c.renamedByBarcode)
+            out(QStringLiteral("row %1: renamed \"%2\" to \"%3\" (matched by its barcode)")
+                    .arg(c.row)
+                    .arg(c.before->name, c.product.name));
+    listProblems(done.plan);
+    return verdict(ctx, done.plan);
 }
 
 const Registration importProductsReg{

@@ -13,6 +13,7 @@
 #include <QGuiApplication>
 #include <QSet>
 
+#include <csignal>
 #include <exception>
 #include <map>
 #include <string>
@@ -102,7 +103,9 @@ void help() {
         QStringLiteral("Exit codes: 0 done; 1 failed (the reason on standard error); 2 wrong usage "
                        "or no database;"));
     out(QStringLiteral(
-        "3 import-sales imported the sales but could not save the acknowledgement."));
+        "3 import-sales imported the sales but could not save the acknowledgement;"));
+    out(QStringLiteral(
+        "  import-products left some rows out (listed) and took the rest (--dry-run: would)."));
 }
 
 void commandHelp(const Entry& e) {
@@ -264,6 +267,11 @@ int main(int argc, char** argv) {
 #ifndef Q_OS_WIN
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
 #endif
+#ifndef Q_OS_WIN
+    // A reader that stops early (`export | head`) must not kill the run silently: the failed
+    // write is then reported like any other, and the exit code says the output is incomplete.
+    std::signal(SIGPIPE, SIG_IGN);
+#endif
     QGuiApplication app(argc, argv);
     QCoreApplication::setOrganizationName("Kestrava");
     QCoreApplication::setApplicationName("kestrava");
@@ -276,9 +284,10 @@ int main(int argc, char** argv) {
     setPlatform(p);
 
     int code = cli::run(app.arguments().mid(1));
-    if (const auto problem = cli::finishOutput()) {
+    // A command that failed has said why (a closed pipe among the rest): once is enough.
+    if (const auto problem = cli::finishOutput(); problem && code == cli::kExitOk) {
         cli::err(QStringLiteral("kestrava-cli: the output could not be written: %1").arg(*problem));
-        if (code == cli::kExitOk) code = cli::kExitFailed;
+        code = cli::kExitFailed;
     }
     return code;
 }

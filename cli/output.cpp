@@ -5,6 +5,7 @@
 
 #include <cerrno>
 #include <cstring>
+#include <stdexcept>
 
 namespace kestrava::cli {
 
@@ -49,10 +50,24 @@ std::optional<QString> streamOut(const std::function<void(QIODevice&)>& fill) {
     QFile stdOut;
     if (!stdOut.open(stdout, QIODevice::WriteOnly))
         return QStringLiteral("cannot write to standard output");
-    fill(stdOut);
-    if (!stdOut.flush() || std::fflush(stdout) != 0 || std::ferror(stdout))
-        return QStringLiteral("could not write to standard output");
-    return std::nullopt;
+    try {
+        fill(stdOut);
+    } catch (const std::runtime_error& e) {
+        // A write that failed (a closed pipe, a full disk) is an output failure like any other;
+        // anything else is the command's own failure.
+        if (stdOut.error() == QFileDevice::NoError && !std::ferror(stdout)) throw;
+        if (firstOutputError == 0) firstOutputError = EIO;
+        QString why = QString::fromUtf8(e.what());
+        if (!why.isEmpty()) why[0] = why[0].toLower();
+        return why;
+    }
+    // A short write leaves Qt's reason unknown; the system's is in errno.
+    errno = 0;
+    if (stdOut.flush() && std::fflush(stdout) == 0 && !std::ferror(stdout)) return std::nullopt;
+    const int why = errno ? errno : EIO;
+    if (firstOutputError == 0) firstOutputError = why;
+    return QStringLiteral("could not write to standard output: %1")
+        .arg(QString::fromLocal8Bit(std::strerror(why)));
 }
 
 }  // namespace kestrava::cli

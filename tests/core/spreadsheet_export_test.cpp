@@ -13,11 +13,17 @@
 
 #include <QBuffer>
 #include <QDateTime>
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
+#include <QTemporaryDir>
 
+#include <csignal>
 #include <cstdlib>
 #include <ctime>
+
+#include <sys/resource.h>
 
 namespace kestrava {
 namespace {
@@ -133,6 +139,146 @@ TEST_F(SpreadsheetExportTest, CsvQuotesAsRfc4180AndDefusesFormulas) {
     EXPECT_EQ(csvField("plain", true), "plain");
     EXPECT_EQ(csvField("=HYPERLINK(\"x\")", true), "\"'=HYPERLINK(\"\"x\"\")\"");
     EXPECT_EQ(csvField("-5.00", false), "-5.00");  // numbers stay numbers
+}
+
+TEST(CsvField, GuardsEveryFormulaStartAndQuotesWhatAnySeparatorWouldSplit) {
+    struct Case {
+        const char* text;
+        const char* written;
+    } const cases[] = {
+        {"=1+1", "'=1+1"},
+        {"+1", "'+1"},
+        {"-2", "'-2"},
+        {"@SUM(A1)", "'@SUM(A1)"},
+        {"\xEF\xBC\x9D" "1+1", "'\xEF\xBC\x9D" "1+1"},  // full-width = + - @
+        {"\xEF\xBC\x8B" "1", "'\xEF\xBC\x8B" "1"},
+        {"\xEF\xBC\x8D" "1", "'\xEF\xBC\x8D" "1"},
+        {"\xEF\xBC\xA0" "x", "'\xEF\xBC\xA0" "x"},
+        {"  =1", "'  =1"},
+        {"\t=1", "\"'\t=1\""},
+        {"\r\n=1", "\"'\r\n=1\""},
+        {"a;=1+1", "\"a;=1+1\""},  // one field where ';' splits
+        {"a\tb", "\"a\tb\""},
+        {"'=1", "''=1"},  // reads back as written, not as "=1"
+        {"'plain", "'plain"},
+        {"a=1", "a=1"},
+        {"", ""},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(csvField(QString::fromUtf8(c.text), true), QByteArray(c.written)) << c.text;
+}
+
+TEST(CsvField, ACellOfOnlyALineBreakReadsBackAsOneRecord) {
+    for (const QString& cell : {QStringLiteral("\n"), QStringLiteral("\r\n"), QStringLiteral("\r")}) {
+        QBuffer buffer;
+        buffer.open(QIODevice::WriteOnly);
+        CsvTableWriter writer(buffer, QStringLiteral("a buffer"));
+        writer.header({{"Note", CellKind::Text}, {"Count", CellKind::Integer}});
+        writer.row({cell, std::int64_t{1}});
+        writer.flush();
+        const auto records = parseCsv(buffer.data()).records;
+        ASSERT_EQ(records.size(), 2) << buffer.data().toStdString();
+        EXPECT_EQ(records[1], (QStringList{cell, "1"}));
+    }
+}
+
+TEST_F(SpreadsheetExportTest, ASalesExportFromADayAloneRunsToToday) {
+    ExportRequest request;
+    request.kind = ExportKind::Sales;
+    // Asked for on the next day, without a last day: both days' lines.
+    request.range = exportDays(day, std::nullopt, day.addDays(1)).range;
+    const auto rows = csvRecords(store(), request, now_);
+    ASSERT_EQ(rows.size(), 5);
+    EXPECT_TRUE(rows[4][0].startsWith("2025-06-12"));
+    EXPECT_EQ(exportDays(day, day, day.addDays(5)).range, daysRange(day, day));
+    EXPECT_EQ(exportDays(std::nullopt, day, day.addDays(5)).range, daysRange(day, day));
+    EXPECT_TRUE(exportDays(day.addDays(1), std::nullopt, day).backwards);
+    EXPECT_TRUE(exportDays(day.addDays(1), day, day.addDays(3)).backwards);
+}
+
+TEST_F(SpreadsheetExportTest, CsvFilesStartWithAByteOrderMarkAndAreTheOwnersOnly) {
+    const QString path = dir_.filePath("day.csv");
+    {
+        QFile old(path);  // an earlier export anyone could read
+        ASSERT_TRUE(old.open(QIODevice::WriteOnly));
+        old.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner |
+                           QFileDevice::ReadGroup | QFileDevice::ReadOther);
+    }
+    const QStringList written = saveExport(store(), salesOfTheDay(), SheetFormat::Csv, path, now_);
+    ASSERT_EQ(written.size(), 3);
+    for (const QString& file : written + QStringList{saveExport(store(), salesOfTheDay(),
+                                                                SheetFormat::Xlsx,
+                                                                dir_.filePath("day.xlsx"), now_)}) {
+        const auto others = QFileDevice::ReadGroup | QFileDevice::WriteGroup |
+                            QFileDevice::ReadOther | QFileDevice::WriteOther;
+        EXPECT_EQ((QFileInfo(file).permissions() & others).toInt(), 0) << file.toStdString();
+        if (!file.endsWith(".csv")) continue;
+        QFile f(file);
+        ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+        EXPECT_EQ(f.read(3), QByteArray("\xEF\xBB\xBF")) << file.toStdString();
+    }
+    // Standard output gets none: it would reach the next program as text.
+    QBuffer buffer;
+    buffer.open(QIODevice::WriteOnly);
+    streamCsvExport(store(), salesOfTheDay(), buffer, now_);
+    EXPECT_TRUE(buffer.data().startsWith("Date and time,"));
+}
+
+// A disk that fills during the last write: with a file size limit the kernel refuses writes
+// past it, as a full disk does.
+TEST(CsvFile, AFailedLastWriteLeavesNothingUnderTheName) {
+    QTemporaryDir dir;
+    const QString path = dir.filePath("list.csv");
+    rlimit before{};
+    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &before), 0);
+    const auto oldHandler = std::signal(SIGXFSZ, SIG_IGN);
+    rlimit small = before;
+    small.rlim_cur = 1000;
+    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
+    std::string error;
+    try {
+        // Small enough to sit in the file's buffer until it is closed.
+        CsvFilesSink sink(path);
+        sink.beginSheet(QStringLiteral("Products"), {{"Name", CellKind::Text}});
+        for (int i = 0; i < 100; ++i)
+            sink.addRow({QStringLiteral("Product %1 of a list longer than the disk holds").arg(i)});
+        sink.endSheet();
+    } catch (const std::runtime_error& e) {
+        error = e.what();
+    }
+    setrlimit(RLIMIT_FSIZE, &before);
+    std::signal(SIGXFSZ, oldHandler);
+    EXPECT_FALSE(error.empty()) << "the export said it was saved";
+    EXPECT_NE(error.find("list.csv"), std::string::npos) << error;
+    EXPECT_EQ(error.find("Unknown error"), std::string::npos) << error;
+    EXPECT_FALSE(QFile::exists(path));
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{});
+}
+
+TEST_F(SpreadsheetExportTest, AKilledWorkbookExportsPartFileGoesAtTheNextExportThere) {
+    QProcess gone;  // a process that has ended: its id names nobody
+    gone.start("true", {});
+    ASSERT_TRUE(gone.waitForStarted(10'000));
+    const qint64 deadPid = gone.processId();
+    ASSERT_TRUE(gone.waitForFinished(10'000));
+    const QString killed = QStringLiteral(".june.xlsx.%1-AbC123.part").arg(deadPid);
+    const QString running = QStringLiteral(".july.xlsx.1-XyZ789.part");  // pid 1 is alive
+    const QString older = QStringLiteral(".may.xlsx.QwE456.part");      // before process ids
+    const QString someoneElses = QStringLiteral(".notes.part");
+    for (const QString& name : {killed, running, older, someoneElses}) {
+        QFile f(dir_.filePath(name));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("PK");
+        f.close();
+        const QDateTime twoHoursAgo = QDateTime::currentDateTime().addSecs(-7200);
+        ASSERT_TRUE(f.open(QIODevice::ReadWrite));
+        f.setFileTime(twoHoursAgo, QFileDevice::FileModificationTime);
+    }
+    saveExport(store(), salesOfTheDay(), SheetFormat::Csv, dir_.filePath("day.csv"), now_);
+    EXPECT_FALSE(QFile::exists(dir_.filePath(killed)));
+    EXPECT_FALSE(QFile::exists(dir_.filePath(older)));
+    EXPECT_TRUE(QFile::exists(dir_.filePath(running)));
+    EXPECT_TRUE(QFile::exists(dir_.filePath(someoneElses)));
 }
 
 TEST_F(SpreadsheetExportTest, WorkbookSummaryHasThePeriodReportsFigures) {

@@ -25,7 +25,11 @@ inline void settle() {
 class PickedFile final : public FilePicker {
   public:
     std::optional<QString> path;
-    std::optional<QString> pickFile(const QString&, const QStringList&) override { return path; }
+    QStringList filters;  // as last offered
+    std::optional<QString> pickFile(const QString&, const QStringList& offered) override {
+        filters = offered;
+        return path;
+    }
 };
 
 // A fresh database behind DatabaseHelper::instance() and fake platform services.

@@ -4,8 +4,11 @@
 #include "app/screens/reports/admin_reports_screen.h"
 #include "app/screens/catalogue/product_import_dialog.h"
 
+#include "app/ui/theme/pos_style.h"
 #include "gui/products_support.h"
 
+#include <QColor>
+#include <QRegularExpression>
 #include <QFile>
 #include <QFileDialog>
 #include <QLabel>
@@ -72,6 +75,61 @@ TEST_F(SpreadsheetScreensTest, PreviewNamesEveryBadRowAndImportWritesTheGoodOnes
     EXPECT_EQ(productNames(), "Milk 1L, Rice 5kg");
     EXPECT_EQ(store().getProductByBarcode("600100")->id, milkId);
     EXPECT_EQ(currentSnackText(&screen), "Imported: 1 added, 1 updated");
+}
+
+TEST_F(SpreadsheetScreensTest, PreviewListsEveryChangeWithItsOldAndNewValuesAndMarksARename) {
+    AdminProductsScreen screen;
+    settle();
+    QStringList rows;
+    QString renamed;
+    QColor renamedColour, addedColour;
+    ModalSteps steps({{"productImportDialog", [&](QDialog* d) {
+                           renamed = named<QLabel>(d, "importRenamed")->text();
+                           const auto* m = named<QTableView>(d, "importChanges")->model();
+                           for (int r = 0; r < m->rowCount(); ++r)
+                               rows << m->index(r, 0).data().toString() + " | " +
+                                           m->index(r, 1).data().toString() + " | " +
+                                           m->index(r, 2).data().toString();
+                           renamedColour = m->index(0, 2).data(Qt::ForegroundRole).value<QColor>();
+                           addedColour = m->index(1, 2).data(Qt::ForegroundRole).value<QColor>();
+                           press(d, "importCancel");
+                       }}});
+    press(&screen, "importProducts");
+    settle();
+    EXPECT_TRUE(steps.done());
+    // Milk's barcode is on the row of "Milk 1L": the barcode's product is renamed, and it shows.
+    EXPECT_EQ(rows, (QStringList{QString::fromUtf8("2 | Milk | Renamed by barcode! Name: Milk "
+                                                   "\u2192 Milk 1L; Price: 1.20 \u2192 1.30; "
+                                                   "Stock: 0 \u2192 12"),
+                                 "3 | Rice 5kg | New: Price: 6.00; Stock: 4"}));
+    EXPECT_TRUE(renamed.startsWith("1 product is renamed")) << renamed.toStdString();
+    EXPECT_EQ(renamedColour, pos::kAmber);
+    EXPECT_NE(addedColour, pos::kAmber);
+    EXPECT_EQ(productNames(), "Milk");
+}
+
+TEST_F(SpreadsheetScreensTest, TheFilePickerShowsTabSeparatedFilesAndTheyImport) {
+    picker->path = dir.filePath("list.tsv");
+    QFile f(*picker->path);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write("Name\tPrice\r\nTea\t1.50\r\n");
+    f.close();
+    AdminProductsScreen screen;
+    settle();
+    ModalSteps steps({{"productImportDialog", [](QDialog* d) { press(d, "importConfirm"); }}});
+    press(&screen, "importProducts");
+    settle();
+    EXPECT_TRUE(steps.done());
+    // The first filter, the one the picker opens with, shows the file.
+    ASSERT_FALSE(picker->filters.isEmpty());
+    const QString first = picker->filters.first();
+    bool shown = false;
+    for (const QString& pattern : first.mid(first.indexOf('(') + 1).chopped(1).split(' '))
+        shown = shown || QRegularExpression(QRegularExpression::wildcardToRegularExpression(pattern))
+                             .match("list.tsv")
+                             .hasMatch();
+    EXPECT_TRUE(shown) << first.toStdString();
+    EXPECT_EQ(productNames(), "Milk, Tea");
 }
 
 TEST_F(SpreadsheetScreensTest, CancellingThePreviewWritesNothing) {

@@ -51,6 +51,73 @@ class ProblemModel final : public QAbstractTableModel {
     QList<ImportProblem> problems_;
 };
 
+// Every product the import changes, with its old and new values; a product renamed through
+// its barcode stands out, as a wrong barcode in the file would rename the wrong product.
+class ChangeModel final : public QAbstractTableModel {
+  public:
+    ChangeModel(const QList<ImportChange>& changes, QObject* parent)
+        : QAbstractTableModel(parent) {
+        rows_.reserve(changes.size());
+        for (const ImportChange& c : changes)
+            rows_.append({c.row, c.before ? c.before->name : c.product.name,
+                          (c.isUpdate ? QString() : QStringLiteral("New: ")) +
+                              describeChange(c).join(QStringLiteral("; ")),
+                          c.renamedByBarcode});
+    }
+    int rowCount(const QModelIndex& parent) const override {
+        return parent.isValid() ? 0 : static_cast<int>(rows_.size());
+    }
+    int columnCount(const QModelIndex& parent) const override { return parent.isValid() ? 0 : 3; }
+    QVariant data(const QModelIndex& index, int role) const override {
+        if (!index.isValid()) return {};
+        const Row& r = rows_.at(index.row());
+        if (role == Qt::ForegroundRole && r.renamed) return pos::kAmber;
+        if (role == Qt::ToolTipRole && r.renamed)
+            return QStringLiteral("Matched by its barcode and renamed: check that the barcode "
+                                  "in the file is this product's.");
+        if (role != Qt::DisplayRole && role != Qt::ToolTipRole) return {};
+        switch (index.column()) {
+            case 0:
+                return r.row;
+            case 1:
+                return r.product;
+            default:
+                return r.renamed ? QStringLiteral("Renamed by barcode! ") + r.changes : r.changes;
+        }
+    }
+    QVariant headerData(int section, Qt::Orientation o, int role) const override {
+        if (o != Qt::Horizontal || role != Qt::DisplayRole) return {};
+        static const char* const names[] = {"Row", "Product", "Changes"};
+        return QString::fromLatin1(names[section]);
+    }
+
+  private:
+    struct Row {
+        int row;
+        QString product;
+        QString changes;
+        bool renamed;
+    };
+    QList<Row> rows_;
+};
+
+QTableView* makeTable(QWidget* parent, const char* name, const QString& accessible,
+                      QAbstractItemModel* model, int middleWidth) {
+    auto* view = new QTableView(parent);
+    view->setObjectName(QLatin1String(name));
+    view->setAccessibleName(accessible);
+    model->setParent(view);
+    view->setModel(model);
+    view->verticalHeader()->hide();
+    view->horizontalHeader()->setStretchLastSection(true);
+    view->setSelectionBehavior(QAbstractItemView::SelectRows);
+    view->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    view->setWordWrap(false);
+    view->setColumnWidth(0, 56);
+    view->setColumnWidth(1, middleWidth);
+    return view;
+}
+
 QString countText(int n, const char* one, const char* many) {
     return QString::number(n) + QLatin1Char(' ') + QLatin1String(n == 1 ? one : many);
 }
@@ -63,7 +130,7 @@ ProductImportDialog::ProductImportDialog(const QString& fileName, const ImportPl
     setObjectName(QStringLiteral("productImportDialog"));
     setWindowTitle(QStringLiteral("Import products"));
     setModal(true);
-    resize(640, plan.problems.isEmpty() ? 260 : 480);
+    resize(720, plan.problems.isEmpty() && plan.changes.isEmpty() ? 260 : 520);
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(20, 18, 20, 16);
     layout->setSpacing(10);
@@ -96,6 +163,28 @@ ProductImportDialog::ProductImportDialog(const QString& fileName, const ImportPl
         layout->addWidget(ignored);
     }
 
+    if (!plan.changes.isEmpty()) {
+        auto* heading = new QLabel(QStringLiteral("What changes:"), this);
+        heading->setObjectName(QStringLiteral("importChangesHeading"));
+        heading->setStyleSheet(QStringLiteral("font-weight: 600;"));
+        layout->addWidget(heading);
+        if (const int renamed = plan.renamedCount(); renamed > 0) {
+            auto* warning = new QLabel(
+                countText(renamed, "product is", "products are") +
+                    QStringLiteral(" renamed because the row's barcode matched "
+                                   "(marked below): check that each barcode is that product's."),
+                this);
+            warning->setObjectName(QStringLiteral("importRenamed"));
+            warning->setWordWrap(true);
+            warning->setStyleSheet(
+                QStringLiteral("color: %1; font-weight: 600;").arg(pos::cssColour(pos::kAmber)));
+            layout->addWidget(warning);
+        }
+        changes_ = makeTable(this, "importChanges", QStringLiteral("Products that change"),
+                             new ChangeModel(plan.changes, nullptr), 180);
+        layout->addWidget(changes_, 1);
+    }
+
     if (!plan.problems.isEmpty()) {
         auto* heading = new QLabel(
             countText(static_cast<int>(plan.problems.size()), "problem: this row will be left out",
@@ -106,21 +195,11 @@ ProductImportDialog::ProductImportDialog(const QString& fileName, const ImportPl
         heading->setStyleSheet(
             QStringLiteral("color: %1; font-weight: 600;").arg(pos::cssColour(pos::kRed)));
         layout->addWidget(heading);
-        problems_ = new QTableView(this);
-        problems_->setObjectName(QStringLiteral("importProblems"));
-        problems_->setAccessibleName(QStringLiteral("Rows that cannot be imported"));
-        problems_->setModel(new ProblemModel(plan.problems, problems_));
-        problems_->verticalHeader()->hide();
-        problems_->horizontalHeader()->setStretchLastSection(true);
-        problems_->setSelectionBehavior(QAbstractItemView::SelectRows);
-        problems_->setEditTriggers(QAbstractItemView::NoEditTriggers);
-        problems_->setWordWrap(false);
-        problems_->setColumnWidth(0, 56);
-        problems_->setColumnWidth(1, 120);
+        problems_ = makeTable(this, "importProblems", QStringLiteral("Rows that cannot be imported"),
+                              new ProblemModel(plan.problems, nullptr), 120);
         layout->addWidget(problems_, 1);
-    } else {
-        layout->addStretch(1);
     }
+    if (plan.changes.isEmpty() && plan.problems.isEmpty()) layout->addStretch(1);
 
     auto* buttons = new QHBoxLayout;
     buttons->addStretch(1);
@@ -145,7 +224,7 @@ void importProductsFromSpreadsheet(QWidget* screen, const std::function<void()>&
     QPointer<QWidget> self(screen);
     const auto picked = picker->pickFile(
         QStringLiteral("Import products"),
-        {QStringLiteral("CSV files (*.csv *.txt)"), QStringLiteral("All files (*)")});
+        {QStringLiteral("CSV files (*.csv *.tsv *.txt)"), QStringLiteral("All files (*)")});
     if (!self || !picked || picked->isEmpty()) return;
     const QString path = *picked;
     ImportPlan plan;

@@ -11,9 +11,10 @@ class QTableView;
 
 namespace kestrava {
 
-// The preview of a catalogue import: how many products will be added and updated, the columns
-// ignored, and every row that cannot be taken with its row number, column and reason. Accepted
-// with "Import N products"; nothing is written by the dialog itself.
+// The preview of a catalogue import: how many products will be added and updated, every product
+// that changes with its old and new values (one renamed through its barcode marked), the
+// columns ignored, and every row that cannot be taken with its row number, column and reason.
+// Accepted with "Import N products"; nothing is written by the dialog itself.
 class ProductImportDialog : public QDialog {
     Q_OBJECT
   public:
@@ -21,10 +22,12 @@ class ProductImportDialog : public QDialog {
 
     QPushButton* importButton() const { return import_; }
     QTableView* problemsView() const { return problems_; }
+    QTableView* changesView() const { return changes_; }
 
   private:
     QPushButton* import_ = nullptr;
     QTableView* problems_ = nullptr;
+    QTableView* changes_ = nullptr;
 };
 
 // The products tab's "Import from spreadsheet…": picks a file, previews it off the UI thread,

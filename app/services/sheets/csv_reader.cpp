@@ -103,6 +103,7 @@ CsvTable parseCsv(const QByteArray& bytes) {
             fieldStarted = true;
         }
     }
+    if (quoted) table.unclosedQuoteRecord = table.records.size();
     if (fieldStarted || !field.isEmpty() || !record.isEmpty()) endRecord();
     return table;
 }

@@ -13,6 +13,9 @@ struct CsvTable {
     QList<QStringList> records;
     QChar delimiter = QLatin1Char(',');
     QString encoding;  // "UTF-8" or "Windows-1252"
+    // The record in which the file ended inside a quoted field (a quote never closed, so every
+    // line after it was read into that field); -1 when every quote was closed.
+    qsizetype unclosedQuoteRecord = -1;
 };
 
 // Text of a file saved by a spreadsheet program: UTF-8 with or without a byte-order mark, or,

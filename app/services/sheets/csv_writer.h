@@ -13,16 +13,29 @@ class QSaveFile;
 
 namespace kestrava {
 
-// One field as RFC 4180 wants it: quoted when it holds a comma, a quote or a line break,
-// quotes doubled. Text that a spreadsheet program would run as a formula (= + - @ first) is
-// written with a leading apostrophe, so opening the file runs nothing.
+// Whether a spreadsheet program would run the text as a formula: its first character that is
+// not blank (space, tab, line break) is = + - @ or one of their full-width forms.
+bool startsLikeFormula(QStringView text);
+
+// One field as RFC 4180 wants it, quotes doubled. Quoted when it holds a comma, a quote, a line
+// break, a semicolon or a tab: programs set to split on ';' or a tab must see one field too.
+// Text that would run as a formula is written with a leading apostrophe, so opening the file
+// runs nothing (as is text that starts with apostrophes before one, so it reads back whole).
 QByteArray csvField(const QString& text, bool isText);
+
+// A text cell as it was before csvField guarded it: "'=1+1" reads "=1+1". Other text is
+// returned as it is.
+QString withoutFormulaGuard(const QString& cell);
 
 // Writes one table as CSV (UTF-8, CRLF line ends, a header row) to a device. Throws
 // std::runtime_error when a write fails.
 class CsvTableWriter {
   public:
-    explicit CsvTableWriter(QIODevice& out) : out_(out) {}
+    // `target` names the device in errors. With `byteOrderMark`, the text starts with one, so
+    // that desktop spreadsheet programs read it as UTF-8 (files only: in a pipe it would reach
+    // the next program as text).
+    CsvTableWriter(QIODevice& out, QString target, bool byteOrderMark = false)
+        : out_(out), target_(std::move(target)), byteOrderMark_(byteOrderMark) {}
     ~CsvTableWriter() = default;
     void header(const QList<SheetColumn>& columns);
     void row(const SheetRow& cells);
@@ -31,13 +44,16 @@ class CsvTableWriter {
   private:
     void put(const QByteArray& bytes);
     QIODevice& out_;
+    QString target_;
+    bool byteOrderMark_;
     QList<SheetColumn> columns_;
     QByteArray buffer_;
     LocalClock clock_;
 };
 
 // Every table into a file of its own: the first under `path`, each further one beside it as
-// "<name> - <table>.csv". Each file appears only whole.
+// "<name> - <table>.csv". Each file appears only whole, readable by its owner only, with a
+// byte-order mark. An existing target that is not a regular file (a device, a pipe) is refused.
 class CsvFilesSink final : public SheetSink {
   public:
     explicit CsvFilesSink(QString path);
@@ -54,10 +70,12 @@ class CsvFilesSink final : public SheetSink {
     QStringList written_;
 };
 
-// The first table only, to one device (standard output); the names of the others are kept.
+// The first table only, to one device (standard output), without a byte-order mark; the names
+// of the others are kept.
 class CsvStreamSink final : public SheetSink {
   public:
-    explicit CsvStreamSink(QIODevice& out) : writer_(out) {}
+    explicit CsvStreamSink(QIODevice& out)
+        : writer_(out, QStringLiteral("to standard output")) {}
     void beginSheet(const QString& name, const QList<SheetColumn>& columns) override;
     void addRow(const SheetRow& row) override;
     void endSheet() override;

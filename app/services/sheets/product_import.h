@@ -17,6 +17,11 @@ class DatabaseHelper;
 
 // The largest price a catalogue row may carry, in US dollars: the cap of every typed amount.
 inline constexpr double kImportPriceCapUsd = kMaxMoneyInput;
+// Longer names and barcodes are refused: such a cell is a quote left open, never a product.
+inline constexpr int kImportNameMaxChars = 200;
+inline constexpr int kImportBarcodeMaxChars = 64;
+// A product list has a handful of columns; a wider first row is not one.
+inline constexpr int kImportMaxColumns = 256;
 
 // A row that cannot be taken: its row number in the sheet (the header is row 1), the column
 // as headed in the file, and why, in plain words.
@@ -30,9 +35,16 @@ struct ImportProblem {
 // One good row and what it does to the catalogue.
 struct ImportChange {
     int row = 0;
-    Product product;  // with the existing id when it updates one
+    Product product;  // as it will be, with the existing id when it updates one
     bool isUpdate = false;
+    std::optional<Product> before;  // the product as it is, when the row updates one
+    // Matched by its barcode and given a name other than the product's: worth a second look.
+    bool renamedByBarcode = false;
 };
+
+// What a change does, field by field, for people: "Price: 4.50 → 9.99", "Stock: 46 → 5"; for
+// a new product its values ("Price: 1.50").
+QStringList describeChange(const ImportChange& change);
 
 // What importing a file would do, worked out before anything is written.
 struct ImportPlan {
@@ -48,6 +60,11 @@ struct ImportPlan {
 
     int addCount() const;
     int updateCount() const;
+    int renamedCount() const;
+    // Rows left out (a row may have several problems).
+    int refusedRows() const;
+    // Rows that go in or match a product as it is.
+    int takenRows() const { return static_cast<int>(changes.size()) + unchanged; }
 };
 
 // Works the plan out from a file's bytes against the catalogue as it is. `fileName` only helps
@@ -55,17 +72,20 @@ struct ImportPlan {
 ImportPlan planProductImport(const QByteArray& bytes, const QString& fileName,
                              const QList<Product>& catalogue);
 
-// Reads the file and the store's catalogue. A file that cannot be read gives a fatal plan.
+// Reads the file and the store's catalogue. A file that cannot be read (or is not a regular
+// file) and a store whose catalogue is damaged give a fatal plan.
 ImportPlan previewProductImport(DatabaseHelper& store, const QString& path);
 
 struct ImportOutcome {
     int added = 0;
     int updated = 0;
+    ImportPlan plan;  // as written
 };
 
 // Writes the plan's good rows in one transaction, worked out again against the catalogue as it
 // is inside that transaction (so a product changed since the preview is not overwritten by a
-// stale copy). Any failed write rolls everything back and is raised.
+// stale copy). A damaged catalogue is not written to; any failed write rolls everything back;
+// both are raised.
 ImportOutcome applyProductImport(DatabaseHelper& store, const QString& path);
 ImportOutcome applyProductImport(DatabaseHelper& store, const QByteArray& bytes,
                                  const QString& fileName);

@@ -3,9 +3,12 @@
 #include "app/utils/money.h"
 
 #include <QDateTime>
+#include <QDir>
+#include <QFileInfo>
 
 #include <cmath>
 #include <optional>
+#include <stdexcept>
 
 namespace kestrava {
 
@@ -112,6 +115,16 @@ QString csvCellText(const SheetCell& cell, CellKind kind, LocalClock& clock) {
     }
     return isReal ? QString::number(real, 'g', QLocale::FloatingPointShortest)
                   : QString::number(whole);
+}
+
+void refuseUnlessRegularFile(const QString& path) {
+    const QFileInfo info(path);
+    if (info.exists() && !info.isFile())
+        throw std::runtime_error(
+            QStringLiteral("Could not write %1: it is not a regular file (a folder, a device or "
+                           "a pipe); give the name of a new or ordinary file")
+                .arg(QDir::toNativeSeparators(path))
+                .toStdString());
 }
 
 }  // namespace kestrava

@@ -33,4 +33,8 @@ QString csvCellText(const SheetCell& cell, CellKind kind, LocalClock& clock);
 // Whole cents of a money cell as a real, the way every screen rounds; none when not finite.
 std::optional<double> moneyAtCents(double amount);
 
+// Throws std::runtime_error when `path` exists and is not a regular file (after links): a
+// device node or a pipe given as an export's target is never replaced with a file.
+void refuseUnlessRegularFile(const QString& path);
+
 }  // namespace kestrava

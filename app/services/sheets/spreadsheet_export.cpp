@@ -8,6 +8,7 @@
 #include "app/services/sheets/xlsx_writer.h"
 #include "app/utils/ledger/ledger_format.h"
 
+#include <QFileInfo>
 #include <QHash>
 #include <QIODevice>
 
@@ -349,6 +350,17 @@ DateRange daysRange(const QDate& first, const QDate& last) {
     return {localMidnightMs(first), localMidnightMs(last.addDays(1)), first, last};
 }
 
+ExportDays exportDays(const std::optional<QDate>& first, const std::optional<QDate>& last,
+                      const QDate& today) {
+    ExportDays days;
+    if (!first && !last) return days;
+    const QDate from = first ? *first : *last;
+    const QDate to = last ? *last : today;
+    days.backwards = to < from;
+    if (!days.backwards) days.range = daysRange(from, to);
+    return days;
+}
+
 void writeExport(DatabaseHelper& store, const ExportRequest& request, SheetSink& sink,
                  std::int64_t nowMs) {
     // Every sheet of one export from one moment: the summary agrees with the lines.
@@ -384,6 +396,8 @@ void writeExport(DatabaseHelper& store, const ExportRequest& request, SheetSink&
 
 QStringList saveExport(DatabaseHelper& store, const ExportRequest& request, SheetFormat format,
                        const QString& path, std::int64_t nowMs) {
+    refuseUnlessRegularFile(path);
+    removeUnfinishedWorkbooks(QFileInfo(path).absolutePath());
     if (format == SheetFormat::Csv) {
         CsvFilesSink sink(path);
         writeExport(store, request, sink, nowMs);

@@ -55,6 +55,16 @@ inline ExportRequest exportRequest(ExportKind kind) {
 // From the first day's local midnight to the local midnight after the last day.
 DateRange daysRange(const QDate& first, const QDate& last);
 
+// The days of an export asked for by a first and a last day, either of which may be missing:
+// both, those days; the first alone, from it to `today`; the last alone, that day. No range
+// when neither is given, nor when the days run backwards (then `backwards` is set).
+struct ExportDays {
+    std::optional<DateRange> range;
+    bool backwards = false;
+};
+ExportDays exportDays(const std::optional<QDate>& first, const std::optional<QDate>& last,
+                      const QDate& today);
+
 // Writes the export's tables to `sink`, reading the store as it goes: sale lines a page at a
 // time, figures through the same store sums as the period report. `nowMs` decides overdue.
 // Safe to call off the UI thread.

@@ -2,15 +2,24 @@
 
 #include <xlsxwriter.h>
 
+#include <QCoreApplication>
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QRegularExpression>
 #include <QTemporaryFile>
 
 #include <algorithm>
 #include <cmath>
 #include <filesystem>
 #include <stdexcept>
+
+#ifndef Q_OS_WIN
+#include <cerrno>
+#include <signal.h>
+#include <unistd.h>
+#endif
 
 namespace kestrava {
 
@@ -26,7 +35,32 @@ std::runtime_error failure(const QString& path, const QString& why) {
                                   .toStdString());
 }
 
+// Whether the process that named a part file is gone. Unknown (no process id in the name, or no
+// way to ask): when the file has not been touched for an hour.
+bool partOwnerGone(const QString& name, const QFileInfo& info) {
+    static const QRegularExpression withPid(QStringLiteral(R"(\.(\d+)-[A-Za-z0-9]{6}\.part$)"));
+#ifndef Q_OS_WIN
+    if (const auto m = withPid.match(name); m.hasMatch()) {
+        const auto id = static_cast<pid_t>(m.captured(1).toLongLong());
+        if (id == ::getpid()) return false;
+        if (id > 0) return ::kill(id, 0) != 0 && errno == ESRCH;
+    }
+#endif
+    return info.lastModified().msecsTo(QDateTime::currentDateTime()) > 3'600'000;
+}
+
 }  // namespace
+
+void removeUnfinishedWorkbooks(const QString& folder) {
+    // This version's part files, and an older version's (".NAME.xlsx.XXXXXX.part").
+    static const QRegularExpression part(
+        QStringLiteral(R"(^\..+\.(\d+-[A-Za-z0-9]{6}|xlsx\.[A-Za-z0-9]{6})\.part$)"));
+    const QDir dir(folder);
+    for (const QString& name : dir.entryList({QStringLiteral(".*.part")}, QDir::Files | QDir::Hidden)) {
+        const QFileInfo info(dir.filePath(name));
+        if (part.match(name).hasMatch() && partOwnerGone(name, info)) QFile::remove(info.filePath());
+    }
+}
 
 QString xlsxSheetName(const QString& name) {
     QString out;
@@ -35,10 +69,14 @@ QString xlsxSheetName(const QString& name) {
 }
 
 XlsxSink::XlsxSink(QString path) : path_(std::move(path)) {
-    // A unique name beside the target, so the final move stays on one file system.
+    refuseUnlessRegularFile(path_);
+    // A unique name beside the target, so the final move stays on one file system; the process
+    // id lets the next export tell a killed export's file from one still being written.
     {
         QTemporaryFile part(QFileInfo(path_).absoluteDir().filePath(
-            QStringLiteral(".%1.XXXXXX.part").arg(QFileInfo(path_).fileName())));
+            QStringLiteral(".%1.%2-XXXXXX.part")
+                .arg(QFileInfo(path_).fileName())
+                .arg(QCoreApplication::applicationPid())));
         part.setAutoRemove(false);
         if (!part.open()) throw failure(path_, part.errorString());
         partPath_ = part.fileName();

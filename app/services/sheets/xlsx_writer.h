@@ -16,7 +16,8 @@ namespace kestrava {
 // An .xlsx workbook, one sheet per table: real numbers with two-decimal money formats, real
 // dates, a bold frozen header row and column widths that fit. Rows go to disk as they come
 // (constant memory), so a year of lines costs no more memory than a day. The workbook is built
-// under a temporary name beside `path` and appears under `path` only when finished.
+// under a hidden name beside `path` that carries this process's id, and appears under `path`
+// only when finished, readable by its owner only.
 // Throws std::runtime_error when it cannot be written.
 class XlsxSink final : public SheetSink {
   public:
@@ -52,5 +53,9 @@ class XlsxSink final : public SheetSink {
 
 // A sheet name a workbook accepts: at most 31 characters, none of []:*?/\.
 QString xlsxSheetName(const QString& name);
+
+// Removes from `folder` the hidden part files of workbooks whose export was killed: those named
+// after a process that is gone (or, where that cannot be asked, more than an hour old).
+void removeUnfinishedWorkbooks(const QString& folder);
 
 }  // namespace kestrava
