@@ -11,7 +11,10 @@
 #define NOMINMAX
 #endif
 #define WIN32_LEAN_AND_MEAN
+// The socket header first: <windows.h> alone would bring in the old one, and the TCP header
+// needs it.
 #include <winsock2.h>
+
 #include <mstcpip.h>
 #include <windows.h>
 #include <winspool.h>
@@ -56,8 +59,9 @@ SpoolResult sendRawToQueue(const std::wstring& queue, std::string_view job,
             const std::size_t left = job.size() - done;
             const DWORD chunk = left > 0x10000000u ? 0x10000000u : static_cast<DWORD>(left);
             DWORD written = 0;
-            ok = WritePrinter(printer, const_cast<char*>(job.data() + done), chunk, &written) != 0 &&
-                 written > 0;
+            ok =
+                WritePrinter(printer, const_cast<char*>(job.data() + done), chunk, &written) != 0 &&
+                written > 0;
             done += written;
         }
         if (!ok) error = GetLastError();
