@@ -4,6 +4,7 @@
 #include "cli/cli.h"
 
 #include "app/db/database_helper.h"
+#include "app/platform/native/native_console.h"
 #include "app/platform/platform.h"
 
 #include "build_config.h"
@@ -263,6 +264,8 @@ Registration::Registration(const char* name, const char* usageText, Run run, Dat
 
 int main(int argc, char** argv) {
     using namespace kestrava;
+    // CSV and exports go out byte for byte, never with a line end doubled.
+    native::setBinaryStandardOutput();
     // The report commands lay text out, which needs fonts; no window is ever shown.
 #ifndef Q_OS_WIN
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");

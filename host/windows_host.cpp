@@ -8,6 +8,9 @@
 #include <QWidget>
 #include <QWindow>
 
+#ifndef NOMINMAX
+#define NOMINMAX
+#endif
 #include <windows.h>
 
 #include <cstdio>

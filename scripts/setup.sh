@@ -22,8 +22,10 @@ packages=(g++ cmake ninja-build ccache pkg-config
 # Making the Debian package (dependencies from the binaries) and checking it.
 package_tools=(dpkg-dev file)
 package_checks=(lintian desktop-file-utils appstream x11-utils man-db)
+# The Windows branches' syntax check (scripts/check_windows.sh, run by the tests).
+windows_check=(g++-mingw-w64-x86-64)
 case "$mode" in
-    full) packages+=("${package_tools[@]}" "${package_checks[@]}" xlsx2csv) ;;
+    full) packages+=("${package_tools[@]}" "${package_checks[@]}" xlsx2csv "${windows_check[@]}") ;;
     package) packages+=("${package_tools[@]}") ;;
 esac
 

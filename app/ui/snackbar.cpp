@@ -12,6 +12,7 @@ namespace kestrava {
 namespace {
 
 constexpr const char* kSnackName = "kestravaSnack";
+constexpr const char* kSnackAreaProperty = "kestravaSnackArea";
 
 // How each kind of message looks: a fill that stands apart from the dark cards, a lighter
 // border of the same tone and a mark, so a note is never mistaken for part of the screen.
@@ -87,7 +88,15 @@ protected:
 
 private:
     void place() {
-        const QWidget* window = parentWidget();
+        QWidget* window = parentWidget();
+        if (const QWidget* area = areaOf(window)) {
+            const QRect r(area->mapTo(window, QPoint(0, 0)), area->size());
+            const int width = qBound(160, r.width() - 16, 560);
+            label_->setFixedWidth(qMax(80, width - 12 - 16 - 22 - 10));
+            adjustSize();
+            setGeometry(r.x() + (r.width() - width) / 2, r.y() + 6, width, sizeHint().height());
+            return;
+        }
         // Clear of the title on the left and the buttons on the right of a title bar.
         const int side = window->width() >= 900 ? 220 : 120;
         const int width = qBound(200, window->width() - 2 * side, 560);
@@ -95,6 +104,12 @@ private:
         adjustSize();
         const int h = sizeHint().height();
         setGeometry((window->width() - width) / 2, 6, width, h);
+    }
+
+    static const QWidget* areaOf(QWidget* window) {
+        for (const QWidget* w : window->findChildren<QWidget*>())
+            if (w->property(kSnackAreaProperty).toBool() && w->isVisible()) return w;
+        return nullptr;
     }
 
     QLabel* mark_;
@@ -111,6 +126,10 @@ SnackBar* findSnack(QWidget* anchor, bool create) {
 }
 
 }  // namespace
+
+void showSnacksOver(QWidget* area) {
+    if (area) area->setProperty(kSnackAreaProperty, true);
+}
 
 void showSnack(QWidget* anchor, const QString& text, SnackKind kind, int durationMs) {
     if (SnackBar* bar = findSnack(anchor, true)) bar->showMessage(text, kind, durationMs);

@@ -16,6 +16,10 @@ inline constexpr int kSnackImportFailureMs = 6000;
 void showSnack(QWidget* anchor, const QString& text, SnackKind kind = SnackKind::Info,
                int durationMs = kSnackDefaultMs);
 
+// Messages in area's window appear over the top of `area` instead of the window's top edge: for
+// a dialog whose top holds what must stay readable (the change due over the receipt).
+void showSnacksOver(QWidget* area);
+
 // The text of the message currently shown in anchor's window, empty when none (for tests).
 QString currentSnackText(QWidget* anchor);
 

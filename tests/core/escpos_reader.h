@@ -35,6 +35,7 @@ struct PrintedJob {
     QList<PrintedRaster> rasters;
     QList<DrawerPulse> pulses;
     int initialises = 0;
+    int statusRequests = 0;  // real-time status requests (DLE EOT n)
     int codePage = -1;
     int cuts = 0;
     bool endsWithCut = false;
@@ -64,6 +65,7 @@ inline PrintedJob readEscPos(const QByteArray& b) {
     const auto at = [&](qsizetype k) { return static_cast<unsigned char>(b.at(k)); };
     while (i < b.size()) {
         const unsigned char c = at(i);
+        const bool cutBefore = job.endsWithCut;
         job.endsWithCut = false;
         if (c == 0x1B) {
             need(2);
@@ -117,6 +119,13 @@ inline PrintedJob readEscPos(const QByteArray& b) {
             } else {
                 throw std::runtime_error("unknown GS command");
             }
+        } else if (c == 0x10) {
+            need(3);
+            if (at(i + 1) != 0x04 || at(i + 2) < 1 || at(i + 2) > 4)
+                throw std::runtime_error("unknown DLE command");
+            ++job.statusRequests;
+            job.endsWithCut = cutBefore;  // asked after the job: the paper is as it was
+            i += 3;
         } else if (c == 0x0A) {
             current.align = current.bytes.isEmpty() ? align : current.align;
             if (current.bytes.isEmpty()) {

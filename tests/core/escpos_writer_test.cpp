@@ -188,16 +188,41 @@ TEST(EscPosReceipt, TheLogoIsARasterScaledToThePapersDots) {
     job = readEscPos(escpos::receiptJob(logoOf(1000, 200), cashSale(), 80));
     EXPECT_EQ(job.rasters[0].widthBytes, 576 / 8);
     // Narrower: kept at its own size, the last byte padded with paper.
-    job = readEscPos(escpos::receiptJob(logoOf(100, 300), cashSale(), 80));
+    job = readEscPos(escpos::receiptJob(logoOf(100, 200), cashSale(), 80));
     int rows = 0;
     for (const PrintedRaster& r : job.rasters) {
         EXPECT_EQ(r.widthBytes, 13);
         rows += r.rows;
     }
-    EXPECT_EQ(rows, 300);
+    EXPECT_EQ(rows, 200);
     EXPECT_EQ(static_cast<unsigned char>(job.rasters[0].data.at(12)), 0xF0);
     // No logo, no raster.
     EXPECT_TRUE(readEscPos(escpos::receiptJob(shop(), cashSale(), 58)).rasters.isEmpty());
+}
+
+// A tall picture would print a long strip on every receipt: it is scaled down, keeping its
+// shape, to 30 mm (240 dots) high.
+TEST(EscPosReceipt, ATallLogoIsScaledDownToThirtyMillimetres) {
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    struct Case {
+        int width, height, paperMm, widthBytes;
+    };
+    for (const Case& c : {Case{576, 3000, 80, 6}, Case{1000, 2000, 58, 15}, Case{384, 241, 58, 48}}) {
+        QImage img(c.width, c.height, QImage::Format_RGB32);
+        img.fill(Qt::black);
+        BusinessSettings s = shop();
+        s.logoPath = dir.filePath(QStringLiteral("logo%1x%2.png").arg(c.width).arg(c.height));
+        ASSERT_TRUE(img.save(*s.logoPath));
+        const PrintedJob job = readEscPos(escpos::receiptJob(s, cashSale(), c.paperMm));
+        int rows = 0;
+        for (const PrintedRaster& r : job.rasters) {
+            EXPECT_LE(r.widthBytes, c.widthBytes) << c.width << "x" << c.height;
+            EXPECT_GE(r.widthBytes, c.widthBytes - 1) << c.width << "x" << c.height;
+            rows += r.rows;
+        }
+        EXPECT_EQ(rows, escpos::kLogoMaxRows) << c.width << "x" << c.height;
+    }
 }
 
 TEST(EscPosReceipt, AReprintSaysSoAndMarksVoidedItems) {
@@ -243,6 +268,54 @@ TEST(EscPosJobs, TheTestPageShowsTheHeaderTheRulerAndTheDate) {
     EXPECT_TRUE(page.texts().contains("Date: 2025-03-07 09:05"));
     EXPECT_TRUE(page.endsWithCut);
     EXPECT_TRUE(page.pulses.isEmpty());
+    EXPECT_TRUE(page.rasters.isEmpty());  // no logo chosen
+}
+
+// The test page shows the logo as receipts will print it.
+TEST(EscPosJobs, TheTestPageCarriesTheLogoLikeAReceipt) {
+    QTemporaryDir dir;
+    QImage img(200, 100, QImage::Format_RGB32);
+    img.fill(Qt::black);
+    BusinessSettings s = shop();
+    s.logoPath = dir.filePath("logo.png");
+    ASSERT_TRUE(img.save(*s.logoPath));
+    const QDateTime at(QDate(2025, 3, 7), QTime(9, 5));
+    const PrintedJob page = readEscPos(escpos::testPageJob(s, 58, at));
+    const PrintedJob receipt = readEscPos(escpos::receiptJob(s, cashSale(), 58));
+    ASSERT_EQ(page.rasters.size(), 1);
+    EXPECT_EQ(page.rasters[0].data, receipt.rasters[0].data);
+    EXPECT_EQ(page.rasters[0].rows, 100);
+}
+
+// Any slip in the printer's own characters: the title large and centred, headings bold, rules
+// across the paper, wrapped to the columns, then the cut.
+TEST(EscPosJobs, ASlipKeepsItsLinesLooksInThePrintersColumns) {
+    using Line = printing::PrintService::SlipLine;
+    const QList<Line> lines{
+        {"CORNER SHOP", 14, true, true, false},
+        {"Cash-up", 10, true, false, false},
+        {{}, 0, false, false, true},
+        {"Cash taken: ZAR 18.35", 9, false, false, false},
+        {"Journal: 12 lines, fingerprint 12:0123456789abcdef and more words", 9, false, false,
+         false},
+    };
+    const PrintedJob slip = readEscPos(escpos::slipJob(lines, 58));
+    const PrintedLine* title = slip.find("CORNER SHOP");
+    ASSERT_NE(title, nullptr);
+    EXPECT_TRUE(title->doubleHeight && title->bold);
+    EXPECT_EQ(title->align, 1);
+    const PrintedLine* heading = slip.find("Cash-up");
+    ASSERT_NE(heading, nullptr);
+    EXPECT_TRUE(heading->bold);
+    EXPECT_FALSE(heading->doubleHeight);
+    EXPECT_EQ(heading->align, 0);
+    EXPECT_TRUE(slip.texts().contains(QString(32, '-')));
+    EXPECT_FALSE(slip.find("Cash taken: ZAR 18.35")->bold);
+    for (const QString& text : slip.texts()) EXPECT_LE(text.size(), 32) << text.toStdString();
+    EXPECT_TRUE(slip.texts().join(' ').contains("fingerprint 12:0123456789abcdef and more words"));
+    EXPECT_TRUE(slip.endsWithCut);
+    EXPECT_EQ(slip.cuts, 1);
+    EXPECT_TRUE(slip.pulses.isEmpty());
 }
 
 }  // namespace

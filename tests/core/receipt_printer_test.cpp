@@ -2,6 +2,7 @@
 // printer, a plain file for a USB printer device.
 #include "app/services/printing/receipt_printer.h"
 #include "app/platform/platform.h"
+#include "fake_printer.h"
 
 #include <gtest/gtest.h>
 
@@ -19,6 +20,7 @@
 #include <unistd.h>
 
 using namespace kestrava;
+using kestrava::testing::FakeNetworkPrinter;
 
 namespace {
 
@@ -195,6 +197,139 @@ TEST(DevicePrinter, AMissingDeviceIsReportedAndNotCreated) {
     EXPECT_FALSE(r.ok);
     EXPECT_EQ(r.error, "No printer at " + t.path + ". Is it plugged in and switched on?");
     EXPECT_FALSE(QFile::exists(t.path));
+}
+
+// The limits are preferences: a slow network can be given more time, and tests use short ones.
+TEST(PrinterLimitsStore, StoredLimitsAreUsedWithinSaneBounds) {
+    MemoryStore prefs;
+    PrinterLimits l = PrinterLimits::load(prefs);
+    EXPECT_EQ(l.connectMs, 3000);
+    EXPECT_EQ(l.writeMs, 5000);
+    EXPECT_EQ(l.statusMs, 2000);
+    prefs.setValue("receipt_printer_connect_ms", "250");  // as a script writes it
+    prefs.setValue("receipt_printer_write_ms", 0);
+    prefs.setValue("receipt_printer_status_ms", "soon");
+    l = PrinterLimits::load(prefs);
+    EXPECT_EQ(l.connectMs, 250);
+    EXPECT_EQ(l.writeMs, 5000);
+    EXPECT_EQ(l.statusMs, 2000);
+    prefs.setValue("receipt_printer_write_ms", 10'000'000);
+    EXPECT_EQ(PrinterLimits::load(prefs).writeMs, 5000);
+}
+
+// What a test print found holds for the printer it went to, not for the next one chosen.
+TEST(PrinterSettingsStore, AStatusAnswerBelongsToThePrinterThatGaveIt) {
+    MemoryStore prefs;
+    prefs.setValue("receipt_printer_kind", "escpos");
+    prefs.setValue("receipt_printer_target", "tcp://10.0.0.9:9100");
+    EXPECT_FALSE(PrinterSettings::load(prefs).answersStatusRequests().has_value());
+    PrinterSettings::recordStatusAnswer(prefs, *PrinterTarget::parse("tcp://10.0.0.9"), true);
+    EXPECT_EQ(PrinterSettings::load(prefs).answersStatusRequests(), std::optional<bool>(true));
+    PrinterSettings s = PrinterSettings::load(prefs);
+    s.target = "tcp://10.0.0.10:9100";
+    s.save(prefs);
+    EXPECT_FALSE(PrinterSettings::load(prefs).answersStatusRequests().has_value());
+    PrinterSettings::recordStatusAnswer(prefs, *PrinterTarget::parse(s.target), false);
+    EXPECT_EQ(PrinterSettings::load(prefs).answersStatusRequests(), std::optional<bool>(false));
+    prefs.setValue("receipt_printer_kind", "system");
+    EXPECT_FALSE(PrinterSettings::load(prefs).answersStatusRequests().has_value());
+}
+
+constexpr PrinterLimits kShort{2000, 2000, 400};
+
+// A printer that accepts the connection and never reads: the job fits in the buffers of both
+// ends, so handing it to the system says nothing. It fails at the write limit all the same.
+TEST(NetworkPrinter, AJobTheSystemTookButThePrinterNeverReadFails) {
+    FakeNetworkPrinter printer(FakeNetworkPrinter::Mode::NeverReads);
+    const QByteArray job(100 * 1024, 'x');
+    QElapsedTimer clock;
+    clock.start();
+    const PrinterResult r =
+        sendToPrinter(tcpTarget(printer.port()), job, PrinterLimits{2000, 600, 400});
+    EXPECT_FALSE(r.ok);
+    EXPECT_TRUE(r.error.contains("took the connection but not the receipt within 1 second"))
+        << r.error.toStdString();
+    EXPECT_LT(clock.elapsed(), 3000);
+}
+
+struct StatusCase {
+    const char* name;
+    std::optional<std::pair<unsigned char, unsigned char>> answer;  // none: the printer is quiet
+    StatusCheck check;
+    bool ok;
+    const char* error;  // the start of it
+    bool answered;
+    bool paperLow;
+};
+
+class PrinterStatusAfterJob : public ::testing::TestWithParam<StatusCase> {};
+
+TEST_P(PrinterStatusAfterJob, TheAnswerDecidesWhatBecameOfTheJob) {
+    const StatusCase& c = GetParam();
+    FakeNetworkPrinter printer;
+    if (c.answer)
+        printer.answer(c.answer->first, c.answer->second);
+    else
+        printer.stayQuiet();
+    const QByteArray job = QByteArray("\x1b@receipt\n") + QByteArray(20'000, 'x');
+    const PrinterResult r = sendToPrinter(tcpTarget(printer.port()), job, kShort, c.check);
+    EXPECT_EQ(r.ok, c.ok) << r.error.toStdString();
+    EXPECT_TRUE(r.error.startsWith(QString::fromUtf8(c.error))) << r.error.toStdString();
+    EXPECT_EQ(r.status.has_value(), c.answered);
+    EXPECT_EQ(r.status && r.status->paperLow, c.paperLow);
+    // The whole job first, then the request when one was made, and nothing else.
+    const QByteArray request("\x10\x04\x02\x10\x04\x04", 6);
+    EXPECT_EQ(printer.received(), c.check == StatusCheck::None ? job : job + request);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Answers, PrinterStatusAfterJob,
+    ::testing::Values(
+        StatusCase{"healthy", std::make_pair(0x12, 0x12), StatusCheck::Required, true, "", true,
+                   false},
+        StatusCase{"paper_low", std::make_pair(0x12, 0x1E), StatusCheck::Required, true, "", true,
+                   true},
+        StatusCase{"paper_out_stops_printing", std::make_pair(0x32, 0x72), StatusCheck::Required,
+                   false, "The printer is out of paper.", true, false},
+        StatusCase{"paper_sensor_says_out", std::make_pair(0x12, 0x72), StatusCheck::Probe, false,
+                   "The printer is out of paper.", true, false},
+        StatusCase{"cover_open", std::make_pair(0x16, 0x12), StatusCheck::Required, false,
+                   "The printer's cover is open.", true, false},
+        StatusCase{"both", std::make_pair(0x36, 0x72), StatusCheck::Required, false,
+                   "The printer is out of paper and its cover is open.", true, false},
+        StatusCase{"not_a_status_byte", std::make_pair(0xFF, 0x00), StatusCheck::Required, false,
+                   "The printer did not answer within 1 second.", false, false},
+        StatusCase{"quiet_when_it_answered_before", std::nullopt, StatusCheck::Required, false,
+                   "The printer did not answer within 1 second.", false, false},
+        StatusCase{"quiet_at_a_test_print", std::nullopt, StatusCheck::Probe, true, "", false,
+                   false},
+        StatusCase{"never_asked", std::make_pair(0x16, 0x12), StatusCheck::None, true, "", false,
+                   false}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// A USB printer is asked on its device; a device that sends nothing back (here a plain file) is
+// one that does not answer.
+TEST(DevicePrinter, ADeviceThatSendsNothingBackDoesNotAnswer) {
+    QTemporaryDir dir;
+    const QString path = dir.filePath("lp0");
+    {
+        QFile f(path);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    }
+    PrinterTarget t;
+    t.kind = PrinterTarget::Kind::Device;
+    t.path = path;
+    PrinterResult r = sendToPrinter(t, "\x1b@one", kShort, StatusCheck::Probe);
+    EXPECT_TRUE(r.ok) << r.error.toStdString();
+    EXPECT_TRUE(r.asked);
+    EXPECT_FALSE(r.status);
+    r = sendToPrinter(t, "\x1b@two", kShort, StatusCheck::Required);
+    EXPECT_FALSE(r.ok);
+    EXPECT_TRUE(r.error.startsWith("The printer did not answer")) << r.error.toStdString();
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    EXPECT_EQ(f.readAll(), QByteArray("\x1b@one\x10\x04\x02\x10\x04\x04\x1b@two"
+                                      "\x10\x04\x02\x10\x04\x04"));
 }
 
 }  // namespace

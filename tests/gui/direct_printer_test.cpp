@@ -2,15 +2,17 @@
 // printing and its failures, reprints from the sales history, and the printer settings. The
 // printer is a plain file standing in for a USB printer device, or a listener on this machine.
 #include "app/models/ledger.h"
+#include "app/screens/reports/cashup_screen.h"
+#include "app/screens/reports/sales_history_screen.h"
 #include "app/screens/settings/admin_settings_screen.h"
 #include "app/screens/till/cashier_pos_screen.h"
 #include "app/screens/till/pos_side_menu.h"
-#include "app/screens/reports/sales_history_screen.h"
 #include "app/services/checkout_service.h"
 #include "app/services/printing/print_service.h"
 #include "app/services/printing/receipt_printer.h"
 #include "app/ui/snackbar.h"
 #include "core/escpos_reader.h"
+#include "core/fake_printer.h"
 #include "gui/pos_test_support.h"
 
 #include <QCheckBox>
@@ -28,6 +30,7 @@
 
 using namespace kestrava;
 using namespace kestrava::test;
+using kestrava::testing::FakeNetworkPrinter;
 using kestrava::testing::PrintedJob;
 using kestrava::testing::readEscPos;
 
@@ -290,45 +293,256 @@ TEST_F(DirectPrinterTest, AReprintOfAPartlyVoidedCheckoutPrintsWithoutOpeningThe
     EXPECT_EQ(paper.find("Cash received"), nullptr);
 }
 
-TEST_F(DirectPrinterTest, TheSettingsCardStoresTheChoiceAndPrintsATestPage) {
+// The choice is kept as it is made, as the paper width is: nothing to forget to save before
+// going back, and a choice that is not whole yet says what is missing and changes nothing.
+TEST_F(DirectPrinterTest, TheSettingsCardKeepsEachWholeChoiceAsItIsMade) {
     prefs().remove("receipt_printer_kind");
     prefs().remove("receipt_printer_target");
+    {
+        AdminSettingsScreen screen(adminId());
+        screen.resize(900, 1400);
+        screen.show();
+        settle();
+        auto* direct = child<QRadioButton>(&screen, "printerDirect");
+        EXPECT_TRUE(child<QRadioButton>(&screen, "printerSystem")->isChecked());
+        auto* inUse = child<QLabel>(&screen, "printerInUse");
+        EXPECT_EQ(inUse->text(), "Receipts go to the system print dialog.");
+        auto* connection = child<QComboBox>(&screen, "printerConnection");
+        EXPECT_FALSE(connection->isVisibleTo(&screen));
+        direct->click();
+        EXPECT_TRUE(connection->isVisibleTo(&screen));
+        EXPECT_TRUE(child<QCheckBox>(&screen, "cashDrawerOnCashSale")->isChecked());
+
+        // A network printer without an address is no choice yet: said, and nothing changes.
+        EXPECT_EQ(child<QLabel>(&screen, "printerError")->text(),
+                  "Enter the printer's network address");
+        EXPECT_TRUE(child<QLabel>(&screen, "printerError")->isVisibleTo(&screen));
+        EXPECT_FALSE(prefs().value("receipt_printer_kind").isValid());
+        EXPECT_EQ(inUse->text(), "Receipts go to the system print dialog.");
+
+        QTest::keyClicks(child<QLineEdit>(&screen, "printerHost"), "192.168.1.50");
+        EXPECT_EQ(prefs().value("receipt_printer_kind").toString(), "escpos");
+        EXPECT_EQ(prefs().value("receipt_printer_target").toString(), "tcp://192.168.1.50:9100");
+        EXPECT_FALSE(child<QLabel>(&screen, "printerError")->isVisibleTo(&screen));
+        auto* port = child<QSpinBox>(&screen, "printerPort");
+        port->selectAll();
+        QTest::keyClicks(port, "9101");
+        QTest::mouseClick(child(&screen, "cashDrawerOnCashSale"), Qt::LeftButton);
+        EXPECT_EQ(prefs().value("receipt_printer_target").toString(), "tcp://192.168.1.50:9101");
+        EXPECT_FALSE(prefs().value("cash_drawer_on_cash_sale").toBool());
+        EXPECT_EQ(inUse->text(), "Receipts go to the printer at 192.168.1.50:9101.");
+        EXPECT_TRUE(child<QLabel>(&screen, "printerFaults")->text().startsWith("Test print shows"));
+    }  // going back keeps it
     AdminSettingsScreen screen(adminId());
     screen.resize(900, 1400);
     screen.show();
     settle();
-    auto* direct = child<QRadioButton>(&screen, "printerDirect");
-    EXPECT_TRUE(child<QRadioButton>(&screen, "printerSystem")->isChecked());
-    auto* connection = child<QComboBox>(&screen, "printerConnection");
-    EXPECT_FALSE(connection->isVisibleTo(&screen));
-    direct->click();
-    EXPECT_TRUE(connection->isVisibleTo(&screen));
-    EXPECT_TRUE(child<QCheckBox>(&screen, "cashDrawerOnCashSale")->isChecked());
+    EXPECT_TRUE(child<QRadioButton>(&screen, "printerDirect")->isChecked());
+    EXPECT_EQ(child<QLineEdit>(&screen, "printerHost")->text(), "192.168.1.50");
+    EXPECT_EQ(child<QSpinBox>(&screen, "printerPort")->value(), 9101);
+    EXPECT_FALSE(child<QCheckBox>(&screen, "cashDrawerOnCashSale")->isChecked());
 
-    // A network printer without an address is refused under the fields.
-    QTest::mouseClick(child(&screen, "savePrinterButton"), Qt::LeftButton);
-    EXPECT_EQ(child<QLabel>(&screen, "printerError")->text(),
-              "Enter the printer's network address");
-    EXPECT_FALSE(prefs().value("receipt_printer_kind").isValid());
-
-    QTest::keyClicks(child<QLineEdit>(&screen, "printerHost"), "192.168.1.50");
-    child<QSpinBox>(&screen, "printerPort")->setValue(9101);
-    child<QCheckBox>(&screen, "cashDrawerOnCashSale")->setChecked(false);
-    QTest::mouseClick(child(&screen, "savePrinterButton"), Qt::LeftButton);
-    EXPECT_EQ(prefs().value("receipt_printer_kind").toString(), "escpos");
-    EXPECT_EQ(prefs().value("receipt_printer_target").toString(), "tcp://192.168.1.50:9101");
-    EXPECT_FALSE(prefs().value("cash_drawer_on_cash_sale").toBool());
-
-    // The USB device, and a test page sent to it.
-    connection->setCurrentIndex(1);
+    // Test print prints what receipts will use: with the device's path cleared it sends
+    // nothing and says why; with the path typed, the page goes there.
+    child<QComboBox>(&screen, "printerConnection")->setCurrentIndex(1);
     auto* path = child<QLineEdit>(&screen, "printerDevice");
-    path->setText(device);
+    path->clear();
     QTest::mouseClick(child(&screen, "testPrintButton"), Qt::LeftButton);
-    ASSERT_TRUE(waitFor([&] { return printed().contains("\x1dV"); }));
+    settle();
+    EXPECT_EQ(child<QLabel>(&screen, "printerError")->text(), "Enter the printer's device");
+    EXPECT_TRUE(printed().isEmpty());
+    // The last whole choice stays: the device the field offered when USB was picked.
+    EXPECT_EQ(prefs().value("receipt_printer_target").toString(), "device:/dev/usb/lp0");
+    QTest::keyClicks(path, device);
+    EXPECT_EQ(prefs().value("receipt_printer_target").toString(), "device:" + device);
+    QTest::mouseClick(child(&screen, "testPrintButton"), Qt::LeftButton);
+    ASSERT_TRUE(waitFor([&] { return !currentSnackText(&screen).isEmpty(); }));
     EXPECT_TRUE(job().texts().contains("Test print"));
     EXPECT_TRUE(job().pulses.isEmpty());
-    EXPECT_TRUE(
-        waitFor([&] { return currentSnackText(&screen) == "Test page sent to the printer"; }));
+    EXPECT_EQ(job().statusRequests, 2);  // asked how it is, once
+}
+
+// A printer that answered at its test print is asked after every receipt: a fault it reports,
+// or no answer at all, is "Print failed" with the reason, and Print can be pressed again.
+TEST_F(DirectPrinterTest, APrinterThatAnsweredItsTestIsAskedAfterEveryReceipt) {
+    FakeNetworkPrinter printer;
+    useTarget(QStringLiteral("tcp://127.0.0.1:%1").arg(printer.port()));
+    prefs().setValue("cash_drawer_on_cash_sale", false);
+    prefs().setValue("receipt_printer_status_ms", 400);
+    {
+        AdminSettingsScreen screen(adminId());
+        screen.resize(900, 1400);
+        screen.show();
+        settle();
+        QTest::mouseClick(child(&screen, "testPrintButton"), Qt::LeftButton);
+        ASSERT_TRUE(waitFor([&] { return !currentSnackText(&screen).isEmpty(); }));
+        EXPECT_EQ(currentSnackText(&screen), "Test page sent to the printer.");
+        EXPECT_TRUE(child<QLabel>(&screen, "printerFaults")
+                        ->text()
+                        .startsWith("This printer answers when asked how it is"));
+    }
+    EXPECT_EQ(printer.statusRequests(), 2);
+
+    auto screen = openPos(false);
+    screen->addToCart(product("Bread", 1.25, 10));
+    QStringList messages;
+    DialogScript script;
+    script.then(choose("ECOCASH"))
+        .then([](QWidget* d) {
+            d->findChild<QLineEdit*>("codeField")->setText("MP260813.AB12");
+            clickLater(d->findChild<QAbstractButton*>("Confirm"));
+        })
+        .then([&](QWidget* d) {
+            auto* print = d->findChild<QAbstractButton*>("Print");
+            const auto failedWith = [&, d](const QString& text) {
+                return currentSnackText(d) == "Print failed: " + text;
+            };
+            // The cover open, then shut but the printer switched off meanwhile, then well.
+            printer.answer(0x16, 0x12);
+            clickLater(print);
+            whenReady(
+                d, [=] { return failedWith("The printer's cover is open."); },
+                [&, d, print] {
+                    messages << currentSnackText(d);
+                    printer.stayQuiet();
+                    clickLater(print);
+                    whenReady(
+                        d, [d] { return currentSnackText(d).contains("did not answer"); },
+                        [&, d, print] {
+                            messages << currentSnackText(d);
+                            printer.answer(0x12, 0x12);
+                            clickLater(print);
+                            whenReady(
+                                d, [&] { return printer.statusRequests() == 8; },
+                                [d] { clickLater(d->findChild<QAbstractButton*>("Done")); });
+                        });
+                });
+        });
+    screen->checkout();
+    settle();
+    ASSERT_EQ(script.unanswered(), 0);
+    EXPECT_EQ(messages,
+              QStringList({"Print failed: The printer's cover is open.",
+                           "Print failed: The printer did not answer within 1 second. Is it "
+                           "switched on, with paper in and its cover shut?"}));
+    EXPECT_EQ(readEscPos(printer.received()).cuts, 4);  // the test page and three receipts
+}
+
+// Many printers never answer: such a printer is not asked after receipts (that would fail every
+// one), and the card says its faults cannot be seen.
+TEST_F(DirectPrinterTest, APrinterThatNeverAnsweredIsNotAskedAndItsFaultsAreSaidToBeUnseen) {
+    FakeNetworkPrinter printer;
+    printer.stayQuiet();
+    useTarget(QStringLiteral("tcp://127.0.0.1:%1").arg(printer.port()));
+    prefs().setValue("receipt_printer_status_ms", 300);
+    AdminSettingsScreen settings(adminId());
+    settings.resize(900, 1400);
+    settings.show();
+    settle();
+    QTest::mouseClick(child(&settings, "testPrintButton"), Qt::LeftButton);
+    ASSERT_TRUE(waitFor([&] { return !currentSnackText(&settings).isEmpty(); }));
+    EXPECT_EQ(currentSnackText(&settings),
+              "Test page sent to the printer. It did not answer when asked how it is, so its "
+              "faults cannot be seen here.");
+    EXPECT_TRUE(child<QLabel>(&settings, "printerFaults")
+                    ->text()
+                    .startsWith("This printer does not answer when asked how it is, so its "
+                                "faults (out of paper, cover open) cannot be seen here"));
+    EXPECT_EQ(printer.statusRequests(), 2);
+
+    auto screen = openPos(false);
+    screen->addToCart(product("Bread", 1.25, 10));
+    QString shown = "not looked at";
+    DialogScript script;
+    script.then(choose("ECOCASH"))
+        .then([](QWidget* d) {
+            d->findChild<QLineEdit*>("codeField")->setText("MP260813.AB12");
+            clickLater(d->findChild<QAbstractButton*>("Confirm"));
+        })
+        .then([&](QWidget* d) {
+            clickLater(d->findChild<QAbstractButton*>("Print"));
+            whenReady(
+                d, [&] { return readEscPos(printer.received()).cuts == 2; },
+                [&, d] {
+                    settle();  // the job's result is back on this thread
+                    shown = currentSnackText(d);
+                    clickLater(d->findChild<QAbstractButton*>("Done"));
+                });
+        });
+    screen->checkout();
+    settle();
+    ASSERT_EQ(script.unanswered(), 0);
+    EXPECT_EQ(printer.statusRequests(), 2);  // only the test print asked
+    EXPECT_EQ(shown, "");
+}
+
+// "Print cash-up" goes to the thermal printer like a receipt: the slip that carries the
+// journal's fingerprint, in the printer's characters, never through the print dialog.
+TEST_F(DirectPrinterTest, TheCashUpSlipPrintsOnTheThermalPrinter) {
+    const Product bread = product("Bread", 1.25, 10);
+    CheckoutRequest req;
+    req.items = {{bread, 2}};
+    req.paymentMethod = kPaymentCash;
+    req.cashierId = cashierId();
+    req.timestamp = now();
+    CheckoutService(store()).record(req);
+    CashupScreen screen;
+    screen.resize(1024, 600);
+    screen.show();
+    settle();
+    QTest::mouseClick(child(&screen, "Print cash-up"), Qt::LeftButton);
+    ASSERT_TRUE(waitFor([&] { return printed().contains("\x1dV"); }));
+    const PrintedJob slip = job();
+    ASSERT_NE(slip.find("KESTRAVA"), nullptr) << slip.texts().join('\n').toStdString();
+    EXPECT_TRUE(slip.find("KESTRAVA")->doubleHeight);
+    EXPECT_NE(slip.find("Cash-up"), nullptr);
+    EXPECT_NE(slip.find("Expected cash: USD 2.50"), nullptr);
+    EXPECT_NE(slip.find("Journal: "), nullptr) << slip.texts().join('\n').toStdString();
+    EXPECT_TRUE(slip.endsWithCut);
+    EXPECT_TRUE(slip.pulses.isEmpty());
+    EXPECT_TRUE(currentSnackText(&screen).isEmpty());
+}
+
+// A print failure in "Sale completed" sits over the receipt text, never over the change due.
+TEST_F(DirectPrinterTest, APrintFailureLeavesTheChangeDueInSight) {
+    quint16 port = 0;
+    {
+        QTcpServer gone;
+        ASSERT_TRUE(gone.listen(QHostAddress::LocalHost, 0));
+        port = gone.serverPort();
+    }
+    useTarget(QStringLiteral("tcp://127.0.0.1:%1").arg(port));
+    prefs().setValue("cash_drawer_on_cash_sale", false);
+    auto screen = openPos(false);
+    screen->resize(1024, 600);
+    screen->addToCart(product("Bread", 1.25, 10));
+    QRect change;
+    QRect snack;
+    DialogScript script;
+    script.then(choose("CASH"))
+        .then([](QWidget* d) {
+            d->findChild<QLineEdit*>("amountField")->setText("20");
+            clickLater(d->findChild<QAbstractButton*>("Confirm"));
+        })
+        .then([&](QWidget* d) {
+            clickLater(d->findChild<QAbstractButton*>("Print"));
+            whenReady(
+                d, [d] { return currentSnackText(d).startsWith("Print failed: "); },
+                [&, d] {
+                    auto* panel = d->findChild<QWidget*>("changePanel");
+                    auto* bar = d->findChild<QWidget*>("kestravaSnack");
+                    change = QRect(panel->mapTo(d, QPoint()), panel->size());
+                    snack = QRect(bar->mapTo(d, QPoint()), bar->size());
+                    clickLater(d->findChild<QAbstractButton*>("Done"));
+                });
+        });
+    screen->checkout();
+    settle();
+    ASSERT_EQ(script.unanswered(), 0);
+    ASSERT_FALSE(change.isEmpty());
+    ASSERT_FALSE(snack.isEmpty());
+    EXPECT_FALSE(snack.intersects(change)) << "snack " << snack.y() << "+" << snack.height()
+                                           << ", change " << change.y() << "+" << change.height();
 }
 
 }  // namespace

@@ -307,6 +307,30 @@ TEST_F(SettingsScreenTest, LogoIsCopiedUnderItsFixedNameAndShown) {
     EXPECT_EQ(store().getBusinessSettings().logoPath, expected);
 }
 
+// A logo once chosen can be taken off the receipts again, and a new one chosen after.
+TEST_F(SettingsScreenTest, TheLogoCanBeRemoved) {
+    auto screen = open();
+    auto* remove = named<QPushButton>(screen.get(), "removeLogoButton");
+    EXPECT_FALSE(remove->isVisibleTo(screen.get()));  // nothing to remove yet
+    picker->path = writeFile("shop.png", png());
+    press(screen.get(), "chooseLogoButton");
+    ASSERT_TRUE(store().getBusinessSettings().logoPath.has_value());
+    ASSERT_TRUE(remove->isVisibleTo(screen.get()));
+
+    press(screen.get(), "removeLogoButton");
+    EXPECT_FALSE(store().getBusinessSettings().logoPath.has_value());
+    EXPECT_EQ(store().getBusinessSettings().businessName, "Kestrava");  // the rest kept
+    EXPECT_FALSE(named<QLabel>(screen.get(), "logoPreview")->isVisibleTo(screen.get()));
+    EXPECT_FALSE(remove->isVisibleTo(screen.get()));
+    EXPECT_EQ(currentSnackText(screen.get()), "Logo removed");
+    // The screen opened again agrees with the store.
+    screen = open();
+    EXPECT_FALSE(named<QPushButton>(screen.get(), "removeLogoButton")->isVisibleTo(screen.get()));
+
+    press(screen.get(), "chooseLogoButton");
+    EXPECT_TRUE(store().getBusinessSettings().logoPath.has_value());
+}
+
 TEST_F(SettingsScreenTest, AFailedLogoCopyKeepsTheOldLogoAndSaysSoInRed) {
     picker->path = writeFile("first.png", png());
     auto screen = open();

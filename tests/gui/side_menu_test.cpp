@@ -3,9 +3,12 @@
 #include "app/services/checkout_service.h"
 #include "app/services/sync/sync_service.h"
 #include "app/ui/snackbar.h"
+#include "app/ui/theme/pos_style.h"
 #include "gui/pos_test_support.h"
 
+#include <QImage>
 #include <QLabel>
+#include <QPushButton>
 #include <QTest>
 
 using namespace kestrava;
@@ -46,6 +49,28 @@ TEST_F(SideMenuTest, EntriesPerRole) {
                                   "Reset Sync Passphrase", "MONEY", "Money at a Glance", "Credit Book",
                                   "Suppliers", "Cash-up", "Open drawer", "BUSINESS", "Business Settings", "Sales Reports",
                                   "Sales History PDF", "APP", "About", "Log out"}));
+}
+
+// Every entry shows a sign. A character no installed font has would leave the place of the icon
+// empty (or a box): such an icon looks the same as one drawn from a character nobody has.
+TEST_F(SideMenuTest, EveryEntryShowsASign) {
+    const auto inkOf = [](const QIcon& icon) {
+        const QImage image = icon.pixmap(QSize(20, 20), 2.0).toImage();
+        QByteArray mask;
+        for (int y = 0; y < image.height(); ++y)
+            for (int x = 0; x < image.width(); ++x) mask += qAlpha(image.pixel(x, y)) > 64 ? '#' : '.';
+        return mask;
+    };
+    const QByteArray missing = inkOf(pos::glyphIcon(QString(QChar(0xE000)), Qt::white, 20));
+    auto* menu = open(true)->findChild<PosSideMenu*>();
+    int entries = 0;
+    for (auto* b : menu->findChildren<QPushButton*>()) {
+        const QByteArray ink = inkOf(b->icon());
+        EXPECT_GT(ink.count('#'), 20) << b->text().toStdString();
+        EXPECT_NE(ink, missing) << b->text().toStdString();
+        ++entries;
+    }
+    EXPECT_GE(entries, 14);
 }
 
 TEST_F(SideMenuTest, EntryClosesTheMenuAndOpensItsScreen) {

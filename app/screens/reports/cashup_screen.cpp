@@ -2,6 +2,7 @@
 
 #include "app/db/database_helper.h"
 #include "app/platform/platform.h"
+#include "app/screens/till/receipt_printing.h"
 #include "app/services/printing/print_service.h"
 #include "app/services/printing/receipt_service.h"
 #include "app/ui/theme/app_theme.h"
@@ -347,10 +348,9 @@ QByteArray CashupView::slipPdf(int paperWidthMm) const {
 
 void CashupView::print() {
     const QString business = DatabaseHelper::instance().getBusinessSettings().businessName;
-    const auto lines = cashupLines(cashup_, business, now());
-    const bool printed = printing::PrintService::printSlip(
-        slipOf(lines), printing::PrintService::getPaperWidthMm(), QStringLiteral("Cash-up"));
-    if (!printed) showSnack(this, QStringLiteral("Print failed"), SnackKind::Error);
+    // On the chosen printer, like a receipt: a shop whose only printer is a thermal one on the
+    // network still gets the slip that carries the journal's fingerprint.
+    printSlipOn(this, slipOf(cashupLines(cashup_, business, now())), QStringLiteral("Cash-up"));
 }
 
 CashupScreen::CashupScreen(QWidget* parent) : Screen(parent) {

@@ -241,6 +241,11 @@ void AdminSettingsScreen::buildCards() {
     choose->setProperty("variant", QStringLiteral("outlined"));
     logoCard->layout()->addWidget(choose);
     connect(choose, &QPushButton::clicked, this, guarded(this, [this] { chooseLogo(); }));
+    removeLogo_ = wideButton(QStringLiteral("Remove logo"), "removeLogoButton", logoCard);
+    removeLogo_->setProperty("variant", QStringLiteral("outlined"));
+    removeLogo_->hide();
+    logoCard->layout()->addWidget(removeLogo_);
+    connect(removeLogo_, &QPushButton::clicked, this, guarded(this, [this] { removeLogo(); }));
     addCard(logoCard);
 
     // Receipt printer.
@@ -382,6 +387,7 @@ void AdminSettingsScreen::rebuildCashiers() {
 
 void AdminSettingsScreen::showLogo() {
     const QString path = settings_.logoPath.value_or(QString());
+    removeLogo_->setVisible(!path.isEmpty());
     if (path.isEmpty()) {
         logo_->hide();
         return;
@@ -552,6 +558,18 @@ void AdminSettingsScreen::chooseLogo() {
         return;
     settings_ = next;
     showLogo();
+}
+
+void AdminSettingsScreen::removeLogo() {
+    // Receipts go back to the shop's name alone; the copied picture stays in Documents.
+    BusinessSettings next = settings_;
+    next.logoPath.reset();
+    if (!storeStep(QStringLiteral("Could not remove the logo"),
+                   [&] { DatabaseHelper::instance().saveBusinessSettings(next); }))
+        return;
+    settings_ = next;
+    showLogo();
+    showSnack(this, QStringLiteral("Logo removed"), SnackKind::Success);
 }
 
 void AdminSettingsScreen::setPaperWidth(int mm) {

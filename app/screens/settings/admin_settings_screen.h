@@ -49,6 +49,7 @@ class AdminSettingsScreen : public Screen {
     void liftSignInLock(const AppUser& cashier);
     void saveBusinessDetails();
     void chooseLogo();
+    void removeLogo();
     void setPaperWidth(int mm);
 
   private:
@@ -73,6 +74,7 @@ class AdminSettingsScreen : public Screen {
     QLineEdit* phone_ = nullptr;
     QLineEdit* contact_ = nullptr;
     QLabel* logo_ = nullptr;
+    QPushButton* removeLogo_ = nullptr;
     QList<QPushButton*> widthChips_;
     QString cardToReveal_;
 };

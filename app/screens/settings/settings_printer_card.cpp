@@ -7,8 +7,8 @@
 #include "app/services/printing/print_service.h"
 #include "app/services/printing/receipt_printer.h"
 #include "app/ui/guard.h"
-#include "app/ui/theme/pos_style.h"
 #include "app/ui/snackbar.h"
+#include "app/ui/theme/pos_style.h"
 
 #include <QButtonGroup>
 #include <QCheckBox>
@@ -124,29 +124,44 @@ ReceiptPrinterPanel::ReceiptPrinterPanel(QWidget* parent) : QWidget(parent) {
     error_->hide();
     col->addWidget(error_);
 
-    auto* buttons = new QHBoxLayout;
-    auto* save = new QPushButton(QStringLiteral("Save printer"), this);
-    save->setObjectName(QStringLiteral("savePrinterButton"));
-    save->setAutoDefault(false);
+    inUse_ = new QLabel(this);
+    inUse_->setObjectName(QStringLiteral("printerInUse"));
+    inUse_->setWordWrap(true);
+    col->addWidget(inUse_);
+    faults_ = new QLabel(this);
+    faults_->setObjectName(QStringLiteral("printerFaults"));
+    faults_->setWordWrap(true);
+    faults_->setStyleSheet(
+        QStringLiteral("color: %1; font-size: 12px;").arg(pos::cssColour(pos::kMutedText)));
+    col->addWidget(faults_);
+
     auto* test = new QPushButton(QStringLiteral("Test print"), this);
     test->setObjectName(QStringLiteral("testPrintButton"));
     test->setProperty("variant", QStringLiteral("outlined"));
     test->setAutoDefault(false);
-    buttons->addWidget(save, 1);
-    buttons->addWidget(test, 1);
-    col->addLayout(buttons);
+    col->addWidget(test);
 
-    connect(system_, &QRadioButton::toggled, this, guarded(this, [this] { showKind(); }));
-    connect(connection_, &QComboBox::currentIndexChanged, this, guarded(this, [this] {
-                where_->setCurrentIndex(connection_->currentIndex());
-                error_->hide();
+    const auto changed = [this] {
+        if (!loading_) commit();
+    };
+    connect(system_, &QRadioButton::toggled, this, guarded(this, [this, changed] {
+                showKind();
+                changed();
             }));
-    connect(save, &QPushButton::clicked, this, guarded(this, [this] { this->save(); }));
+    connect(connection_, &QComboBox::currentIndexChanged, this, guarded(this, [this, changed] {
+                where_->setCurrentIndex(connection_->currentIndex());
+                changed();
+            }));
+    for (QLineEdit* f : {host_, device_, queue_})
+        connect(f, &QLineEdit::textChanged, this, guarded(this, changed));
+    connect(port_, &QSpinBox::valueChanged, this, guarded(this, changed));
+    connect(drawer_, &QCheckBox::toggled, this, guarded(this, changed));
     connect(test, &QPushButton::clicked, this, guarded(this, [this] { testPrint(); }));
     load();
 }
 
 void ReceiptPrinterPanel::load() {
+    loading_ = true;
     const PrinterSettings s = PrinterSettings::current();
     (s.direct ? direct_ : system_)->setChecked(true);
     drawer_->setChecked(s.drawerOnCashSale);
@@ -171,6 +186,8 @@ void ReceiptPrinterPanel::load() {
     connection_->setCurrentIndex(connection);
     where_->setCurrentIndex(connection);
     showKind();
+    loading_ = false;
+    showInUse();
 }
 
 void ReceiptPrinterPanel::showKind() {
@@ -224,21 +241,52 @@ std::optional<PrinterSettings> ReceiptPrinterPanel::fromFields() {
     return s;
 }
 
-void ReceiptPrinterPanel::save() {
+void ReceiptPrinterPanel::commit() {
     const auto s = fromFields();
-    if (!s) return;
-    if (!platform().preferences) return;
-    s->save(*platform().preferences);
-    showSnack(this, QStringLiteral("Receipt printer saved"), SnackKind::Success);
+    const auto& store = platform().preferences;
+    if (s && store) {
+        const PrinterSettings stored = PrinterSettings::load(*store);
+        if (s->direct != stored.direct || s->target != stored.target ||
+            s->drawerOnCashSale != stored.drawerOnCashSale)
+            s->save(*store);
+    }
+    showInUse();
+}
+
+void ReceiptPrinterPanel::showInUse() {
+    const PrinterSettings s = PrinterSettings::current();
+    const auto target = s.directTarget();
+    if (!target) {
+        inUse_->setText(QStringLiteral("Receipts go to the system print dialog."));
+        faults_->hide();
+        return;
+    }
+    QString where = target->describe();
+    where[0] = where.at(0).toLower();
+    inUse_->setText(QStringLiteral("Receipts go to %1.").arg(where));
+    const auto answers = s.answersStatusRequests();
+    faults_->setText(
+        !answers ? QStringLiteral("Test print shows whether this printer tells when it is out "
+                                  "of paper or its cover is open.")
+        : *answers
+            ? QStringLiteral("This printer answers when asked how it is: a receipt it cannot "
+                             "print because it is out of paper or its cover is open says so.")
+            : QStringLiteral("This printer does not answer when asked how it is, so its faults "
+                             "(out of paper, cover open) cannot be seen here: check that each "
+                             "receipt comes out."));
+    faults_->show();
 }
 
 void ReceiptPrinterPanel::testPrint() {
-    const auto s = fromFields();
-    if (!s) return;
+    // What is tested is what receipts will use: the fields are kept first, or nothing is sent.
+    if (!fromFields()) return;
+    commit();
+    const PrinterSettings s = PrinterSettings::current();
     const int width = printing::PrintService::getPaperWidthMm();
     const QDateTime now = QDateTime::fromMSecsSinceEpoch(clockNowMs());
     const BusinessSettings business = DatabaseHelper::instance().getBusinessSettings();
-    if (!s->direct) {
+    const auto target = s.directTarget();
+    if (!target) {
         const QString ruler = escpos::columnRuler(escpos::columnsFor(width));
         QList<printing::PrintService::SlipLine> lines;
         lines.append({ReceiptService::headerName(business.businessName), 14, true, true, false});
@@ -253,14 +301,26 @@ void ReceiptPrinterPanel::testPrint() {
         if (self && !printed) showSnack(this, QStringLiteral("Print failed"), SnackKind::Error);
         return;
     }
-    sendPrinterJob(this, *s->directTarget(), escpos::testPageJob(business, width, now),
-                   [this](const PrinterResult& r) {
-                       if (r.ok)
-                           showSnack(this, QStringLiteral("Test page sent to the printer"),
-                                     SnackKind::Success);
-                       else
+    // The test asks the printer how it is: one that answers is asked after every receipt.
+    sendPrinterJob(this, *target, escpos::testPageJob(business, width, now), StatusCheck::Probe,
+                   [this, tested = *target](const PrinterResult& r) {
+                       if ((r.asked || r.ok) && platform().preferences)
+                           PrinterSettings::recordStatusAnswer(*platform().preferences, tested,
+                                                               r.status.has_value());
+                       showInUse();
+                       if (!r.ok) {
                            showSnack(this, QStringLiteral("Print failed: ") + r.error,
                                      SnackKind::Error, kSnackImportFailureMs);
+                           return;
+                       }
+                       QString text = QStringLiteral("Test page sent to the printer.");
+                       if (!r.status)
+                           text += QStringLiteral(
+                               " It did not answer when asked how it is, so its faults "
+                               "cannot be seen here.");
+                       else if (r.status->paperLow)
+                           text += QStringLiteral(" The paper is running low.");
+                       showSnack(this, text, SnackKind::Success, kSnackImportFailureMs);
                    });
 }
 

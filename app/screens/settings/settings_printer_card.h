@@ -18,7 +18,9 @@ struct PrinterSettings;
 
 // The printer choice inside the settings' RECEIPT PRINTER card, under the paper width: the
 // system print dialog or a thermal printer driven directly (network, USB device or a system
-// queue used raw), the cash drawer on cash sales, and a test page.
+// queue used raw), the cash drawer on cash sales, and a test page. A choice is kept as soon as
+// it is complete, like the paper width: there is nothing to forget to save, and the card says
+// which printer receipts go to and whether its faults can be seen.
 class ReceiptPrinterPanel : public QWidget {
     Q_OBJECT
   public:
@@ -31,7 +33,9 @@ class ReceiptPrinterPanel : public QWidget {
     void showKind();
     // The settings as the fields say, or none (with the reason shown) when a field is wrong.
     std::optional<PrinterSettings> fromFields();
-    void save();
+    // Keeps what the fields say when it is a whole choice; shows what is in use either way.
+    void commit();
+    void showInUse();
     void testPrint();
 
     QRadioButton* system_;
@@ -45,6 +49,9 @@ class ReceiptPrinterPanel : public QWidget {
     QLineEdit* queue_;
     QCheckBox* drawer_;
     QLabel* error_;
+    QLabel* inUse_;
+    QLabel* faults_;
+    bool loading_ = false;
 };
 
 }  // namespace kestrava

@@ -3,16 +3,39 @@
 #include "app/ui/theme/pos_style.h"
 
 #include <QEvent>
+#include <QIcon>
 #include <QFrame>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QPixmap>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QVBoxLayout>
 
 namespace kestrava {
+
+namespace {
+
+// A cash drawer from the front, open: drawn, since the common fonts have no sign for one.
+QIcon drawerIcon(const QColor& colour, int size) {
+    QPixmap pm(size * 2, size * 2);
+    pm.setDevicePixelRatio(2.0);
+    pm.fill(Qt::transparent);
+    QPainter p(&pm);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.scale(size / 24.0, size / 24.0);
+    p.setPen(QPen(colour, 1.8, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+    p.drawRoundedRect(QRectF(4, 3.5, 16, 9), 1.5, 1.5);  // the till
+    p.drawLine(QPointF(7.5, 7), QPointF(16.5, 7));        // its display
+    p.drawRoundedRect(QRectF(2, 14, 20, 7), 1.5, 1.5);   // the drawer, pulled out
+    p.drawLine(QPointF(9.5, 17.5), QPointF(14.5, 17.5));  // its handle
+    p.end();
+    return QIcon(pm);
+}
+
+}  // namespace
 
 PosSideMenu::PosSideMenu(bool isAdmin, QWidget* parent) : QWidget(parent) {
     setObjectName(QStringLiteral("sideMenu"));
@@ -67,7 +90,7 @@ PosSideMenu::PosSideMenu(bool isAdmin, QWidget* parent) : QWidget(parent) {
     if (isAdmin) {
         addEntry(QStringLiteral("Suppliers"), QStringLiteral("\u25A3"), PosMenuAction::Suppliers, normal);
         addEntry(QStringLiteral("Cash-up"), QStringLiteral("\u2696"), PosMenuAction::Cashup, normal);
-        addEntry(QStringLiteral("Open drawer"), QStringLiteral("\u2397"), PosMenuAction::OpenDrawer, normal);
+        addEntry(QStringLiteral("Open drawer"), drawerIcon(normal, 20), PosMenuAction::OpenDrawer, normal);
         addSection(QStringLiteral("BUSINESS"));
         addEntry(QStringLiteral("Business Settings"), QStringLiteral("\u2302"), PosMenuAction::BusinessSettings, normal);
         addEntry(QStringLiteral("Sales Reports"), QStringLiteral("\u25A4"), PosMenuAction::SalesReports, normal);
@@ -100,7 +123,12 @@ void PosSideMenu::addSection(const QString& label) {
 
 void PosSideMenu::addEntry(const QString& text, const QString& glyph, PosMenuAction action,
                            const QColor& colour) {
-    auto* b = new QPushButton(pos::glyphIcon(glyph, colour, 20), text, panel_);
+    addEntry(text, pos::glyphIcon(glyph, colour, 20), action, colour);
+}
+
+void PosSideMenu::addEntry(const QString& text, const QIcon& icon, PosMenuAction action,
+                           const QColor& colour) {
+    auto* b = new QPushButton(icon, text, panel_);
     b->setObjectName(text);
     b->setProperty("variant", "text");
     b->setIconSize(QSize(20, 20));

@@ -3,6 +3,7 @@
 #include <QWidget>
 
 class QFrame;
+class QIcon;
 class QVBoxLayout;
 
 namespace kestrava {
@@ -49,6 +50,8 @@ protected:
 private:
     void addSection(const QString& label);
     void addEntry(const QString& text, const QString& glyph, PosMenuAction action,
+                  const QColor& colour);
+    void addEntry(const QString& text, const QIcon& icon, PosMenuAction action,
                   const QColor& colour);
     void place();
 

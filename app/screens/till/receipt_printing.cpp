@@ -28,8 +28,13 @@ const QString kNoDirectPrinter = QStringLiteral(
 
 }  // namespace
 
+StatusCheck statusCheckFor(const PrinterSettings& printer) {
+    return printer.answersStatusRequests().value_or(false) ? StatusCheck::Required
+                                                           : StatusCheck::None;
+}
+
 void sendPrinterJob(QWidget* anchor, const PrinterTarget& target, const QByteArray& job,
-                    std::function<void(const PrinterResult&)> done) {
+                    StatusCheck check, std::function<void(const PrinterResult&)> done) {
     auto* watcher = new QFutureWatcher<PrinterResult>(anchor);
     QObject::connect(watcher, &QFutureWatcher<PrinterResult>::finished, watcher,
                      [watcher, anchor = QPointer<QWidget>(anchor), done = std::move(done)] {
@@ -37,8 +42,27 @@ void sendPrinterJob(QWidget* anchor, const PrinterTarget& target, const QByteArr
                          watcher->deleteLater();
                          if (anchor) runGuarded(anchor, [&] { done(result); });
                      });
-    watcher->setFuture(sendToPrinterAsync(target, job));
+    watcher->setFuture(sendToPrinterAsync(target, job, PrinterLimits::current(), check));
 }
+
+namespace {
+
+// The direct printer's job, with "Print failed: " and the reason when it did not print.
+void printDirect(QWidget* anchor, const PrinterSettings& printer, const QByteArray& job) {
+    const auto target = printer.directTarget();
+    if (!target) {
+        tell(anchor, QStringLiteral("Print failed: ") + kNoDirectPrinter, SnackKind::Error,
+             kSnackImportFailureMs);
+        return;
+    }
+    sendPrinterJob(anchor, *target, job, statusCheckFor(printer), [anchor](const PrinterResult& r) {
+        if (!r.ok)
+            tell(anchor, QStringLiteral("Print failed: ") + r.error, SnackKind::Error,
+                 kSnackImportFailureMs);
+    });
+}
+
+}  // namespace
 
 void printReceiptOn(QWidget* anchor, const BusinessSettings& settings, const ReceiptInputs& in) {
     const int width = printing::PrintService::getPaperWidthMm();
@@ -49,27 +73,31 @@ void printReceiptOn(QWidget* anchor, const BusinessSettings& settings, const Rec
         if (self && !printed) showSnack(anchor, QStringLiteral("Print failed"), SnackKind::Error);
         return;
     }
-    const auto target = printer.directTarget();
-    if (!target) {
-        tell(anchor, QStringLiteral("Print failed: ") + kNoDirectPrinter, SnackKind::Error,
-             kSnackImportFailureMs);
+    printDirect(anchor, printer, escpos::receiptJob(settings, in, width));
+}
+
+void printSlipOn(QWidget* anchor, const QList<printing::PrintService::SlipLine>& lines,
+                 const QString& jobName) {
+    const int width = printing::PrintService::getPaperWidthMm();
+    const PrinterSettings printer = PrinterSettings::current();
+    if (!printer.direct) {
+        QPointer<QWidget> self(anchor);
+        const bool printed = printing::PrintService::printSlip(lines, width, jobName);
+        if (self && !printed) showSnack(anchor, QStringLiteral("Print failed"), SnackKind::Error);
         return;
     }
-    sendPrinterJob(anchor, *target, escpos::receiptJob(settings, in, width),
-                   [anchor](const PrinterResult& r) {
-                       if (!r.ok)
-                           tell(anchor, QStringLiteral("Print failed: ") + r.error,
-                                SnackKind::Error, kSnackImportFailureMs);
-                   });
+    printDirect(anchor, printer, escpos::slipJob(lines, width));
 }
 
 namespace {
 void pulse(QWidget* anchor, const PrinterTarget& target) {
-    sendPrinterJob(anchor, target, escpos::drawerPulseJob(), [anchor](const PrinterResult& r) {
-        if (!r.ok)
-            tell(anchor, QStringLiteral("The cash drawer did not open: ") + r.error,
-                 SnackKind::Error, kSnackImportFailureMs);
-    });
+    // A pulse prints nothing: the paper and the cover do not matter to it.
+    sendPrinterJob(anchor, target, escpos::drawerPulseJob(), StatusCheck::None,
+                   [anchor](const PrinterResult& r) {
+                       if (!r.ok)
+                           tell(anchor, QStringLiteral("The cash drawer did not open: ") + r.error,
+                                SnackKind::Error, kSnackImportFailureMs);
+                   });
 }
 }  // namespace
 

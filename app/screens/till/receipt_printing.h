@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/models/product.h"
+#include "app/services/printing/print_service.h"
 #include "app/services/printing/receipt_printer.h"
 #include "app/services/printing/receipt_service.h"
 
@@ -19,6 +20,11 @@ namespace kestrava {
 // printing can be tried again. Never opens the cash drawer.
 void printReceiptOn(QWidget* anchor, const BusinessSettings& settings, const ReceiptInputs& in);
 
+// Prints another slip (the cash-up) the same way: the system print dialog, or the thermal printer
+// in its own characters. A failure says "Print failed" like a receipt's.
+void printSlipOn(QWidget* anchor, const QList<printing::PrintService::SlipLine>& lines,
+                 const QString& jobName);
+
 // The drawer pulse after a recorded sale: only for cash, and only when a direct printer is
 // chosen with "Open the cash drawer on cash sales" on.
 void openDrawerAfterSale(QWidget* anchor, const QString& paymentMethod);
@@ -27,9 +33,13 @@ void openDrawerAfterSale(QWidget* anchor, const QString& paymentMethod);
 // chosen.
 void openDrawerNow(QWidget* anchor);
 
-// Sends one job to the direct printer and calls `done` with the result on the UI thread, as
-// long as `anchor` lives. Returns at once.
+// Sends one job to the direct printer within the limits in the preferences and calls `done`
+// with the result on the UI thread, as long as `anchor` lives. Returns at once.
 void sendPrinterJob(QWidget* anchor, const PrinterTarget& target, const QByteArray& job,
-                    std::function<void(const PrinterResult&)> done);
+                    StatusCheck check, std::function<void(const PrinterResult&)> done);
+
+// How a printed job ends on the chosen printer: asking for its status when it answered at its
+// test print, else not at all.
+StatusCheck statusCheckFor(const PrinterSettings& printer);
 
 }  // namespace kestrava

@@ -269,10 +269,12 @@ Writer& Writer::drawerPulse() {
     return *this;
 }
 
-Writer& Writer::raster(const QImage& image, int maxDots) {
-    if (image.isNull() || image.width() <= 0 || maxDots <= 0) return *this;
-    QImage scaled =
-        image.width() > maxDots ? image.scaledToWidth(maxDots, Qt::SmoothTransformation) : image;
+Writer& Writer::raster(const QImage& image, int maxDots, int maxRows) {
+    if (image.isNull() || image.width() <= 0 || maxDots <= 0 || maxRows <= 0) return *this;
+    QImage scaled = image;
+    if (image.width() > maxDots || image.height() > maxRows)
+        scaled = image.scaled(maxDots, maxRows, Qt::KeepAspectRatio, Qt::SmoothTransformation);
+    if (scaled.isNull() || scaled.width() <= 0 || scaled.height() <= 0) return *this;
     // Transparent parts are paper: flatten onto white before taking black and white.
     QImage flat(scaled.size(), QImage::Format_RGB32);
     flat.fill(Qt::white);
@@ -302,10 +304,14 @@ Writer& Writer::raster(const QImage& image, int maxDots) {
     return *this;
 }
 
+Writer& Writer::logo(const std::optional<QString>& path, int paperWidthMm) {
+    return raster(readLogo(path), dotsFor(paperWidthMm), kLogoMaxRows);
+}
+
 QByteArray receiptJob(const BusinessSettings& settings, const ReceiptInputs& in, int paperWidthMm) {
     Writer w(columnsFor(paperWidthMm));
     w.align(Align::Centre);
-    w.raster(readLogo(settings.logoPath), dotsFor(paperWidthMm));
+    w.logo(settings.logoPath, paperWidthMm);
     w.bold(true).doubleHeight(true).text(ReceiptService::headerName(settings.businessName));
     w.doubleHeight(false).bold(false);
     if (!settings.address.isEmpty()) w.text(settings.address);
@@ -365,6 +371,7 @@ QByteArray testPageJob(const BusinessSettings& settings, int paperWidthMm, const
     const int columns = columnsFor(paperWidthMm);
     Writer w(columns);
     w.align(Align::Centre);
+    w.logo(settings.logoPath, paperWidthMm);
     w.bold(true).doubleHeight(true).text(ReceiptService::headerName(settings.businessName));
     w.doubleHeight(false).bold(false);
     if (!settings.address.isEmpty()) w.text(settings.address);
@@ -376,6 +383,22 @@ QByteArray testPageJob(const BusinessSettings& settings, int paperWidthMm, const
     w.text(QStringLiteral("Date: ") + printing::PrintService::formatDate(at));
     w.rule();
     w.feed(3).cut();
+    return w.bytes();
+}
+
+QByteArray slipJob(const QList<printing::PrintService::SlipLine>& lines, int paperWidthMm) {
+    Writer w(columnsFor(paperWidthMm));
+    for (const auto& line : lines) {
+        if (line.rule) {
+            w.align(Align::Left).rule();
+            continue;
+        }
+        const bool large = line.pointSize >= 12;
+        w.align(line.centred ? Align::Centre : Align::Left).bold(line.bold).doubleHeight(large);
+        w.text(line.text);
+        w.doubleHeight(false).bold(false);
+    }
+    w.align(Align::Left).feed(3).cut();
     return w.bytes();
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/models/product.h"
+#include "app/services/printing/print_service.h"
 #include "app/services/printing/receipt_service.h"
 
 #include <QByteArray>
@@ -16,6 +17,9 @@ namespace kestrava::escpos {
 // Font A: 32 characters on 58 mm paper, 48 on 80 mm; 384 and 576 dots across.
 int columnsFor(int paperWidthMm);
 int dotsFor(int paperWidthMm);
+// The logo is never taller than 30 mm (8 dots to the millimetre): a tall picture is scaled down
+// rather than printing a long strip on every receipt.
+inline constexpr int kLogoMaxRows = 240;
 
 // The text as the printer can show it: characters of its code page (CP858) kept, others
 // turned into a readable ASCII form ("ş" -> "s", "…" -> "...", "—" -> "-"), "?" as a last
@@ -44,8 +48,12 @@ class Writer {
     Writer& feed(int lines);
     Writer& cut();
     Writer& drawerPulse();
-    // The picture in black and white, scaled down to `maxDots` across when wider.
-    Writer& raster(const QImage& image, int maxDots);
+    // The picture in black and white, scaled down (keeping its shape) to at most `maxDots`
+    // across and `maxRows` high.
+    Writer& raster(const QImage& image, int maxDots, int maxRows = 65535);
+    // The shop's logo file across the paper, at most kLogoMaxRows high; nothing when there is
+    // none or it cannot be read.
+    Writer& logo(const std::optional<QString>& path, int paperWidthMm);
 
     const QByteArray& bytes() const { return out_; }
     int columnCount() const { return columns_; }
@@ -59,8 +67,12 @@ class Writer {
 QByteArray receiptJob(const BusinessSettings& settings, const ReceiptInputs& in, int paperWidthMm);
 // Only the cash drawer pulse (pin 2, 50 ms on, 500 ms off).
 QByteArray drawerPulseJob();
-// A short page to check the printer: the header, the paper's column ruler and the date.
+// A short page to check the printer: the logo and header as on a receipt, the paper's column
+// ruler and the date.
 QByteArray testPageJob(const BusinessSettings& settings, int paperWidthMm, const QDateTime& at);
+// Any other slip (the cash-up) in the printer's own characters: large lines double height,
+// rules as dashes, then the cut.
+QByteArray slipJob(const QList<printing::PrintService::SlipLine>& lines, int paperWidthMm);
 // A ruler as wide as the columns: "----+----1----+----2..."
 QString columnRuler(int columns);
 

@@ -1,5 +1,6 @@
 #include "app/services/printing/receipt_printer.h"
 
+#include "app/platform/native/native_printer.h"
 #include "app/platform/platform.h"
 
 #include <QDir>
@@ -9,16 +10,14 @@
 #include <QPromise>
 #include <QRegularExpression>
 #include <QTcpSocket>
+#include <QThread>
 #include <QThreadPool>
 #include <QUrl>
 
 #include <algorithm>
 #include <memory>
 
-#if defined(Q_OS_WIN)
-#include <windows.h>
-#include <winspool.h>
-#else
+#if !defined(Q_OS_WIN)
 #include <fcntl.h>
 #include <poll.h>
 #include <unistd.h>
@@ -51,10 +50,30 @@ QString seconds(int ms) {
 }
 
 PrinterResult failed(const QString& why) {
-    return PrinterResult{false, why};
+    PrinterResult r;
+    r.error = why;
+    return r;
 }
 
-PrinterResult sendTcp(const PrinterTarget& t, const QByteArray& job, const PrinterLimits& limits) {
+const QString kNoAnswer = QStringLiteral(
+    "The printer did not answer within %1. Is it switched on, with paper in and its cover shut?");
+
+// The job's outcome once it reached the printer: what the status answer says, or its absence.
+PrinterResult afterJob(StatusCheck check, bool asked, const QByteArray& answer,
+                       const PrinterLimits& limits) {
+    PrinterResult r{true, {}, asked, readPrinterStatus(answer)};
+    if (r.status && r.status->stopped()) {
+        r.ok = false;
+        r.error = r.status->problem();
+    } else if (!r.status && check == StatusCheck::Required) {
+        r.ok = false;
+        r.error = kNoAnswer.arg(seconds(limits.statusMs));
+    }
+    return r;
+}
+
+PrinterResult sendTcp(const PrinterTarget& t, const QByteArray& job, const PrinterLimits& limits,
+                      StatusCheck check) {
     const QString where = t.describe();
     QTcpSocket socket;
     socket.connectToHost(t.host, static_cast<quint16>(t.port));
@@ -79,30 +98,60 @@ PrinterResult sendTcp(const PrinterTarget& t, const QByteArray& job, const Print
     }
     QElapsedTimer clock;
     clock.start();
-    if (socket.write(job) != job.size())
+    const auto notTaken = [&] {
+        socket.abort();
+        return failed(QStringLiteral("%1 took the connection but not the receipt within %2. "
+                                     "It may be busy, out of paper or its cover open.")
+                          .arg(where, seconds(limits.writeMs)));
+    };
+    const auto closed = [&] {
         return failed(
             QStringLiteral("%1 closed the connection: %2").arg(where, socket.errorString()));
+    };
+    if (socket.write(job) != job.size()) return closed();
     while (socket.bytesToWrite() > 0) {
         const int left = remaining(clock, limits.writeMs);
         if (left == 0 || !socket.waitForBytesWritten(left)) {
-            if (socket.state() != QAbstractSocket::ConnectedState)
-                return failed(QStringLiteral("%1 closed the connection: %2")
-                                  .arg(where, socket.errorString()));
-            socket.abort();
-            return failed(QStringLiteral("%1 took the connection but not the receipt within %2. "
-                                         "It may be busy, out of paper or its cover open.")
-                              .arg(where, seconds(limits.writeMs)));
+            if (socket.state() != QAbstractSocket::ConnectedState) return closed();
+            return notTaken();
+        }
+    }
+    // Handed to the system is not taken by the printer: a printer that never reads leaves the
+    // job in the buffers here, and closing would drop it without a word.
+    for (;;) {
+        if (socket.state() != QAbstractSocket::ConnectedState) return closed();
+        const std::int64_t waiting = native::unacknowledgedBytes(socket.socketDescriptor());
+        if (waiting <= 0) break;  // all taken, or the system cannot tell
+        if (remaining(clock, limits.writeMs) == 0) return notTaken();
+        QThread::msleep(5);
+    }
+    QByteArray answer;
+    const bool ask = check != StatusCheck::None;
+    if (ask) {
+        socket.readAll();  // nothing the printer sent before the request is its answer
+        socket.write(printerStatusRequest());
+        QElapsedTimer waited;
+        waited.start();
+        while (answer.size() < kPrinterStatusAnswerBytes &&
+               socket.state() == QAbstractSocket::ConnectedState) {
+            const int left = remaining(waited, limits.statusMs);
+            if (left == 0) break;
+            if (socket.bytesToWrite() > 0)
+                socket.waitForBytesWritten(left);
+            else if (socket.waitForReadyRead(left))
+                answer += socket.read(kPrinterStatusAnswerBytes - answer.size());
         }
     }
     socket.disconnectFromHost();
     if (socket.state() != QAbstractSocket::UnconnectedState)
         socket.waitForDisconnected(std::min(remaining(clock, limits.writeMs), 1000));
-    return PrinterResult{true, {}};
+    return afterJob(check, ask, answer, limits);
 }
 
 #if defined(Q_OS_WIN)
 
-PrinterResult sendDevice(const PrinterTarget& t, const QByteArray& job, const PrinterLimits&) {
+PrinterResult sendDevice(const PrinterTarget& t, const QByteArray& job, const PrinterLimits&,
+                         StatusCheck) {
     QFile device(t.path);
     if (!device.open(QIODevice::WriteOnly | QIODevice::ExistingOnly | QIODevice::Unbuffered))
         return failed(QStringLiteral("No printer at %1 (%2). Is it plugged in and switched on?")
@@ -110,34 +159,26 @@ PrinterResult sendDevice(const PrinterTarget& t, const QByteArray& job, const Pr
     if (device.write(job) != job.size())
         return failed(QStringLiteral("The printer at %1 stopped taking the receipt: %2")
                           .arg(t.path, device.errorString()));
-    return PrinterResult{true, {}};
+    return PrinterResult{true, {}, false, std::nullopt};
 }
 
 // The spooler with the RAW data type: the bytes pass the driver untouched.
-PrinterResult sendQueue(const PrinterTarget& t, const QByteArray& job, const PrinterLimits&) {
-    std::wstring name = t.queue.toStdWString();
-    HANDLE printer = nullptr;
-    if (!OpenPrinterW(name.data(), &printer, nullptr))
-        return failed(
-            QStringLiteral("There is no printer called \"%1\" in Windows' printers.").arg(t.queue));
-    std::wstring docName = L"Receipt";
-    std::wstring dataType = L"RAW";
-    DOC_INFO_1W info{docName.data(), nullptr, dataType.data()};
-    bool ok = StartDocPrinterW(printer, 1, reinterpret_cast<LPBYTE>(&info)) != 0;
-    if (ok) {
-        ok = StartPagePrinter(printer) != 0;
-        DWORD written = 0;
-        ok = ok &&
-             WritePrinter(printer, const_cast<char*>(job.constData()),
-                          static_cast<DWORD>(job.size()), &written) &&
-             written == static_cast<DWORD>(job.size());
-        EndPagePrinter(printer);
-        EndDocPrinter(printer);
+PrinterResult sendQueue(const PrinterTarget& t, const QByteArray& job, const PrinterLimits&,
+                        StatusCheck) {
+    const native::SpoolResult r = native::sendRawToQueue(
+        t.queue.toStdWString(), std::string_view(job.constData(), static_cast<size_t>(job.size())),
+        L"Receipt");
+    switch (r.outcome) {
+        case native::SpoolResult::Outcome::Sent:
+            return PrinterResult{true, {}, false, std::nullopt};
+        case native::SpoolResult::Outcome::NoSuchQueue:
+            return failed(QStringLiteral("There is no printer called \"%1\" in Windows' printers.")
+                              .arg(t.queue));
+        default:
+            return failed(QStringLiteral("Windows could not send the receipt to \"%1\" (error %2).")
+                              .arg(t.queue)
+                              .arg(r.systemError));
     }
-    ClosePrinter(printer);
-    if (!ok)
-        return failed(QStringLiteral("Windows could not send the receipt to \"%1\".").arg(t.queue));
-    return PrinterResult{true, {}};
 }
 
 #else
@@ -174,13 +215,71 @@ QString deviceError(const QString& path, int error) {
     }
 }
 
+// Writes all of `bytes` to the non-blocking `fd` before the limit; the error in words when not.
+std::optional<QString> writeAll(int fd, const QByteArray& bytes, const QString& path,
+                                const QElapsedTimer& clock, int limitMs) {
+    qsizetype done = 0;
+    while (done < bytes.size()) {
+        const ssize_t n =
+            ::write(fd, bytes.constData() + done, static_cast<size_t>(bytes.size() - done));
+        if (n > 0) {
+            done += n;
+            continue;
+        }
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0 && errno != EAGAIN && errno != EWOULDBLOCK) return deviceError(path, errno);
+        pollfd p{fd, POLLOUT, 0};
+        const int left = remaining(clock, limitMs);
+        const int ready = left > 0 ? ::poll(&p, 1, left) : 0;
+        if (ready < 0 && errno == EINTR) continue;
+        if (ready <= 0)
+            return QStringLiteral(
+                       "The printer at %1 did not take the receipt within %2. "
+                       "It may be busy, out of paper or its cover open.")
+                .arg(path, seconds(limitMs));
+        if (p.revents & (POLLERR | POLLHUP)) return deviceError(path, EIO);
+    }
+    return std::nullopt;
+}
+
+// Up to `size` bytes the device sends back before the limit; fewer when it ends or stays quiet.
+QByteArray readAnswer(int fd, qsizetype size, int limitMs) {
+    QByteArray answer;
+    QElapsedTimer clock;
+    clock.start();
+    while (answer.size() < size) {
+        char buffer[8];
+        const ssize_t n = ::read(
+            fd, buffer, std::min<size_t>(sizeof buffer, static_cast<size_t>(size - answer.size())));
+        if (n > 0) {
+            answer.append(buffer, n);
+            continue;
+        }
+        if (n == 0) break;  // the end: a device that sends nothing back
+        if (errno == EINTR) continue;
+        if (errno != EAGAIN && errno != EWOULDBLOCK) break;
+        pollfd p{fd, POLLIN, 0};
+        const int left = remaining(clock, limitMs);
+        const int ready = left > 0 ? ::poll(&p, 1, left) : 0;
+        if (ready < 0 && errno == EINTR) continue;
+        if (ready <= 0 || (p.revents & (POLLERR | POLLHUP | POLLNVAL))) break;
+    }
+    return answer;
+}
+
 // Non-blocking, so that a printer which stops taking bytes ends the job at the time limit
-// instead of holding a thread for ever.
-PrinterResult sendDevice(const PrinterTarget& t, const QByteArray& job,
-                         const PrinterLimits& limits) {
+// instead of holding a thread for ever. Opened for reading too when the status is to be asked
+// (a USB printer answers on the same device).
+PrinterResult sendDevice(const PrinterTarget& t, const QByteArray& job, const PrinterLimits& limits,
+                         StatusCheck check) {
     const QByteArray path = QFile::encodeName(t.path);
-    const int fd =
-        ::open(path.constData(), O_WRONLY | O_APPEND | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    constexpr int kFlags = O_APPEND | O_NONBLOCK | O_NOCTTY | O_CLOEXEC;
+    bool readable = check != StatusCheck::None;
+    int fd = readable ? ::open(path.constData(), O_RDWR | kFlags) : -1;
+    if (fd < 0) {
+        readable = false;
+        fd = ::open(path.constData(), O_WRONLY | kFlags);
+    }
     if (fd < 0) return failed(deviceError(t.path, errno));
     const auto closeFd = std::unique_ptr<int, void (*)(int*)>(new int(fd), [](int* f) {
         ::close(*f);
@@ -188,34 +287,22 @@ PrinterResult sendDevice(const PrinterTarget& t, const QByteArray& job,
     });
     QElapsedTimer clock;
     clock.start();
-    qsizetype done = 0;
-    while (done < job.size()) {
-        const ssize_t n =
-            ::write(fd, job.constData() + done, static_cast<size_t>(job.size() - done));
-        if (n > 0) {
-            done += n;
-            continue;
-        }
-        if (n < 0 && errno == EINTR) continue;
-        if (n < 0 && errno != EAGAIN && errno != EWOULDBLOCK)
-            return failed(deviceError(t.path, errno));
-        pollfd p{fd, POLLOUT, 0};
-        const int left = remaining(clock, limits.writeMs);
-        const int ready = left > 0 ? ::poll(&p, 1, left) : 0;
-        if (ready < 0 && errno == EINTR) continue;
-        if (ready <= 0)
-            return failed(QStringLiteral("The printer at %1 did not take the receipt within %2. "
-                                         "It may be busy, out of paper or its cover open.")
-                              .arg(t.path, seconds(limits.writeMs)));
-        if (p.revents & (POLLERR | POLLHUP)) return failed(deviceError(t.path, EIO));
+    if (const auto error = writeAll(fd, job, t.path, clock, limits.writeMs)) return failed(*error);
+    QByteArray answer;
+    if (readable) {
+        readAnswer(fd, 64, 0);  // whatever the printer sent before is no answer to this request
+        QElapsedTimer asked;
+        asked.start();
+        if (!writeAll(fd, printerStatusRequest(), t.path, asked, limits.statusMs))
+            answer = readAnswer(fd, kPrinterStatusAnswerBytes, limits.statusMs);
     }
-    return PrinterResult{true, {}};
+    return afterJob(check, check != StatusCheck::None, answer, limits);
 }
 
 // CUPS's lp with the raw option: the bytes reach the printer as they are. The job goes in on
 // standard input; the queue's name is one argument, never part of a shell command.
-PrinterResult sendQueue(const PrinterTarget& t, const QByteArray& job,
-                        const PrinterLimits& limits) {
+PrinterResult sendQueue(const PrinterTarget& t, const QByteArray& job, const PrinterLimits& limits,
+                        StatusCheck) {
     QProcess lp;
     lp.start(QStringLiteral("lp"), {QStringLiteral("-d"), t.queue, QStringLiteral("-o"),
                                     QStringLiteral("raw"), QStringLiteral("-s")});
@@ -239,7 +326,7 @@ PrinterResult sendQueue(const PrinterTarget& t, const QByteArray& job,
         return failed(
             QStringLiteral("The system queue \"%1\" refused the receipt: %2").arg(t.queue, why));
     }
-    return PrinterResult{true, {}};
+    return PrinterResult{true, {}, false, std::nullopt};  // a queue has no way back
 }
 
 #endif
@@ -323,6 +410,8 @@ PrinterSettings PrinterSettings::load(const KeyValueStore& store) {
     const QVariant drawer = store.value(QString::fromLatin1(kDrawerKey));
     // QSettings hands back "true"/"false" text from its file; QVariant reads both forms.
     s.drawerOnCashSale = !drawer.isValid() || drawer.toBool();
+    s.statusTarget = store.value(QString::fromLatin1(kStatusTargetKey)).toString();
+    s.answersStatus = store.value(QString::fromLatin1(kAnswersStatusKey)).toBool();
     return s;
 }
 
@@ -341,33 +430,64 @@ void PrinterSettings::save(KeyValueStore& store) const {
     store.setValue(QString::fromLatin1(kDrawerKey), drawerOnCashSale);
 }
 
+void PrinterSettings::recordStatusAnswer(KeyValueStore& store, const PrinterTarget& target,
+                                         bool answered) {
+    store.setValue(QString::fromLatin1(kStatusTargetKey), target.text());
+    store.setValue(QString::fromLatin1(kAnswersStatusKey), answered);
+}
+
 std::optional<PrinterTarget> PrinterSettings::directTarget() const {
     if (!direct) return std::nullopt;
     return PrinterTarget::parse(target);
 }
 
+std::optional<bool> PrinterSettings::answersStatusRequests() const {
+    const auto here = directTarget();
+    const auto tested = PrinterTarget::parse(statusTarget);
+    if (!here || !tested || tested->text() != here->text()) return std::nullopt;
+    return answersStatus;
+}
+
+PrinterLimits PrinterLimits::load(const KeyValueStore& store) {
+    PrinterLimits limits;
+    const auto read = [&store](const char* key, int& into) {
+        bool ok = false;
+        const qlonglong ms = store.value(QString::fromLatin1(key)).toLongLong(&ok);
+        if (ok && ms >= 1 && ms <= 120'000) into = static_cast<int>(ms);
+    };
+    read(kConnectKey, limits.connectMs);
+    read(kWriteKey, limits.writeMs);
+    read(kStatusKey, limits.statusMs);
+    return limits;
+}
+
+PrinterLimits PrinterLimits::current() {
+    const auto& store = platform().preferences;
+    return store ? load(*store) : PrinterLimits{};
+}
+
 PrinterResult sendToPrinter(const PrinterTarget& target, const QByteArray& job,
-                            const PrinterLimits& limits) {
+                            const PrinterLimits& limits, StatusCheck check) {
     switch (target.kind) {
         case PrinterTarget::Kind::Network:
-            return sendTcp(target, job, limits);
+            return sendTcp(target, job, limits, check);
         case PrinterTarget::Kind::Device:
-            return sendDevice(target, job, limits);
+            return sendDevice(target, job, limits, check);
         case PrinterTarget::Kind::Queue:
-            return sendQueue(target, job, limits);
+            return sendQueue(target, job, limits, check);
     }
     return failed(QStringLiteral("Unknown printer"));
 }
 
 QFuture<PrinterResult> sendToPrinterAsync(const PrinterTarget& target, const QByteArray& job,
-                                          const PrinterLimits& limits) {
+                                          const PrinterLimits& limits, StatusCheck check) {
     auto promise = std::make_shared<QPromise<PrinterResult>>();
     QFuture<PrinterResult> future = promise->future();
     promise->start();
-    printerThread().start([promise, target, job, limits] {
+    printerThread().start([promise, target, job, limits, check] {
         PrinterResult result;
         try {
-            result = sendToPrinter(target, job, limits);
+            result = sendToPrinter(target, job, limits, check);
         } catch (const std::exception& e) {
             result = failed(QString::fromUtf8(e.what()));
         }

@@ -1,6 +1,7 @@
 // Restoring a backup in place, and the page copy shared with taking one.
 #include "app/db/database_files.h"
 #include "app/db/database_helper.h"
+#include "app/platform/native/native_file.h"
 #include "app/platform/platform.h"
 #include "app/services/safety/internal/backup_internal.h"
 
@@ -81,13 +82,7 @@ bool isBusy(int rc) {
 
 // Replaces `target` by `source` in one step.
 bool replaceFile(const QString& source, const QString& target) {
-#ifndef Q_OS_WIN
-    return std::rename(QFile::encodeName(source).constData(),
-                       QFile::encodeName(target).constData()) == 0;
-#else
-    QFile::remove(target);
-    return QFile::rename(source, target);
-#endif
+    return native::replaceFile(source.toStdU16String(), target.toStdU16String());
 }
 
 // The current file and its -wal, byte for byte, under a backup name in `folder`: whatever

@@ -3,6 +3,7 @@
 #include "app/models/sale_record.h"
 #include "app/services/checkout_service.h"
 #include "app/ui/guard.h"
+#include "app/ui/snackbar.h"
 #include "app/ui/theme/pos_style.h"
 #include "app/ui/widgets/widgets.h"
 #include "app/utils/ecocash_validator.h"
@@ -566,6 +567,8 @@ ReceiptOfferDialog::ReceiptOfferDialog(const QString& receiptText, const QString
     mono.setPointSize(10);
     text->setFont(mono);
     layout->addWidget(text, 1);
+    // A print failure goes over the receipt, never over the change the cashier is counting.
+    showSnacksOver(text);
 
     auto* buttons = new QHBoxLayout;
     auto* share_ = dialogButton(QStringLiteral("Share via WhatsApp"), this);
