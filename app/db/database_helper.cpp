@@ -320,13 +320,15 @@ struct SeenVersions {
     std::int64_t schema = -1;
     std::optional<std::int32_t> identity;
 };
+// Never destroyed, like the registry of open stores: the process-wide store forgets itself here
+// when it goes away among the static objects at exit.
 std::mutex& seenMutex() {
-    static std::mutex m;
-    return m;
+    static auto* m = new std::mutex;
+    return *m;
 }
 std::map<const DatabaseHelper*, SeenVersions>& seen() {
-    static std::map<const DatabaseHelper*, SeenVersions> map;
-    return map;
+    static auto* map = new std::map<const DatabaseHelper*, SeenVersions>;
+    return *map;
 }
 SeenVersions readVersions(Connection& conn) {
     auto read = [&conn](const char* sql) {
