@@ -5,6 +5,8 @@
 #include "app/utils/crypto.h"
 #include "app/utils/json_text.h"
 
+#include <QStringList>
+
 #include <algorithm>
 
 namespace kestrava::db {
@@ -82,6 +84,15 @@ void appendVoidEvent(Connection& conn, const QString& saleUuid, const QString& v
 }
 
 void carryOverVoids(Connection& conn, const std::function<std::int64_t()>& now) {
+    // A later version's file, opened with its tables as they are, may keep its lines otherwise:
+    // there is nothing to carry over that this version could read.
+    QStringList columns;
+    {
+        auto info = conn.prepare("PRAGMA table_info(sales)");
+        while (info.step()) columns << info.text(1);
+    }
+    for (const char* needed : {"sale_uuid", "voided", "void_reason", "voided_at"})
+        if (!columns.contains(QLatin1String(needed))) return;
     // Who voided them is not known: the lines only say when and why.
     QStringList voided;
     {
