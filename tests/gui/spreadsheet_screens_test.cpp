@@ -98,7 +98,7 @@ TEST_F(SpreadsheetScreensTest, PreviewListsEveryChangeWithItsOldAndNewValuesAndM
     settle();
     EXPECT_TRUE(steps.done());
     // Milk's barcode is on the row of "Milk 1L": the barcode's product is renamed, and it shows.
-    EXPECT_EQ(rows, (QStringList{QString::fromUtf8("2 | Milk | Renamed by barcode! Name: Milk "
+    EXPECT_EQ(rows, (QStringList{QString::fromUtf8("2 | Milk | Renamed by its barcode: Name: Milk "
                                                    "\u2192 Milk 1L; Price: 1.20 \u2192 1.30; "
                                                    "Stock: 0 \u2192 12"),
                                  "3 | Rice 5kg | New: Price: 6.00; Stock: 4"}));

@@ -70,10 +70,20 @@ void shootCatalogue(Shooter& shooter, KestravaApp& window, const ShotContext& ct
             });
     }
 
-    // The preview of a catalogue import with rows that cannot be taken.
+    // The preview of a catalogue import: a product renamed through its barcode, new ones, and
+    // rows that cannot be taken.
     {
+        QByteArray renamed;
+        for (const Product& p : DatabaseHelper::instance().getProducts()) {
+            if (!p.barcode) continue;
+            renamed = (p.name + QStringLiteral(" (new pack);") + *p.barcode + QStringLiteral(";;") +
+                       QString::number(p.retailPriceUsd + 0.25, 'f', 2).replace('.', ',') +
+                       QStringLiteral(";;;\r\n"))
+                          .toUtf8();
+            break;
+        }
         const QByteArray csv =
-            "Name;Barcode;Cost price;Price;Stock;Expiry date;Supplier\r\n"
+            "Name;Barcode;Cost price;Price;Stock;Expiry date;Supplier\r\n" + renamed +
             "Mazoe Orange Crush 2L;6001234500011;4,50;6,75;24;;Delta\r\n"
             "Bread loaf;;0,80;1,10;30;2026-01-09;Bakers Inn\r\n"
             "Sugar 2kg;;1,60;$2.40;12;;\r\n"

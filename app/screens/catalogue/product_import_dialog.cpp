@@ -72,9 +72,6 @@ class ChangeModel final : public QAbstractTableModel {
         if (!index.isValid()) return {};
         const Row& r = rows_.at(index.row());
         if (role == Qt::ForegroundRole && r.renamed) return pos::kAmber;
-        if (role == Qt::ToolTipRole && r.renamed)
-            return QStringLiteral("Matched by its barcode and renamed: check that the barcode "
-                                  "in the file is this product's.");
         if (role != Qt::DisplayRole && role != Qt::ToolTipRole) return {};
         switch (index.column()) {
             case 0:
@@ -82,7 +79,12 @@ class ChangeModel final : public QAbstractTableModel {
             case 1:
                 return r.product;
             default:
-                return r.renamed ? QStringLiteral("Renamed by barcode! ") + r.changes : r.changes;
+                if (!r.renamed) return r.changes;
+                if (role == Qt::ToolTipRole)
+                    return QStringLiteral("Matched by its barcode and renamed: check that the "
+                                          "barcode in the file is this product's.\n") +
+                           r.changes;
+                return QStringLiteral("Renamed by its barcode: ") + r.changes;
         }
     }
     QVariant headerData(int section, Qt::Orientation o, int role) const override {
