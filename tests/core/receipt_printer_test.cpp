@@ -15,6 +15,7 @@
 #include <QTemporaryDir>
 
 #include <arpa/inet.h>
+#include <cstring>
 #include <netinet/in.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -237,11 +238,12 @@ TEST(PrinterSettingsStore, AStatusAnswerBelongsToThePrinterThatGaveIt) {
 
 constexpr PrinterLimits kShort{2000, 2000, 400};
 
-// A printer that accepts the connection and never reads: the job fits in the buffers of both
-// ends, so handing it to the system says nothing. It fails at the write limit all the same.
+// A printer that accepts the connection and never reads: the system here takes the whole job
+// at once (its buffer grows to megabytes), so having handed it over says nothing. It fails at
+// the write limit all the same.
 TEST(NetworkPrinter, AJobTheSystemTookButThePrinterNeverReadFails) {
     FakeNetworkPrinter printer(FakeNetworkPrinter::Mode::NeverReads);
-    const QByteArray job(100 * 1024, 'x');
+    const QByteArray job(216 * 1024, 'x');
     QElapsedTimer clock;
     clock.start();
     const PrinterResult r =
@@ -274,12 +276,15 @@ TEST_P(PrinterStatusAfterJob, TheAnswerDecidesWhatBecameOfTheJob) {
     const QByteArray job = QByteArray("\x1b@receipt\n") + QByteArray(20'000, 'x');
     const PrinterResult r = sendToPrinter(tcpTarget(printer.port()), job, kShort, c.check);
     EXPECT_EQ(r.ok, c.ok) << r.error.toStdString();
-    EXPECT_TRUE(r.error.startsWith(QString::fromUtf8(c.error))) << r.error.toStdString();
+    EXPECT_EQ(r.error.left(static_cast<qsizetype>(strlen(c.error))), QString::fromUtf8(c.error))
+        << r.error.toStdString();
     EXPECT_EQ(r.status.has_value(), c.answered);
     EXPECT_EQ(r.status && r.status->paperLow, c.paperLow);
     // The whole job first, then the request when one was made, and nothing else.
     const QByteArray request("\x10\x04\x02\x10\x04\x04", 6);
-    EXPECT_EQ(printer.received(), c.check == StatusCheck::None ? job : job + request);
+    const QByteArray expected = c.check == StatusCheck::None ? job : job + request;
+    waitUntil([&] { return printer.received().size() >= expected.size(); }, 5000);
+    EXPECT_EQ(printer.received(), expected);
 }
 
 INSTANTIATE_TEST_SUITE_P(

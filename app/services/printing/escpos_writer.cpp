@@ -8,6 +8,7 @@
 #include <QPainter>
 
 #include <algorithm>
+#include <cmath>
 
 namespace kestrava::escpos {
 
@@ -272,8 +273,13 @@ Writer& Writer::drawerPulse() {
 Writer& Writer::raster(const QImage& image, int maxDots, int maxRows) {
     if (image.isNull() || image.width() <= 0 || maxDots <= 0 || maxRows <= 0) return *this;
     QImage scaled = image;
-    if (image.width() > maxDots || image.height() > maxRows)
-        scaled = image.scaled(maxDots, maxRows, Qt::KeepAspectRatio, Qt::SmoothTransformation);
+    if (image.width() > maxDots || image.height() > maxRows) {
+        const double f = std::min(static_cast<double>(maxDots) / image.width(),
+                                  static_cast<double>(maxRows) / image.height());
+        const int w = std::clamp(static_cast<int>(std::lround(image.width() * f)), 1, maxDots);
+        const int h = std::clamp(static_cast<int>(std::lround(image.height() * f)), 1, maxRows);
+        scaled = image.scaled(w, h, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+    }
     if (scaled.isNull() || scaled.width() <= 0 || scaled.height() <= 0) return *this;
     // Transparent parts are paper: flatten onto white before taking black and white.
     QImage flat(scaled.size(), QImage::Format_RGB32);
