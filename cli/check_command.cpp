@@ -1,6 +1,7 @@
 #include "cli/cli.h"
 
 #include "app/db/database_files.h"
+#include "app/db/sqlite.h"
 #include "app/services/safety/backup_service.h"
 
 namespace kestrava::cli {
@@ -9,17 +10,23 @@ namespace {
 // Reads the whole file with SQLite's quick check, then its schema: a planted trigger or a
 // reshaped table reads as sound. Exit 0 when both are sound, 1 with what is wrong.
 int runCheck(Context& ctx) {
-    // Read-only: checking a file (a backup, say) leaves it as it was.
-    if (const auto problem = checkFileIntegrity(ctx.dbPath)) {
-        err(*problem);
-        return kExitFailed;
+    try {
+        // Read-only: checking a file (a backup, say) leaves it as it was.
+        if (const auto problem = checkFileIntegrity(ctx.dbPath)) {
+            err(*problem);
+            return kExitFailed;
+        }
+        // An older file is judged on a private copy brought up to date, as a restore would.
+        const auto current = ctx.currentVersionFile();
+        if (!current) return kExitFailed;
+        if (const auto problem = BackupService::schemaProblem(*current))
+            return ctx.failure(QStringLiteral("%1 is not a database as Kestrava makes it: %2")
+                                   .arg(ctx.dbPath, *problem));
+    } catch (const db::DbError& e) {
+        // SQLite's own words do not say which file.
+        return ctx.failure(
+            QStringLiteral("%1 cannot be read: %2").arg(ctx.dbPath, QString::fromUtf8(e.what())));
     }
-    // An older file is judged on a private copy brought up to date, as a restore would.
-    const auto current = ctx.currentVersionFile();
-    if (!current) return kExitFailed;
-    if (const auto problem = BackupService::schemaProblem(*current))
-        return ctx.failure(QStringLiteral("%1 is not a database as Kestrava makes it: %2")
-                               .arg(ctx.dbPath, *problem));
     out(QStringLiteral("ok"));
     return kExitOk;
 }

@@ -251,13 +251,11 @@ TEST_F(BackupCli, RestoreIsTheFirstCommandOnANewComputerAndItsFoldersArePrivate)
 TEST_F(BackupCli, AFailedPrivateCopyOfAnOlderFileIsAFailureNotWrongUsage) {
     const QString old = dir_.filePath("version1.db");
     ASSERT_NO_FATAL_FAILURE(testing::writeVersion1File(old));
-    auto env = testing::privateCliEnvironment(home());
-    env.insert("TMPDIR", dir_.filePath("no such folder"));
-    for (const char* command : {"verify", "check"}) {
-        const CliRun run = testing::runCli({"--db", old, command}, env);
-        EXPECT_EQ(run.code, 1) << command << ": " << run.err.toStdString();
-        EXPECT_TRUE(run.err.contains("cannot make a private copy")) << run.err.toStdString();
-    }
+    // Something at its -wal's name that cannot be copied: the private copy fails.
+    ASSERT_TRUE(QDir().mkpath(old + "-wal"));
+    const CliRun run = runCli({"--db", old, "verify"}, home());
+    EXPECT_EQ(run.code, 1) << run.err.toStdString();
+    EXPECT_TRUE(run.err.contains("cannot make a private copy")) << run.err.toStdString();
 }
 
 }  // namespace

@@ -264,6 +264,9 @@ struct StatusCase {
     bool paperLow;
 };
 
+// Named in test lists by the case, not by its bytes.
+void PrintTo(const StatusCase& c, std::ostream* os) { *os << c.name; }
+
 class PrinterStatusAfterJob : public ::testing::TestWithParam<StatusCase> {};
 
 TEST_P(PrinterStatusAfterJob, TheAnswerDecidesWhatBecameOfTheJob) {

@@ -75,7 +75,7 @@ std::optional<BackupCheck> schemaRefusal(db::Connection& conn, int version) {
         c.detail = QStringLiteral("its own tables are of a later version than this program's");
         return c;
     }
-    c.reason = schema.foreign.isEmpty()
+    c.reason = !schema.different.isEmpty()
                    ? QStringLiteral("This file does not hold the tables of a Kestrava backup, so "
                                     "it cannot be restored.")
                    : QStringLiteral("This file holds something a Kestrava backup never holds, "
@@ -235,7 +235,8 @@ void inspectBackup(BackupFile& f) {
     const db::FileHeader header = db::readFileHeader(f.path);
     if (f.identity == 0) f.identity = header.applicationId;
     if (!header.isDatabase) {
-        f.problem = QStringLiteral("Not a Kestrava backup");
+        // Named as this program names its backups: its first page is what was lost.
+        f.problem = QStringLiteral("Damaged, cannot be used");
         return;
     }
     if (header.userVersion > kSchemaVersion) {
