@@ -33,30 +33,6 @@ using kestrava::testing::readEscPos;
 
 namespace {
 
-// Turns the event loop until `ready` holds (or a generous deadline passes).
-bool waitFor(const std::function<bool()>& ready, int ms = 10'000) {
-    QElapsedTimer t;
-    t.start();
-    while (!ready() && t.elapsed() < ms) QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-    return ready();
-}
-
-// Calls `then` from inside the dialog's loop once `ready` holds.
-void whenReady(QWidget* dialog, std::function<bool()> ready, std::function<void()> then) {
-    auto* timer = new QTimer(dialog);
-    auto* clock = new QElapsedTimer;
-    clock->start();
-    timer->setInterval(5);
-    QObject::connect(timer, &QTimer::timeout, dialog, [=] {
-        if (!ready() && clock->elapsed() < 10'000) return;
-        timer->stop();
-        timer->deleteLater();
-        delete clock;
-        then();
-    });
-    timer->start();
-}
-
 class DirectPrinterTest : public PosFixture {
   protected:
     void SetUp() override {
@@ -93,12 +69,9 @@ class DirectPrinterTest : public PosFixture {
     DialogScript::Answer printThenDone(QStringList* snack = nullptr) {
         return [this, snack](QWidget* d) {
             clickLater(d->findChild<QAbstractButton*>("Print"));
-            whenReady(
-                d, [this] { return printed().contains("\x1dV"); },
-                [d, snack] {
-                    if (snack) *snack << currentSnackText(d);
-                    clickLater(d->findChild<QAbstractButton*>("Done"));
-                });
+            waitFor([this] { return printed().contains("\x1dV"); }, "the receipt's cut");
+            if (snack) *snack << currentSnackText(d);
+            clickLater(d->findChild<QAbstractButton*>("Done"));
         };
     }
     QString device;
@@ -190,7 +163,7 @@ TEST_F(DirectPrinterTest, OpenDrawerInTheAdministratorsMenuPulsesEachTime) {
         QTest::mouseClick(child(screen.get(), "Menu"), Qt::LeftButton);
         QTest::mouseClick(child(menu, "Open drawer"), Qt::LeftButton);
     }
-    ASSERT_TRUE(waitFor([&] { return job().pulses.size() == 2; }));
+    ASSERT_TRUE(waitFor([&] { return job().pulses.size() == 2; }, "two drawer pulses"));
     EXPECT_EQ(job().cuts, 0);
     EXPECT_TRUE(job().texts().isEmpty());
     EXPECT_FALSE(openPos(false)->findChild<PosSideMenu*>()->entryTexts().contains("Open drawer"));
@@ -223,13 +196,11 @@ TEST_F(DirectPrinterTest, APrinterThatRefusesGivesPrintFailedAndPrintCanBePresse
         .then([&](QWidget* d) {
             auto* print = d->findChild<QAbstractButton*>("Print");
             clickLater(print);
-            whenReady(
-                d, [d] { return currentSnackText(d).startsWith("Print failed: "); },
-                [&, d, print] {
-                    messages << currentSnackText(d);
-                    EXPECT_TRUE(print->isEnabled());
-                    clickLater(d->findChild<QAbstractButton*>("Done"));
-                });
+            waitFor([d] { return currentSnackText(d).startsWith("Print failed: "); },
+                    "the print failure");
+            messages << currentSnackText(d);
+            EXPECT_TRUE(print->isEnabled());
+            clickLater(d->findChild<QAbstractButton*>("Done"));
         });
     QElapsedTimer clock;
     clock.start();
@@ -324,11 +295,11 @@ TEST_F(DirectPrinterTest, TheSettingsCardStoresTheChoiceAndPrintsATestPage) {
     auto* path = child<QLineEdit>(&screen, "printerDevice");
     path->setText(device);
     QTest::mouseClick(child(&screen, "testPrintButton"), Qt::LeftButton);
-    ASSERT_TRUE(waitFor([&] { return printed().contains("\x1dV"); }));
+    ASSERT_TRUE(waitFor([&] { return printed().contains("\x1dV"); }, "the test page's cut"));
     EXPECT_TRUE(job().texts().contains("Test print"));
     EXPECT_TRUE(job().pulses.isEmpty());
-    EXPECT_TRUE(
-        waitFor([&] { return currentSnackText(&screen) == "Test page sent to the printer"; }));
+    EXPECT_TRUE(waitFor([&] { return currentSnackText(&screen) == "Test page sent to the printer"; },
+                        "the test page's message"));
 }
 
 }  // namespace
