@@ -1,4 +1,5 @@
 // The journal's fingerprint on the cash-up slip, and holding the journal against it later.
+#include "cli_process.h"
 #include "journal_fixture.h"
 
 #include "app/services/reports/cashup_service.h"
@@ -6,7 +7,6 @@
 
 #include <QDir>
 #include <QFile>
-#include <QProcess>
 
 namespace kestrava {
 namespace {
@@ -26,19 +26,13 @@ class JournalFingerprintTest : public SalesStoreTest {
 
     struct Run {
         int exit;
-        QString out;
+        QString out;  // standard output, then standard error
     };
     Run verify(const QStringList& extra) {
-        QProcess p;
-        auto env = QProcessEnvironment::systemEnvironment();
-        env.insert("HOME", dir_.path());
-        env.insert("XDG_CONFIG_HOME", dir_.filePath(".config"));
-        env.insert("XDG_DATA_HOME", dir_.filePath(".local/share"));
-        p.setProcessEnvironment(env);
-        p.start(KESTRAVA_CLI_PATH, QStringList{"--db", dbPath(), "verify"} + extra);
-        p.waitForFinished(60'000);
-        return {p.exitCode(),
-                QString::fromUtf8(p.readAllStandardOutput() + p.readAllStandardError())};
+        const testing::CliRun run =
+            testing::runCli(QStringList{"--db", dbPath(), "verify"} + extra,
+                            testing::privateCliEnvironment(dir_.filePath("home")));
+        return {run.code, run.out + run.err};
     }
 };
 
