@@ -1,9 +1,9 @@
+#include "cli_process.h"
 #include "journal_fixture.h"
 
 #include "app/services/reports/cashup_service.h"
 
 #include <QDateTime>
-#include <QProcess>
 
 namespace kestrava {
 namespace {
@@ -284,35 +284,29 @@ TEST_F(CashupTest, TheTextShowsEachCurrencyWithItsDollarEquivalent) {
 TEST_F(CashupTest, TheCommandLinePrintsTheSameText) {
     trade();
     store_.reset();
-    QProcess p;
-    auto env = QProcessEnvironment::systemEnvironment();
-    env.insert("HOME", dir_.path());
-    env.insert("XDG_CONFIG_HOME", dir_.filePath(".config"));
-    p.setProcessEnvironment(env);
-    p.start(KESTRAVA_CLI_PATH, {"--db", dbPath(), "cashup", "--day", "2026-03-10"});
-    ASSERT_TRUE(p.waitForFinished(60'000));
-    EXPECT_EQ(p.exitCode(), 0) << p.readAllStandardError().toStdString();
-    const QString out = QString::fromUtf8(p.readAllStandardOutput());
+    const QProcessEnvironment env = testing::privateCliEnvironment(dir_.filePath("home"));
+    const testing::CliRun run =
+        testing::runCli({"--db", dbPath(), "cashup", "--day", "2026-03-10"}, env);
+    EXPECT_EQ(run.code, 0) << run.err.toStdString();
+    const QString out = run.out;
     DatabaseHelper again(dbPath());
     const QString expected = cashupText(buildCashup(again, QDate(2026, 3, 10)), "", QDateTime());
     // Everything but the time it was printed.
     EXPECT_EQ(out.section('\n', 5), expected.section('\n', 5));
     EXPECT_TRUE(out.contains("Expected cash: ZiG 214.00"));
 
-    p.start(KESTRAVA_CLI_PATH,
-            {"--db", dbPath(), "cashup", "--day", "2026-03-10", "--float-zar", "100"});
-    ASSERT_TRUE(p.waitForFinished(60'000));
-    EXPECT_EQ(p.exitCode(), 0) << p.readAllStandardError().toStdString();
-    const QString floated = QString::fromUtf8(p.readAllStandardOutput());
+    const testing::CliRun floatRun = testing::runCli(
+        {"--db", dbPath(), "cashup", "--day", "2026-03-10", "--float-zar", "100"}, env);
+    EXPECT_EQ(floatRun.code, 0) << floatRun.err.toStdString();
+    const QString floated = floatRun.out;
     EXPECT_TRUE(floated.contains("Opening float: ZAR 100.00\n")) << floated.toStdString();
     EXPECT_TRUE(floated.contains("Expected cash: ZAR 192.50\n"));
 
     for (const QStringList& bad : {QStringList{"--day", "10/03/2026"},
                                    QStringList{"--float-usd", "1e300"},
                                    QStringList{"--float-zig", "abc"}}) {
-        p.start(KESTRAVA_CLI_PATH, QStringList{"--db", dbPath(), "cashup"} + bad);
-        ASSERT_TRUE(p.waitForFinished(60'000));
-        EXPECT_EQ(p.exitCode(), 2) << bad.join(' ').toStdString();
+        EXPECT_EQ(testing::runCli(QStringList{"--db", dbPath(), "cashup"} + bad, env).code, 2)
+            << bad.join(' ').toStdString();
     }
 }
 

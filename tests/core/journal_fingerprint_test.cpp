@@ -1,4 +1,5 @@
 // The journal's fingerprint on the cash-up slip, and holding the journal against it later.
+#include "cli_process.h"
 #include "journal_fixture.h"
 
 #include "app/services/reports/cashup_service.h"
@@ -6,7 +7,6 @@
 
 #include <QDir>
 #include <QFile>
-#include <QProcess>
 
 namespace kestrava {
 namespace {

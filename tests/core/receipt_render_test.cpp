@@ -3,6 +3,7 @@
 #include "app/platform/preferences.h"
 #include "app/services/printing/print_service.h"
 #include "app/services/printing/receipt_image_service.h"
+#include "core/report_pdf_support.h"
 
 #include <gtest/gtest.h>
 
@@ -13,8 +14,6 @@
 #include <QFontInfo>
 #include <QImage>
 #include <QPainter>
-#include <QProcess>
-#include <QRegularExpression>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 
@@ -240,42 +239,12 @@ TEST(ReceiptImage, ShareWritesANewFileEachTime) {
 
 // --- the printed page ---
 
-namespace {
-
-// The page sizes in points from the document's MediaBox entries.
-QList<QSizeF> pageSizes(const QByteArray& pdf) {
-    QList<QSizeF> sizes;
-    static const QRegularExpression box(
-        QStringLiteral("/MediaBox \\[\\s*0 0 ([0-9.]+) ([0-9.]+)\\s*\\]"));
-    auto it = box.globalMatch(QString::fromLatin1(pdf));
-    while (it.hasNext()) {
-        const auto m = it.next();
-        sizes << QSizeF(m.captured(1).toDouble(), m.captured(2).toDouble());
-    }
-    return sizes;
-}
-
-// The document's text through pdftotext, or a null string when the tool is missing.
-QString pdfText(const QByteArray& pdf) {
-    const QString tool = QStandardPaths::findExecutable("pdftotext");
-    if (tool.isEmpty()) return {};
-    QTemporaryDir dir;
-    QFile f(dir.filePath("r.pdf"));
-    if (!f.open(QIODevice::WriteOnly)) return {};
-    f.write(pdf);
-    f.close();
-    QProcess p;
-    p.start(tool, {"-layout", f.fileName(), "-"});
-    p.waitForFinished(30000);
-    return QString::fromUtf8(p.readAllStandardOutput());
-}
-
-}  // namespace
+using kestrava::testing::PdfReader;
 
 TEST(ReceiptPrint, PageIsAsWideAsThePaper) {
     for (int mm : {58, 80}) {
         const QList<QSizeF> sizes =
-            pageSizes(ReceiptPrinter::buildReceiptPdf(bareSettings(), cashSale(), mm));
+            PdfReader::mediaBoxes(ReceiptPrinter::buildReceiptPdf(bareSettings(), cashSale(), mm));
         ASSERT_EQ(sizes.size(), 1) << mm;
         // Whole points: 58 mm is 164.4 pt, 80 mm 226.8 pt.
         EXPECT_NEAR(sizes[0].width(), mm * 72.0 / 25.4, 0.5) << mm;
@@ -296,8 +265,9 @@ TEST(ReceiptPrint, LongNameGrowsThePageNeverASecondPage) {
                                        1.0),
                                1};
     const QList<QSizeF> shortPage =
-        pageSizes(ReceiptPrinter::buildReceiptPdf(bareSettings(), cashSale(), 58));
-    const QList<QSizeF> longPage = pageSizes(ReceiptPrinter::buildReceiptPdf(bareSettings(), many, 58));
+        PdfReader::mediaBoxes(ReceiptPrinter::buildReceiptPdf(bareSettings(), cashSale(), 58));
+    const QList<QSizeF> longPage =
+        PdfReader::mediaBoxes(ReceiptPrinter::buildReceiptPdf(bareSettings(), many, 58));
     ASSERT_EQ(longPage.size(), 1);
     // More than 40 items of at least two lines each.
     EXPECT_GT(longPage[0].height(), shortPage[0].height() + 40 * 2 * 9);
@@ -306,8 +276,10 @@ TEST(ReceiptPrint, LongNameGrowsThePageNeverASecondPage) {
 TEST(ReceiptPrint, TextOfThePage) {
     BusinessSettings s;
     s.businessName = "";
-    const QString text = pdfText(ReceiptPrinter::buildReceiptPdf(s, cashSale(), 80));
-    if (text.isNull()) GTEST_SKIP() << "pdftotext not installed";
+    if (QStandardPaths::findExecutable("pdftotext").isEmpty())
+        GTEST_SKIP() << "pdftotext not installed";
+    const QString text =
+        PdfReader(ReceiptPrinter::buildReceiptPdf(s, cashSale(), 80)).text();
     QStringList lines;
     for (const QString& line : text.split('\n'))
         if (!line.trimmed().isEmpty()) lines << line.trimmed();

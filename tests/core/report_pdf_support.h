@@ -1,11 +1,14 @@
 #pragma once
 
-// Reads PDFs back the way a person's tools would: pdfinfo for the pages, pdftotext for the text.
+// Reads PDFs back (reports and receipts) the way a person's tools would: pdfinfo for the pages,
+// pdftotext for the text; and the page boxes as the file itself states them.
 
 #include <QByteArray>
 #include <QFile>
 #include <QProcess>
+#include <QList>
 #include <QRegularExpression>
+#include <QSizeF>
 #include <QString>
 #include <QStringList>
 #include <QTemporaryDir>
@@ -34,7 +37,26 @@ class PdfReader {
         return PdfReader(f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray());
     }
 
+    // Every page's size in points, from the document's /MediaBox entries.
+    static QList<QSizeF> mediaBoxes(const QByteArray& pdf) {
+        QList<QSizeF> sizes;
+        static const QRegularExpression box(
+            QStringLiteral("/MediaBox \\[\\s*0 0 ([0-9.]+) ([0-9.]+)\\s*\\]"));
+        auto it = box.globalMatch(QString::fromLatin1(pdf));
+        while (it.hasNext()) {
+            const auto m = it.next();
+            sizes << QSizeF(m.captured(1).toDouble(), m.captured(2).toDouble());
+        }
+        return sizes;
+    }
+
     QString info() const { return run(QStringLiteral("pdfinfo"), {path_}); }
+    // The first page's size in points, as pdfinfo gives it ("Page size: 164 x 311 pts").
+    QSizeF pageSize() const {
+        const auto m = QRegularExpression(QStringLiteral("Page size:\\s+([0-9.]+) x ([0-9.]+) pts"))
+                           .match(info());
+        return m.hasMatch() ? QSizeF(m.captured(1).toDouble(), m.captured(2).toDouble()) : QSizeF();
+    }
     int pages() const {
         const auto m = QRegularExpression(QStringLiteral("Pages:\\s+(\\d+)")).match(info());
         return m.hasMatch() ? m.captured(1).toInt() : -1;

@@ -8,7 +8,6 @@
 #include <QApplication>
 #include <QLabel>
 #include <QProgressDialog>
-#include <QTimer>
 #include <QPushButton>
 #include <QTest>
 
@@ -121,16 +120,13 @@ TEST_F(AnalyticsScreenTest, AYearIsReadBehindThePleaseWaitDialog) {
     });
     while (!held) std::this_thread::sleep_for(std::chrono::milliseconds(1));
     bool sawModalDialog = false;
-    QTimer probe;
-    probe.setInterval(2);
-    QObject::connect(&probe, &QTimer::timeout, [&] {
-        auto* d = qobject_cast<QProgressDialog*>(QApplication::activeModalWidget());
-        if (!d) return;
-        sawModalDialog = d->objectName() == "busyDialog" && d->isVisible();
-        probe.stop();
-        release = true;
-    });
-    probe.start();
+    const OnModal probe(
+        [](QWidget*) { return true; },  // the first window on top, whatever it is
+        [&](QWidget* d) {
+            sawModalDialog = isBusyDialog(d) && qobject_cast<QProgressDialog*>(d) &&
+                             d->isVisible();
+            release = true;
+        });
     QTest::mouseClick(child<QPushButton>(&screen, "chip_Yearly"), Qt::LeftButton);
     release = true;
     holder.join();

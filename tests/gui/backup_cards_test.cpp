@@ -1,4 +1,5 @@
-#include "shell_support.h"
+#include "gui/modal_support.h"
+#include "gui/shell_support.h"
 
 #include "app/screens/reports/cashup_screen.h"
 #include "app/db/database_files.h"
@@ -18,7 +19,6 @@
 #include <QStyleOptionButton>
 #include <QApplication>
 #include <QTest>
-#include <QTimer>
 
 namespace kestrava {
 namespace {
@@ -401,9 +401,8 @@ TEST_F(BackupCardsTest, RestoringAnotherShopsBackupAsksNamingTheShop) {
 
 TEST_F(BackupCardsTest, TheRestoreQuestionIsCancelThenRestore) {
     bool answered = false;
-    QTimer::singleShot(0, [&] {
-        auto* box = qobject_cast<QDialog*>(QApplication::activeModalWidget());
-        ASSERT_TRUE(box);
+    test::DialogScript script;
+    script.then([&](QWidget* box) {
         auto* cancel = box->findChild<QPushButton*>("Cancel");
         auto* restore = box->findChild<QPushButton*>("Restore");
         ASSERT_TRUE(cancel && restore);
@@ -411,9 +410,6 @@ TEST_F(BackupCardsTest, TheRestoreQuestionIsCancelThenRestore) {
         EXPECT_TRUE(box->findChild<QLabel*>("confirmText")->text().contains("Owner's Books"));
         answered = true;
         restore->click();
-    });
-    QTimer::singleShot(5000, [] {
-        if (auto* w = qobject_cast<QDialog*>(QApplication::activeModalWidget())) w->reject();
     });
     EXPECT_TRUE(confirmRestore(nullptr, "b.db", "Owner's Books"));
     EXPECT_TRUE(answered);

@@ -40,23 +40,9 @@ QProgressDialog* busyDialog() {
     return qobject_cast<QProgressDialog*>(QApplication::activeModalWidget());
 }
 
-// Runs `look` once a modal dialog of that name is up (checked as the event loop turns).
-void whenDialog(QObject* context, const QString& name, std::function<void(QWidget*)> look) {
-    auto* timer = new QTimer(context);
-    timer->setInterval(2);
-    QObject::connect(timer, &QTimer::timeout, context, [timer, name, look] {
-        QWidget* d = QApplication::activeModalWidget();
-        if (!d || d->objectName() != name) return;
-        timer->stop();
-        timer->deleteLater();
-        look(d);
-    });
-    timer->start();
-}
-
-void whenBusy(QObject* context, std::function<void(QProgressDialog*)> look) {
-    whenDialog(context, "busyDialog",
-               [look](QWidget* d) { look(qobject_cast<QProgressDialog*>(d)); });
+// Runs `look` once long work's dialog is up, from inside its loop.
+OnModal whenBusy(std::function<void(QProgressDialog*)> look) {
+    return OnModal(isBusyDialog, [look](QWidget* d) { look(qobject_cast<QProgressDialog*>(d)); });
 }
 
 int salesCount() {
@@ -74,7 +60,7 @@ TEST_F(BusyWorkTest, PleaseWaitShowsAtOnceCannotBeDismissedAndShowsProgress) {
     std::atomic<bool> halfway{false};
     bool shownAtOnce = false, modal = false, stillUpAfterEscape = false, stillUpAfterClose = false;
     int valueSeen = -1;
-    whenBusy(&window, [&](QProgressDialog* d) {
+    const OnModal busy = whenBusy([&](QProgressDialog* d) {
         shownAtOnce = d->isVisible();
         modal = d->windowModality() == Qt::ApplicationModal && d->parentWidget() == &window;
         QTest::keyClick(d, Qt::Key_Escape);
@@ -83,14 +69,10 @@ TEST_F(BusyWorkTest, PleaseWaitShowsAtOnceCannotBeDismissedAndShowsProgress) {
         QMetaObject::invokeMethod(d, "accept");
         stillUpAfterClose = d->isVisible();
         QPointer<QProgressDialog> dialog(d);
-        auto* poll = new QTimer(&window);
-        QObject::connect(poll, &QTimer::timeout, &window, [&, dialog, poll] {
-            if (!halfway.load() || !dialog || dialog->value() != 500) return;
+        if (waitFor([&] { return halfway.load() && dialog && dialog->value() == 500; },
+                    "the dialog to show half the work done"))
             valueSeen = dialog->value();
-            poll->stop();
-            gate.open = true;
-        });
-        poll->start(5);
+        gate.open = true;
     });
     runBusyWork(&window, "Working\u2026", [&](const BusyProgress& progress) {
         progress(500, 1000);
@@ -194,7 +176,7 @@ TEST_F(LogoutDuringImportTest, LogOutIsRefusedUntilTheImportHasFinished) {
     holdWriteLock();
     QString refusal;
     bool homeKept = false;
-    whenBusy(&app, [&](QProgressDialog*) {
+    const OnModal busy = whenBusy([&](QProgressDialog*) {
         // What the log-out button does, also when a click reaches it under the dialog.
         rates->findChild<QToolButton*>("logoutButton")->click();
         refusal = currentSnackText(&app);
@@ -203,11 +185,12 @@ TEST_F(LogoutDuringImportTest, LogOutIsRefusedUntilTheImportHasFinished) {
         releaseWriteLock();
     });
     bool ackOffered = false;
-    whenDialog(&app, "fileReadyDialog",
-               [&](QWidget* d) {  // the acknowledgement is saved and offered
-                   ackOffered = true;
-                   QMetaObject::invokeMethod(d, "accept", Qt::QueuedConnection);
-               });
+    const OnModal ack(
+        [](QWidget* d) { return d->objectName() == "fileReadyDialog"; },
+        [&](QWidget* d) {  // the acknowledgement is saved and offered
+            ackOffered = true;
+            QMetaObject::invokeMethod(d, "accept", Qt::QueuedConnection);
+        });
     QTest::mouseClick(rates->findChild<QPushButton*>("importSalesButton"), Qt::LeftButton);
     settle();
 

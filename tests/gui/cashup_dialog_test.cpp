@@ -119,23 +119,19 @@ TEST_F(CashupDialogTest, EnterOnTodaysSummaryLogsOut) {
     screen->loadData();
     settle();
     DialogScript script;
-    auto leftOpen = std::make_shared<bool>(false);
-    script.then([leftOpen](QWidget* d) {
-        QMetaObject::invokeMethod(
-            d,
-            [d] {
-                QWidget* focused = d->focusWidget() ? d->focusWidget() : d;
-                QTest::keyClick(focused, Qt::Key_Return);
-            },
-            Qt::QueuedConnection);
-        // Still open a while later: Enter did not log out.
-        QTimer::singleShot(3000, d, [d, leftOpen] {
-            *leftOpen = true;
+    bool leftOpen = false;
+    script.then([&leftOpen](QWidget* d) {
+        QPointer<QWidget> summary(d);
+        QWidget* focused = d->focusWidget() ? d->focusWidget() : d;
+        QTest::keyClick(focused, Qt::Key_Return);
+        // Still open once the key has been handled: Enter did not log out.
+        if (summary && summary->isVisible()) {
+            leftOpen = true;
             QMetaObject::invokeMethod(d, "reject", Qt::QueuedConnection);
-        });
+        }
     });
     screen->handleLogout();
-    EXPECT_FALSE(*leftOpen) << "Enter left the summary open";
+    EXPECT_FALSE(leftOpen) << "Enter left the summary open";
     EXPECT_EQ(script.titles().size(), 1) << "Enter opened another dialog";
     EXPECT_EQ(nav.signOuts, 1);
 }

@@ -197,10 +197,8 @@ TEST_F(CreditBook, GoingBackFromTheNoticeClosesTheBook) {
     script.then(
         [](QWidget* d) { clickLater(d->findChild<QPushButton*>(QStringLiteral("goBack"))); });
     open(new CreditBookScreen(true, 1));
-    for (int i = 0; i < 50 && window->pops == 0; ++i) {
-        QTest::qWait(20);
-        settle();
-    }
+    waitFor([&] { return window->pops > 0; }, "the book to close");
+    settle();
     EXPECT_EQ(window->pops, 1);
     EXPECT_EQ(script.titles(), QStringList{"Single-device feature"});
 }

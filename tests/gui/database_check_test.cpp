@@ -15,7 +15,6 @@
 #include "shell_support.h"
 
 #include <QDir>
-#include <QElapsedTimer>
 #include <QFile>
 #include <QLabel>
 #include <QPushButton>
@@ -58,11 +57,7 @@ TEST_F(ShellFixture, ADamagedDatabaseIsReportedToTheAdministratorInRed) {
                          [](int, std::int64_t) -> Screen* { return new PlaceholderScreen("Tab"); });
     home.resize(1024, 600);
     home.show();
-    QElapsedTimer waited;
-    waited.start();
-    while (currentSnackText(&home).isEmpty() && waited.elapsed() < 30000) {
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
-    }
+    test::waitFor([&] { return !currentSnackText(&home).isEmpty(); }, "the check's message");
     const QString shown = currentSnackText(&home);
     EXPECT_TRUE(shown.contains(store().path())) << shown.toStdString();
     EXPECT_TRUE(shown.contains("Restore it from a backup")) << shown.toStdString();

@@ -36,28 +36,11 @@ using kestrava::testing::readEscPos;
 
 namespace {
 
-// Turns the event loop until `ready` holds (or a generous deadline passes).
-bool waitFor(const std::function<bool()>& ready, int ms = 10'000) {
-    QElapsedTimer t;
-    t.start();
-    while (!ready() && t.elapsed() < ms) QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-    return ready();
-}
-
-// Calls `then` from inside the dialog's loop once `ready` holds.
-void whenReady(QWidget* dialog, std::function<bool()> ready, std::function<void()> then) {
-    auto* timer = new QTimer(dialog);
-    auto* clock = new QElapsedTimer;
-    clock->start();
-    timer->setInterval(5);
-    QObject::connect(timer, &QTimer::timeout, dialog, [=] {
-        if (!ready() && clock->elapsed() < 10'000) return;
-        timer->stop();
-        timer->deleteLater();
-        delete clock;
-        then();
-    });
-    timer->start();
+// Calls `then` from inside the dialog's loop once `ready` holds (a failure is recorded when it
+// never does, and `then` still runs so the dialog closes).
+void whenReady(QWidget*, const std::function<bool()>& ready, const std::function<void()>& then) {
+    waitFor(ready, "the printer");
+    then();
 }
 
 class DirectPrinterTest : public PosFixture {
@@ -96,12 +79,9 @@ class DirectPrinterTest : public PosFixture {
     DialogScript::Answer printThenDone(QStringList* snack = nullptr) {
         return [this, snack](QWidget* d) {
             clickLater(d->findChild<QAbstractButton*>("Print"));
-            whenReady(
-                d, [this] { return printed().contains("\x1dV"); },
-                [d, snack] {
-                    if (snack) *snack << currentSnackText(d);
-                    clickLater(d->findChild<QAbstractButton*>("Done"));
-                });
+            waitFor([this] { return printed().contains("\x1dV"); }, "the receipt's cut");
+            if (snack) *snack << currentSnackText(d);
+            clickLater(d->findChild<QAbstractButton*>("Done"));
         };
     }
     QString device;
@@ -193,7 +173,7 @@ TEST_F(DirectPrinterTest, OpenDrawerInTheAdministratorsMenuPulsesEachTime) {
         QTest::mouseClick(child(screen.get(), "Menu"), Qt::LeftButton);
         QTest::mouseClick(child(menu, "Open drawer"), Qt::LeftButton);
     }
-    ASSERT_TRUE(waitFor([&] { return job().pulses.size() == 2; }));
+    ASSERT_TRUE(waitFor([&] { return job().pulses.size() == 2; }, "two drawer pulses"));
     EXPECT_EQ(job().cuts, 0);
     EXPECT_TRUE(job().texts().isEmpty());
     EXPECT_FALSE(openPos(false)->findChild<PosSideMenu*>()->entryTexts().contains("Open drawer"));
@@ -226,13 +206,11 @@ TEST_F(DirectPrinterTest, APrinterThatRefusesGivesPrintFailedAndPrintCanBePresse
         .then([&](QWidget* d) {
             auto* print = d->findChild<QAbstractButton*>("Print");
             clickLater(print);
-            whenReady(
-                d, [d] { return currentSnackText(d).startsWith("Print failed: "); },
-                [&, d, print] {
-                    messages << currentSnackText(d);
-                    EXPECT_TRUE(print->isEnabled());
-                    clickLater(d->findChild<QAbstractButton*>("Done"));
-                });
+            waitFor([d] { return currentSnackText(d).startsWith("Print failed: "); },
+                    "the print failure");
+            messages << currentSnackText(d);
+            EXPECT_TRUE(print->isEnabled());
+            clickLater(d->findChild<QAbstractButton*>("Done"));
         });
     QElapsedTimer clock;
     clock.start();
@@ -356,7 +334,7 @@ TEST_F(DirectPrinterTest, TheSettingsCardKeepsEachWholeChoiceAsItIsMade) {
     QTest::keyClicks(path, device);
     EXPECT_EQ(prefs().value("receipt_printer_target").toString(), "device:" + device);
     QTest::mouseClick(child(&screen, "testPrintButton"), Qt::LeftButton);
-    ASSERT_TRUE(waitFor([&] { return !currentSnackText(&screen).isEmpty(); }));
+    ASSERT_TRUE(waitFor([&] { return !currentSnackText(&screen).isEmpty(); }, "the printer card's message"));
     EXPECT_TRUE(job().texts().contains("Test print"));
     EXPECT_TRUE(job().pulses.isEmpty());
     EXPECT_EQ(job().statusRequests, 2);  // asked how it is, once
@@ -375,7 +353,7 @@ TEST_F(DirectPrinterTest, APrinterThatAnsweredItsTestIsAskedAfterEveryReceipt) {
         screen.show();
         settle();
         QTest::mouseClick(child(&screen, "testPrintButton"), Qt::LeftButton);
-        ASSERT_TRUE(waitFor([&] { return !currentSnackText(&screen).isEmpty(); }));
+        ASSERT_TRUE(waitFor([&] { return !currentSnackText(&screen).isEmpty(); }, "the printer card's message"));
         EXPECT_EQ(currentSnackText(&screen), "Test page sent to the printer.");
         EXPECT_TRUE(child<QLabel>(&screen, "printerFaults")
                         ->text()
@@ -440,7 +418,7 @@ TEST_F(DirectPrinterTest, APrinterThatNeverAnsweredIsNotAskedAndItsFaultsAreSaid
     settings.show();
     settle();
     QTest::mouseClick(child(&settings, "testPrintButton"), Qt::LeftButton);
-    ASSERT_TRUE(waitFor([&] { return !currentSnackText(&settings).isEmpty(); }));
+    ASSERT_TRUE(waitFor([&] { return !currentSnackText(&settings).isEmpty(); }, "the printer card's message"));
     EXPECT_EQ(currentSnackText(&settings),
               "Test page sent to the printer. It did not answer when asked how it is, so its "
               "faults cannot be seen here.");
@@ -491,7 +469,7 @@ TEST_F(DirectPrinterTest, TheCashUpSlipPrintsOnTheThermalPrinter) {
     screen.show();
     settle();
     QTest::mouseClick(child(&screen, "Print cash-up"), Qt::LeftButton);
-    ASSERT_TRUE(waitFor([&] { return printed().contains("\x1dV"); }));
+    ASSERT_TRUE(waitFor([&] { return printed().contains("\x1dV"); }, "the slip's cut"));
     const PrintedJob slip = job();
     ASSERT_NE(slip.find("KESTRAVA"), nullptr) << slip.texts().join('\n').toStdString();
     EXPECT_TRUE(slip.find("KESTRAVA")->doubleHeight);

@@ -1,47 +1,39 @@
 #pragma once
 
 #include "app/platform/platform.h"
+#include "gui/modal_support.h"
 
-#include <QApplication>
 #include <QDate>
 #include <QDateTime>
 #include <QDialog>
-#include <QTimer>
 
 #include <gtest/gtest.h>
 
 #include <functional>
 #include <memory>
+#include <utility>
 
 namespace kestrava::ledgertest {
 
-// Answers the next modal dialog from inside its exec(), as a user would. If the answer fails
-// (or never finds a dialog), a safety net rejects whatever is still open so exec() returns.
-class ModalAnswer {
+// Answers the next modal dialog that opens, from inside its exec(), as a user would. Every
+// ModalAnswer answers one: it fails the test when it ends without having had one.
+class ModalAnswer final : public test::ModalAnswerer {
 public:
-    explicit ModalAnswer(std::function<void(QDialog&)> answer) : done_(std::make_shared<bool>(false)) {
-        auto done = done_;
-        QTimer::singleShot(0, [answer, done] {
-            auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget());
-            if (!dialog) {
-                ADD_FAILURE() << "no modal dialog open";
-                return;
-            }
-            answer(*dialog);
-        });
-        QTimer::singleShot(8000, [done] {
-            if (*done) return;
-            ADD_FAILURE() << "dialog left open; rejected by the safety net";
-            while (auto* open = qobject_cast<QDialog*>(QApplication::activeModalWidget()))
-                open->reject();
-        });
+    explicit ModalAnswer(std::function<void(QDialog&)> answer) : answer_(std::move(answer)) {}
+    ~ModalAnswer() override {
+        if (!answered_) ADD_FAILURE() << "no modal dialog opened";
     }
-    ~ModalAnswer() { *done_ = true; }
-    ModalAnswer(const ModalAnswer&) = delete;
-    ModalAnswer& operator=(const ModalAnswer&) = delete;
+    bool wants(QWidget* modal, bool again) const override {
+        return !answered_ && !again && qobject_cast<QDialog*>(modal);
+    }
+    void answer(QWidget* modal) override {
+        answered_ = true;
+        answer_(*static_cast<QDialog*>(modal));
+    }
 
 private:
-    std::shared_ptr<bool> done_;
+    std::function<void(QDialog&)> answer_;
+    bool answered_ = false;
 };
 
 // A fixed "now" in local time: 7 March 2025, 15:42:10.

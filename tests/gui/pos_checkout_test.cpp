@@ -16,24 +16,6 @@ using namespace kestrava::test;
 
 namespace {
 
-// Runs `action` once `ready` holds, checking as the event loop turns: the script waits for the
-// state it needs, never for a span of time. Gives up after a while so a failing test ends.
-void whenTrue(QObject* context, std::function<bool()> ready, std::function<void()> action) {
-    auto* timer = new QTimer(context);
-    auto* clock = new QElapsedTimer;
-    clock->start();
-    timer->setInterval(5);
-    QObject::connect(timer, &QTimer::timeout, context, [timer, clock, ready, action] {
-        const bool ok = ready();
-        if (!ok && clock->elapsed() < 10000) return;
-        timer->stop();
-        timer->deleteLater();
-        delete clock;
-        action();
-    });
-    timer->start();
-}
-
 class PosCheckoutTest : public PosFixture {
 protected:
     void SetUp() override {
@@ -269,12 +251,10 @@ TEST_F(PosCheckoutTest, ZigCreditSaleWritesTheRowAndTheCreditEntry) {
         })
         .then([&](QWidget* d) {  // back in the picker, once it has taken the date
             auto* payByButton = d->findChild<QAbstractButton*>("payByButton");
-            whenTrue(
-                d, [payByButton] { return !payByButton->text().contains("not set"); },
-                [&payBy, payByButton, d] {
-                    payBy = payByButton->text();
-                    clickLater(d->findChild<QAbstractButton*>("Sell on credit"));
-                });
+            waitFor([payByButton] { return !payByButton->text().contains("not set"); },
+                    "the picker to take the date");
+            payBy = payByButton->text();
+            clickLater(d->findChild<QAbstractButton*>("Sell on credit"));
         })
         .then(done());
     screen->checkout();

@@ -3,6 +3,7 @@
 #include "app/services/printing/print_service.h"
 #include "app/ui/theme/app_theme.h"
 #include "app/ui/desktop/desktop_services.h"
+#include "core/report_pdf_support.h"
 #include "gui/pos_test_support.h"
 
 #include <QApplication>
@@ -12,9 +13,7 @@
 #include <QPageLayout>
 #include <QPainter>
 #include <QPrinter>
-#include <QProcess>
 #include <QPushButton>
-#include <QRegularExpression>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 
@@ -23,17 +22,7 @@ using namespace kestrava::test;
 
 namespace {
 
-// The page boxes of a PDF as pdfinfo reports them: "Page size: 164 x 311 pts".
-QSizeF pdfPageSize(const QString& path) {
-    QProcess info;
-    info.start(QStringLiteral("pdfinfo"), {path});
-    if (!info.waitForFinished(10000)) return {};
-    const QString out = QString::fromUtf8(info.readAllStandardOutput());
-    const auto m =
-        QRegularExpression(QStringLiteral("Page size:\\s+([0-9.]+) x ([0-9.]+) pts")).match(out);
-    if (!m.hasMatch()) return {};
-    return {m.captured(1).toDouble(), m.captured(2).toDouble()};
-}
+using kestrava::testing::PdfReader;
 
 class ReceiptPrintTest : public ::testing::Test {
   protected:
@@ -74,7 +63,7 @@ TEST_F(ReceiptPrintTest, PageChosenForTheReceiptSurvivesTheDialog) {
             return true;
         });
     ASSERT_TRUE(printed);
-    const QSizeF page = pdfPageSize(printer.outputFileName());
+    const QSizeF page = PdfReader::fromFile(printer.outputFileName()).pageSize();
     EXPECT_NEAR(page.width(), 58.0 * 72 / 25.4, 1.5);
     EXPECT_NEAR(page.height(), 110.0 * 72 / 25.4, 1.5);
     EXPECT_EQ(printer.pageLayout().orientation(), QPageLayout::Portrait);
@@ -126,7 +115,7 @@ TEST_F(ReceiptPrintTest, SystemDialogPrintsTheReceiptPageAndLooksPlain) {
     EXPECT_GE(buttons, 2);
     EXPECT_TRUE(filledButtons.isEmpty()) << filledButtons.join(", ").toStdString();
     EXPECT_EQ(printer.outputFormat(), QPrinter::PdfFormat);
-    const QSizeF page = pdfPageSize(printer.outputFileName());
+    const QSizeF page = PdfReader::fromFile(printer.outputFileName()).pageSize();
     EXPECT_NEAR(page.width(), 58.0 * 72 / 25.4, 1.5);
 }
 

@@ -50,6 +50,8 @@ TEST_F(PosScreenTest, CartIsLimitedByStockWithTheMessages) {
     for (int i = 0; i < 3; ++i) tap(*screen, "Bread");
     ASSERT_EQ(screen->cart().size(), 1);
     EXPECT_EQ(screen->cart()[0].qty, 3);
+    // The added product flashes for a moment (kFlashMs): looked at before the loop turns again.
+    EXPECT_EQ(screen->flashProductId(), screen->cart()[0].product.id);
     tap(*screen, "Bread");
     EXPECT_EQ(screen->cart()[0].qty, 3);
     EXPECT_EQ(snack(*screen), "Only 3 in stock");
@@ -62,13 +64,11 @@ TEST_F(PosScreenTest, CartIsLimitedByStockWithTheMessages) {
     EXPECT_EQ(snack(*screen), "Candles is out of stock");
     EXPECT_EQ(screen->cart().size(), 1);
 
-    // The row shows the check and the badge; the added product flashes for 900 ms.
+    // The row shows the check and the badge; the flash ends by itself.
     auto* list = screen->findChild<QListView*>("productList");
     const QModelIndex bread = list->model()->index(0, 0);
     EXPECT_EQ(bread.data(PosProductModel::InCartQtyRole).toLongLong(), 3);
-    EXPECT_EQ(screen->flashProductId(), screen->cart()[0].product.id);
-    QTest::qWait(CashierPosScreen::kFlashMs + 150);
-    EXPECT_FALSE(screen->flashProductId());
+    EXPECT_TRUE(waitFor([&] { return !screen->flashProductId(); }, "the flash to end"));
 }
 
 TEST_F(PosScreenTest, MinusOnTheLastLineEmptiesTheCartAndDisablesCompleteSale) {

@@ -3,12 +3,12 @@
 #include "app/db/database_helper.h"
 #include "app/platform/preferences.h"
 #include "app/ui/navigation.h"
+#include "gui/modal_support.h"
 #include "gui/shell_support.h"
 
 #include <QAbstractButton>
 #include <QApplication>
 #include <QList>
-#include <QElapsedTimer>
 #include <QMetaObject>
 #include <QPointer>
 #include <QTimer>
@@ -17,54 +17,6 @@
 #include <functional>
 
 namespace kestrava::test {
-
-// Answers modal dialogs in the order they appear, as a user would. A dialog nobody planned an
-// answer for is rejected after a while so that a failing test cannot hang.
-class DialogScript : public QObject {
-public:
-    using Answer = std::function<void(QWidget* dialog)>;
-    DialogScript() {
-        timer_.setInterval(15);
-        connect(&timer_, &QTimer::timeout, this, [this] { poll(); });
-        timer_.start();
-    }
-    ~DialogScript() override { timer_.stop(); }
-    DialogScript& then(Answer answer) {
-        answers_.push_back(std::move(answer));
-        return *this;
-    }
-    int unanswered() const { return static_cast<int>(answers_.size()); }
-    int strays() const { return strays_; }
-    QStringList titles() const { return titles_; }
-
-private:
-    void poll() {
-        QWidget* modal = QApplication::activeModalWidget();
-        if (!modal || modal == last_) return;
-        if (answers_.isEmpty()) {
-            if (!stray_.isValid() || strayWidget_ != modal) {
-                strayWidget_ = modal;
-                stray_.start();
-            } else if (stray_.elapsed() > 2000) {
-                ++strays_;
-                last_ = modal;
-                QMetaObject::invokeMethod(modal, "reject", Qt::QueuedConnection);
-            }
-            return;
-        }
-        last_ = modal;
-        titles_ << modal->windowTitle();
-        Answer answer = answers_.takeFirst();
-        answer(modal);
-    }
-    QTimer timer_;
-    QList<Answer> answers_;
-    QPointer<QWidget> last_;
-    QPointer<QWidget> strayWidget_;
-    QElapsedTimer stray_;
-    QStringList titles_;
-    int strays_ = 0;
-};
 
 // Clicks once control is back in the dialog's own event loop.
 inline void clickLater(QAbstractButton* button) {

@@ -1,58 +1,20 @@
 #pragma once
-// Driving the catalogue and settings dialogs as a person would: each modal dialog that opens
-// is answered by the next step named for it; one nobody expected is rejected after a while so
-// that a failing test cannot hang.
+// Driving the catalogue and settings screens as a person would; their dialogs are answered by
+// ModalSteps, by name.
 
 #include "app/ui/navigation.h"
 #include "app/ui/snackbar.h"
+#include "gui/modal_support.h"
 #include "gui/shell_support.h"
 
 #include <QAbstractButton>
 #include <QApplication>
 #include <QDialog>
 #include <QLineEdit>
-#include <QPointer>
-#include <QTimer>
 
-#include <deque>
 #include <functional>
-#include <utility>
 
 namespace kestrava::test {
-
-class ModalSteps : public QObject {
-  public:
-    using Step = std::pair<QString, std::function<void(QDialog*)>>;
-    explicit ModalSteps(std::deque<Step> steps) : steps_(std::move(steps)) {
-        timer_.setInterval(10);
-        QObject::connect(&timer_, &QTimer::timeout, this, [this] { tick(); });
-        timer_.start();
-    }
-    bool done() const { return steps_.empty(); }
-    QStringList seen;
-
-  private:
-    void tick() {
-        auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget());
-        if (!dialog || dialog == last_) return;
-        if (!steps_.empty() && dialog->objectName() == steps_.front().first) {
-            waited_ = 0;
-            auto step = std::move(steps_.front());
-            steps_.pop_front();
-            last_ = dialog;
-            seen << dialog->objectName();
-            step.second(dialog);
-        } else if (++waited_ > 200) {
-            ADD_FAILURE() << "unexpected dialog " << dialog->objectName().toStdString();
-            waited_ = 0;
-            dialog->reject();
-        }
-    }
-    std::deque<Step> steps_;
-    QPointer<QDialog> last_;
-    QTimer timer_;
-    int waited_ = 0;
-};
 
 template <typename T = QWidget>
 T* named(QWidget* parent, const char* name) {

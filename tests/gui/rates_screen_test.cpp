@@ -8,7 +8,8 @@
 #include "app/ui/snackbar.h"
 #include "app/utils/ledger/ledger_format.h"
 
-#include "shell_support.h"
+#include "gui/modal_support.h"
+#include "gui/shell_support.h"
 
 #include <QApplication>
 #include <QDialog>
@@ -18,7 +19,6 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTest>
-#include <QTimer>
 #include <QToolButton>
 
 #include <sqlite3.h>
@@ -36,37 +36,7 @@ QPushButton* buttonNamed(QWidget* dialog, const QString& text) {
     return nullptr;
 }
 
-// Answers modal dialogs in order, by object name; anything unanswered is rejected after a
-// while so a failing test cannot hang.
-class DialogScript : public QObject {
-public:
-    using Step = std::pair<QString, std::function<void(QDialog*)>>;
-    explicit DialogScript(std::deque<Step> steps) : steps_(std::move(steps)) {
-        timer_.setInterval(20);
-        QObject::connect(&timer_, &QTimer::timeout, this, [this] { tick(); });
-        timer_.start();
-    }
-    QStringList seen;
-    bool done() const { return steps_.empty(); }
-
-private:
-    void tick() {
-        auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget());
-        if (!dialog) return;
-        if (!steps_.empty() && dialog->objectName() == steps_.front().first) {
-            auto step = steps_.front();
-            steps_.pop_front();
-            seen << dialog->objectName();
-            step.second(dialog);
-        } else if (++waited_ > 250 && dialog->objectName() != "busyDialog") {
-            ADD_FAILURE() << "unexpected dialog " << dialog->objectName().toStdString();
-            dialog->reject();
-        }
-    }
-    std::deque<Step> steps_;
-    QTimer timer_;
-    int waited_ = 0;
-};
+using test::ModalSteps;
 
 class RatesScreenTest : public kestrava::test::ShellFixture {
 protected:
@@ -151,7 +121,7 @@ TEST_F(RatesScreenTest, SetRateDialogKeepsBadInputOpenSaysWhyAndSavesARealRate) 
     QString prefilled;
     QStringList stillOpenAfter;
     QStringList saidWhy;
-    DialogScript script({{"setRateDialog", [&](QDialog* d) {
+    ModalSteps script({{"setRateDialog", [&](QDialog* d) {
                               EXPECT_EQ(d->windowTitle(), "Set ZAR Rate");
                               auto* field = d->findChild<QLineEdit*>("rateField");
                               prefilled = field->text();
@@ -178,7 +148,7 @@ TEST_F(RatesScreenTest, SetRateDialogKeepsBadInputOpenSaysWhyAndSavesARealRate) 
     EXPECT_EQ(screen.findChild<QLabel*>("zarValue")->text(), "R 19.25");
 
     // Cancel changes nothing.
-    DialogScript cancel({{"setRateDialog", [](QDialog* d) { d->reject(); }}});
+    ModalSteps cancel({{"setRateDialog", [](QDialog* d) { d->reject(); }}});
     screen.editRate("ZiG");
     EXPECT_EQ(store().ratesMap().value("ZiG"), 1.0);
 }
@@ -191,7 +161,7 @@ TEST_F(RatesScreenTest, ImportWithSkippedSalesReviewsThenSavesTheAckForTheImport
     QString reviewText;
     QStringList lines;
     QString readyText;
-    DialogScript script({{"salesReviewDialog",
+    ModalSteps script({{"salesReviewDialog",
                           [&](QDialog* d) {
                               reviewText = d->findChild<QLabel*>("reviewText")->text();
                               for (auto* l : d->findChildren<QLabel*>("skippedSale")) lines << l->text();
@@ -231,9 +201,9 @@ TEST_F(RatesScreenTest, ImportOutcomesWithoutAnAck) {
     for (const Case& c : cases) {
         writeSealed(c.json);
         AdminRatesScreen screen(1);
-        std::deque<DialogScript::Step> steps;
+        std::deque<ModalSteps::Step> steps;
         if (c.expectReview) steps.push_back({"salesReviewDialog", [](QDialog* d) { d->accept(); }});
-        DialogScript script(steps);
+        ModalSteps script(steps);
         screen.importSales();
         EXPECT_TRUE(script.done()) << c.what;
         if (!c.snack.isEmpty()) {
@@ -265,7 +235,7 @@ TEST_F(RatesScreenTest, SavingARateWhileAnotherProgramHoldsTheLockSaysSo) {
     ASSERT_EQ(sqlite3_open(dir.filePath(kDatabaseFileName).toUtf8().constData(), &other),
               SQLITE_OK);
     ASSERT_EQ(sqlite3_exec(other, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr), SQLITE_OK);
-    DialogScript script({{"setRateDialog", [](QDialog* d) {
+    ModalSteps script({{"setRateDialog", [](QDialog* d) {
                               d->findChild<QLineEdit*>("rateField")->setText("19.25");
                               buttonNamed(d, "Save")->click();
                           }}});
@@ -308,7 +278,7 @@ TEST_F(RatesScreenTest, ImportWhoseAcknowledgementCannotBeSavedKeepsTheSalesAndS
 
     // As the message says: the same file again makes the acknowledgement, adding nothing twice.
     QFile::remove(syncFolder());
-    DialogScript script({{"fileReadyDialog", [](QDialog* d) { d->accept(); }}});
+    ModalSteps script({{"fileReadyDialog", [](QDialog* d) { d->accept(); }}});
     QTest::mouseClick(screen.findChild<QPushButton*>("importSalesButton"), Qt::LeftButton);
     EXPECT_TRUE(script.done());
     EXPECT_EQ(store().getSales().size(), 1);

@@ -76,8 +76,8 @@ TEST_F(SalesHistoryTest, OneCardPerCheckoutAndVoidingOneLine) {
         if (line->findChild<QLabel*>("lineName")->text() == "Milk 1L x1") milkLine = line;
     ASSERT_NE(milkLine, nullptr);
     clickLater(milkLine->findChild<QAbstractButton*>("voidButton"));
-    settle();
-    QTest::qWait(50);
+    waitFor([&] { return script.unanswered() == 0 && !QApplication::activeModalWidget(); },
+            "the void dialog to close");
     settle();
 
     EXPECT_EQ(prompt, "Milk 1L x1 \u2014 this cannot be undone and will restore stock. Other items in this sale are not affected.");

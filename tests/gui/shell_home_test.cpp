@@ -122,7 +122,7 @@ TEST(ShellSnack, NewerMessageReplacesOlderAndExpires) {
     EXPECT_EQ(currentSnackText(&window), "Saved");
     showSnack(&window, "Import failed", SnackKind::Error, 30);
     EXPECT_EQ(currentSnackText(child), "Import failed");
-    QTRY_VERIFY_WITH_TIMEOUT(currentSnackText(child).isEmpty(), 2000);
+    EXPECT_TRUE(waitFor([&] { return currentSnackText(child).isEmpty(); }, "the message to expire"));
     EXPECT_EQ(window.findChildren<QWidget*>("kestravaSnack").size(), 1);
 }
 

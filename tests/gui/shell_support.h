@@ -4,11 +4,14 @@
 #include "app/platform/platform.h"
 
 #include <QCoreApplication>
+#include <QDeadlineTimer>
 #include <QEvent>
 #include <QTemporaryDir>
+#include <QTimer>
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <optional>
 
 namespace kestrava::test {
@@ -19,6 +22,25 @@ inline void settle() {
         QCoreApplication::processEvents();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     }
+}
+
+// Turns the event loop until `ready` holds: a test waits for the state it needs, never for a
+// span of time. The loop sleeps between events; the short wake-up is for states another thread
+// changes without telling the loop. Only a failing test reaches the limit, and is told so.
+inline bool waitFor(const std::function<bool()>& ready, const char* what) {
+    constexpr int kGiveUpMs = 60'000;
+    QDeadlineTimer limit(kGiveUpMs);
+    QTimer wake;
+    wake.start(10);
+    while (!ready()) {
+        if (limit.hasExpired()) {
+            ADD_FAILURE() << "gave up waiting for " << what;
+            return false;
+        }
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+    return true;
 }
 
 // A file picker that answers with `path` (none: the person cancelled).

@@ -123,7 +123,10 @@ TEST_F(SideMenuTest, CashierLogOutShowsTheDaySummary) {
         total = d->findChild<QLabel*>("totalRow")->text();
         auto* v = d->findChild<QLabel*>("voidedRow");
         voided = v ? v->text() : QString();
-        clickLater(d->findChild<QAbstractButton*>());
+        QAbstractButton* logOut = nullptr;
+        for (auto* b : d->findChildren<QAbstractButton*>())
+            if (b->text() == "Log Out") logOut = b;
+        clickLater(logOut);
     });
     screen->handleLogout();
     EXPECT_EQ(title, "Today's Summary \u2014 " + store().getUserById(cashierId())->name);

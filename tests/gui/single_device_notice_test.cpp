@@ -50,16 +50,10 @@ TEST_F(SingleDevice, GoBackStoresNothingAndTheNoticeComesBackUntilAccepted) {
     EXPECT_TRUE(acknowledged());
 
     // From now on it answers at once: no dialog may appear.
-    bool appeared = false;
-    QTimer::singleShot(0, [&] {
-        if (auto* open = qobject_cast<QDialog*>(QApplication::activeModalWidget())) {
-            appeared = true;
-            open->reject();
-        }
-    });
+    test::DialogScript none;
     EXPECT_TRUE(ensureSingleDeviceAcknowledged(&screen));
     QCoreApplication::processEvents();
-    EXPECT_FALSE(appeared);
+    EXPECT_EQ(none.strays(), 0);
 }
 
 TEST_F(SingleDevice, ClosingTheNoticeCountsAsGoBack) {

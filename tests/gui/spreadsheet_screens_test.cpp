@@ -165,7 +165,9 @@ TEST_F(SpreadsheetScreensTest, ReportsScreenExportsTheDayAsAWorkbookInDocuments)
                        [&](QDialog* d) {
                            auto* files = static_cast<QFileDialog*>(d);
                            suggested = files->selectedFiles().value(0);
-                           files->selectFile(target);
+                           // Typed into the name field, as a person does: selectFile() leaves a
+                           // field that has the focus as it was.
+                           named<QLineEdit>(d, "fileNameEdit")->setText(target);
                            d->accept();  // QFileDialog checks the name as its Save button does
                        }},
                       {"spreadsheetSaved", [](QDialog* d) { d->reject(); }}});

@@ -9,6 +9,7 @@
 #include "app/ui/guard.h"
 #include "app/ui/theme/pos_style.h"
 #include "app/ui/snackbar.h"
+#include "app/ui/widgets/amount_currency_row.h"
 #include "app/ui/widgets/widgets.h"
 #include "app/utils/ledger/credit_aging.h"
 #include "app/utils/money.h"
@@ -89,29 +90,11 @@ AddExpenseDialog::AddExpenseDialog(QWidget* parent, const RatesMap& rates)
     layout->addWidget(categoryLabel);
     layout->addWidget(category_);
 
-    auto* row = new QHBoxLayout;
-    row->setSpacing(8);
-    auto* amountColumn = new QVBoxLayout;
-    amountColumn->setSpacing(4);
-    amount_ = new QLineEdit(this);
-    amount_->setObjectName(QStringLiteral("amount"));
-    amount_->setPlaceholderText(QStringLiteral("Amount"));
-    amount_->setAccessibleName(QStringLiteral("Amount"));
-    amount_->setInputMethodHints(Qt::ImhFormattedNumbersOnly);
-    amountColumn->addWidget(amount_);
-    amountError_ = new QLabel(this);
-    amountError_->setObjectName(QStringLiteral("amountError"));
-    amountError_->setProperty("role", QStringLiteral("error"));
-    amountError_->setWordWrap(true);
-    amountError_->hide();
-    amountColumn->addWidget(amountError_);
-    row->addLayout(amountColumn, 2);
-    currency_ = new QComboBox(this);
-    currency_->setObjectName(QStringLiteral("currency"));
-    currency_->setAccessibleName(QStringLiteral("Currency"));
-    currency_->addItems(ledgerCurrencies());
-    row->addWidget(currency_, 1, Qt::AlignTop);
-    layout->addLayout(row);
+    const AmountCurrencyRow money = makeAmountCurrencyRow(this, AmountRowAlignment::CurrencyAtTop);
+    amount_ = money.amount;
+    amountError_ = money.amountError;
+    currency_ = money.currency;
+    layout->addLayout(money.layout);
 
     date_ = new QPushButton(this);
     date_->setObjectName(QStringLiteral("date"));

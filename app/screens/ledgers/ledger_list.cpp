@@ -5,7 +5,6 @@
 #include "app/ui/theme/pos_style.h"
 
 #include <QKeyEvent>
-#include <QMouseEvent>
 #include <QPainter>
 #include <QScrollBar>
 
@@ -158,7 +157,7 @@ void LedgerRowDelegate::paint(QPainter* painter, const QStyleOptionViewItem& opt
 // --- view ---
 
 LedgerListView::LedgerListView(QWidget* parent)
-    : QListView(parent), model_(new LedgerRowModel(this)) {
+    : TapListView({}, parent), model_(new LedgerRowModel(this)) {
     setModel(model_);
     setItemDelegate(new LedgerRowDelegate(this));
     setFrameShape(QFrame::NoFrame);
@@ -216,42 +215,21 @@ QSize LedgerListView::minimumSizeHint() const {
     return QSize(0, contentHeight());
 }
 
-void LedgerListView::mousePressEvent(QMouseEvent* event) {
-    pressed_ = indexAt(event->position().toPoint());
-    QListView::mousePressEvent(event);
-}
-
-void LedgerListView::mouseReleaseEvent(QMouseEvent* event) {
-    QListView::mouseReleaseEvent(event);
-    if (event->button() != Qt::LeftButton) return;
-    const QPoint at = event->position().toPoint();
-    const QModelIndex index = indexAt(at);
-    const bool same = index.isValid() && index == pressed_;
-    pressed_ = QPersistentModelIndex();
-    const int row = rowOf(index);
-    if (!same || row < 0) return;
-    if (model_->rowAt(row).deletable && LedgerRowDelegate::binRect(visualRect(index)).contains(at))
+void LedgerListView::tap(int row, const QModelIndex& index, std::optional<QPoint> at) {
+    if (at && model_->rowAt(row).deletable &&
+        LedgerRowDelegate::binRect(visualRect(index)).contains(*at))
         emit deleteTapped(row);
     else
         emit rowTapped(row);
 }
 
-void LedgerListView::mouseDoubleClickEvent(QMouseEvent* event) {
-    // The second press of a quick double tap is a press like any other.
-    mousePressEvent(event);
-}
-
 void LedgerListView::keyPressEvent(QKeyEvent* event) {
     const int current = rowOf(currentIndex());
-    if (current >= 0 && (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter)) {
-        emit rowTapped(current);
-        return;
-    }
     if (current >= 0 && event->key() == Qt::Key_Delete && model_->rowAt(current).deletable) {
         emit deleteTapped(current);
         return;
     }
-    QListView::keyPressEvent(event);
+    TapListView::keyPressEvent(event);
 }
 
 }  // namespace kestrava

@@ -1,8 +1,9 @@
 #pragma once
 
+#include "app/ui/widgets/tap_list_view.h"
+
 #include <QAbstractListModel>
 #include <QColor>
-#include <QListView>
 #include <QString>
 #include <QStyledItemDelegate>
 #include <QVector>
@@ -64,10 +65,9 @@ class LedgerRowDelegate : public QStyledItemDelegate {
     static QRect binRect(const QRect& rowRect);
 };
 
-// A list of ledger rows. Every press on a row counts as one tap (a quick second tap is not
-// swallowed as a double-click); a tap on the bin asks to delete the row. Enter opens the
-// current row and Delete asks to delete it.
-class LedgerListView : public QListView {
+// A list of ledger rows. Every press on a row counts as one tap; a tap on the bin asks to
+// delete the row. Enter opens the current row and Delete asks to delete it.
+class LedgerListView : public TapListView {
     Q_OBJECT
   public:
     explicit LedgerListView(QWidget* parent = nullptr);
@@ -84,24 +84,20 @@ class LedgerListView : public QListView {
     QSize minimumSizeHint() const override;
 
   signals:
-    void rowTapped(int row);
     void deleteTapped(int row);
 
   protected:
-    void mousePressEvent(QMouseEvent* event) override;
-    void mouseReleaseEvent(QMouseEvent* event) override;
-    void mouseDoubleClickEvent(QMouseEvent* event) override;
+    int rowOf(const QModelIndex& index) const override;  // the row of rows(), or -1
+    void tap(int row, const QModelIndex& index, std::optional<QPoint> at) override;
     void keyPressEvent(QKeyEvent* event) override;
 
   private:
     int contentHeight() const;
     void refit();
-    int rowOf(const QModelIndex& index) const;  // the row of rows(), or -1
 
     LedgerRowModel* model_;
     ScrollingHeader* header_ = nullptr;
     bool fit_ = false;
-    QPersistentModelIndex pressed_;
 };
 
 }  // namespace kestrava

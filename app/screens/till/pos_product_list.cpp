@@ -3,8 +3,6 @@
 #include "app/services/checkout_service.h"
 #include "app/ui/theme/pos_style.h"
 
-#include <QKeyEvent>
-#include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
 
@@ -151,46 +149,6 @@ void PosProductDelegate::paint(QPainter* painter, const QStyleOptionViewItem& op
         painter->drawRoundedRect(card.adjusted(-1, -1, 1, 1), 11, 11);
     }
     painter->restore();
-}
-
-PosProductListView::PosProductListView(QWidget* parent) : QListView(parent) {}
-
-void PosProductListView::notePress(QMouseEvent* event) {
-    pressed_ = event->button() == Qt::LeftButton ? QPersistentModelIndex(indexAt(event->position().toPoint()))
-                                                 : QPersistentModelIndex();
-}
-
-void PosProductListView::mousePressEvent(QMouseEvent* event) {
-    notePress(event);
-    QListView::mousePressEvent(event);
-}
-
-// The second press of a quick pair arrives as a double-click: it is a press like any other.
-void PosProductListView::mouseDoubleClickEvent(QMouseEvent* event) {
-    notePress(event);
-    QListView::mouseDoubleClickEvent(event);
-}
-
-void PosProductListView::mouseReleaseEvent(QMouseEvent* event) {
-    const QPersistentModelIndex pressed = pressed_;
-    pressed_ = QPersistentModelIndex();
-    QListView::mouseReleaseEvent(event);
-    // A tap is a press and a release on the same row; dragging off the row cancels it.
-    if (event->button() == Qt::LeftButton && pressed.isValid() &&
-        indexAt(event->position().toPoint()) == pressed)
-        emit rowTapped(pressed.row());
-}
-
-void PosProductListView::keyPressEvent(QKeyEvent* event) {
-    const bool activate = event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter ||
-                          event->key() == Qt::Key_Space;
-    if (activate && (event->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier &&
-        currentIndex().isValid()) {
-        emit rowTapped(currentIndex().row());
-        event->accept();
-        return;
-    }
-    QListView::keyPressEvent(event);
 }
 
 }  // namespace kestrava

@@ -2,10 +2,9 @@
 
 #include "app/models/product.h"
 #include "app/screens/catalogue/product_list.h"
+#include "app/ui/widgets/tap_list_view.h"
 
 #include <QAbstractListModel>
-#include <QListView>
-#include <QPersistentModelIndex>
 #include <QHash>
 #include <QList>
 #include <QStyledItemDelegate>
@@ -57,26 +56,13 @@ public:
                const QModelIndex& index) const override;
 };
 
-// The product list of the till. Every press on a row is one tap, however quickly it follows
-// the last (QAbstractItemView::clicked swallows the second press of a double-click), and
-// Enter or Space on the focused row is a tap too.
-class PosProductListView : public QListView {
+// The product list of the till: every press on a row adds one unit, and so do Enter and Space
+// (with no modifier held) on the focused row.
+class PosProductListView : public TapListView {
     Q_OBJECT
 public:
-    explicit PosProductListView(QWidget* parent = nullptr);
-
-signals:
-    void rowTapped(int row);
-
-protected:
-    void mousePressEvent(QMouseEvent* event) override;
-    void mouseDoubleClickEvent(QMouseEvent* event) override;
-    void mouseReleaseEvent(QMouseEvent* event) override;
-    void keyPressEvent(QKeyEvent* event) override;
-
-private:
-    void notePress(QMouseEvent* event);
-    QPersistentModelIndex pressed_;
+    explicit PosProductListView(QWidget* parent = nullptr)
+        : TapListView({.space = true, .plainOnly = true}, parent) {}
 };
 
 }  // namespace kestrava

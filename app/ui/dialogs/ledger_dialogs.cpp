@@ -3,6 +3,7 @@
 #include "app/db/database_helper.h"
 #include "app/platform/platform.h"
 #include "app/ui/theme/app_theme.h"
+#include "app/ui/widgets/amount_currency_row.h"
 
 #include <QCalendarWidget>
 #include <QComboBox>
@@ -142,30 +143,11 @@ LedgerEntryDialog::LedgerEntryDialog(QWidget* parent, const QString& description
     descriptionError_ = errorLabel(this, QStringLiteral("descriptionError"));
     layout->addWidget(descriptionError_);
 
-    auto* row = new QHBoxLayout;
-    row->setSpacing(8);
-    auto* amountColumn = new QVBoxLayout;
-    amountColumn->setSpacing(4);
-    amount_ = new QLineEdit(this);
-    amount_->setObjectName(QStringLiteral("amount"));
-    amount_->setPlaceholderText(QStringLiteral("Amount"));
-    amount_->setAccessibleName(QStringLiteral("Amount"));
-    amount_->setInputMethodHints(Qt::ImhFormattedNumbersOnly);
-    amountColumn->addWidget(amount_);
-    amountError_ = errorLabel(this, QStringLiteral("amountError"));
-    amountColumn->addWidget(amountError_);
-    amountColumn->setAlignment(Qt::AlignTop);
-    row->addLayout(amountColumn, 2);
-    auto* currencyColumn = new QVBoxLayout;
-    currencyBox_ = new QComboBox(this);
-    currencyBox_->setObjectName(QStringLiteral("currency"));
-    currencyBox_->setAccessibleName(QStringLiteral("Currency"));
-    currencyBox_->addItems(ledgerCurrencies());
-    currencyBox_->setCurrentIndex(0);
-    currencyColumn->addWidget(currencyBox_);
-    currencyColumn->setAlignment(Qt::AlignTop);
-    row->addLayout(currencyColumn, 1);
-    layout->addLayout(row);
+    const AmountCurrencyRow money = makeAmountCurrencyRow(this, AmountRowAlignment::BothAtTop);
+    amount_ = money.amount;
+    amountError_ = money.amountError;
+    currencyBox_ = money.currency;
+    layout->addLayout(money.layout);
     connect(currencyBox_, &QComboBox::currentIndexChanged, this,
             &LedgerEntryDialog::currencyChosen);
 
