@@ -288,20 +288,22 @@ TEST_F(BackupCardsTest, AfterARestoreTheListOffersTheBackupNotWhatTheRestoreRepl
     QStringList rows;
     int chosen = -1;
     QList<bool> enabled;
-    QTimer::singleShot(0, [&] {
-        auto* box = qobject_cast<RestoreBackupDialog*>(QApplication::activeModalWidget());
-        ASSERT_TRUE(box);
+    // The list opens once the files are read, behind the please-wait dialog.
+    test::OnModal look([](QWidget* w) { return qobject_cast<RestoreBackupDialog*>(w) != nullptr; },
+                 [&](QWidget* w) {
+        auto* box = static_cast<RestoreBackupDialog*>(w);
         const auto* model = box->list()->model();
         for (int r = 0; r < model->rowCount(); ++r) {
             rows << model->index(r, 0).data().toString();
             enabled << bool(model->index(r, 0).flags() & Qt::ItemIsEnabled);
         }
         chosen = box->list()->currentIndex().row();
-        box->reject();
+        test::rejectLater(box);
     });
     BackupCard card;
     card.show();
     click(&card, "Restore from backup…");
+    ASSERT_TRUE(look.done());
     ASSERT_EQ(rows.size(), 4) << rows.join(" | ").toStdString();
     EXPECT_EQ(chosen, 0);
     EXPECT_TRUE(rows[0].startsWith(backupTakenAt.toString("yyyy-MM-dd HH:mm:ss")))

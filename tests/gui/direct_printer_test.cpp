@@ -305,7 +305,9 @@ TEST_F(DirectPrinterTest, TheSettingsCardKeepsEachWholeChoiceAsItIsMade) {
         auto* port = child<QSpinBox>(&screen, "printerPort");
         port->selectAll();
         QTest::keyClicks(port, "9101");
-        QTest::mouseClick(child(&screen, "cashDrawerOnCashSale"), Qt::LeftButton);
+        // On its box, where a person clicks: a wide check box's middle can be empty space.
+        auto* drawer = child<QCheckBox>(&screen, "cashDrawerOnCashSale");
+        QTest::mouseClick(drawer, Qt::LeftButton, {}, QPoint(8, drawer->height() / 2));
         EXPECT_EQ(prefs().value("receipt_printer_target").toString(), "tcp://192.168.1.50:9101");
         EXPECT_FALSE(prefs().value("cash_drawer_on_cash_sale").toBool());
         EXPECT_EQ(inUse->text(), "Receipts go to the printer at 192.168.1.50:9101.");
