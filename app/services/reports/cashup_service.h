@@ -26,7 +26,7 @@ struct CurrencyCashup {
     double cashUsd = 0, ecocashUsd = 0, creditUsd = 0, voidedUsd = 0;
     std::int64_t sales = 0;  // lines sold today
     std::int64_t voids = 0;  // lines voided today
-    std::int64_t floatCents = 0;  // the opening float, as typed at the cash-up
+    std::int64_t floatCents = 0;  // the opening float: as kept for this drawer, or as typed
     // What the drawer should hold: the float, plus the cash taken, minus the cash refunded.
     std::int64_t expectedCashCents() const { return floatCents + cashCents - cashVoidedCents; }
 };
