@@ -98,7 +98,7 @@ TEST_F(SideMenuTest, CashierLogOutShowsTheDaySummary) {
         total = d->findChild<QLabel*>("totalRow")->text();
         auto* v = d->findChild<QLabel*>("voidedRow");
         voided = v ? v->text() : QString();
-        clickLater(d->findChild<QAbstractButton*>());
+        clickLater(d->findChild<QAbstractButton*>("Log Out"));
     });
     screen->handleLogout();
     EXPECT_EQ(title, "Today's Summary \u2014 " + store().getUserById(cashierId())->name);
