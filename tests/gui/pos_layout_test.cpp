@@ -114,6 +114,12 @@ TEST_P(PosLayoutTest, TheCartFillsTheColumnAndShowsTheLineJustTapped) {
     const int gap = total->mapTo(till, QPoint()).y() - (cart->mapTo(till, QPoint()).y() + cart->height());
     EXPECT_LE(gap, 12) << "cart " << cart->height() << " px high";
     EXPECT_GT(cart->height(), PosCartStrip::kMaxHeight);
+    // A shorter window (a keyboard panel, a task bar) keeps the end of the order in view.
+    home.resize(windowArea(size) - QSize(0, 120));
+    settle();
+    EXPECT_TRUE(lineInView(name(19))) << "the last line after the window shrank";
+    home.resize(windowArea(size));
+    settle();
 
     cart->verticalScrollBar()->setValue(0);
     tap(name(20));

@@ -8,6 +8,7 @@
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QScrollBar>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -69,6 +70,14 @@ PosCartStrip::PosCartStrip(QWidget* parent) : QScrollArea(parent) {
     rows_->setSpacing(6);
     setWidget(body_);
     fitHeight();
+    // Scrolled to the end, the cart stays there when the window or the order changes its
+    // height: the newest line is the one the cashier looks for.
+    QScrollBar* bar = verticalScrollBar();
+    connect(bar, &QScrollBar::valueChanged, this,
+            [this, bar](int value) { atEnd_ = value >= bar->maximum(); });
+    connect(bar, &QScrollBar::rangeChanged, this, [this, bar](int, int maximum) {
+        if (atEnd_) bar->setValue(maximum);
+    });
 }
 
 void PosCartStrip::setFillsHeight(bool fills) {

@@ -37,6 +37,7 @@ private:
     QVBoxLayout* rows_;
     bool fills_ = true;
     int lines_ = 0;
+    bool atEnd_ = true;  // scrolled to the last line (or nothing to scroll)
 };
 
 }  // namespace kestrava
