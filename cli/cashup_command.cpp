@@ -31,8 +31,11 @@ int runCashup(Context& ctx) {
         return ctx.usageError(
             QStringLiteral("--day takes a date as YYYY-MM-DD, not '%1'").arg(*dayText));
     auto& store = DatabaseHelper::instance();
-    Cashup c = buildCashup(store, day);
-    for (const auto& [code, cents] : floats) c.setOpeningFloat(code, cents);
+    // A float given here is the day's float, kept like one typed in the window's cash-up of
+    // everyone's day; without one, the kept float is printed.
+    for (const auto& [code, cents] : floats)
+        store.setDrawerFloat(day, kWholeDayDrawer, code, cents);
+    const Cashup c = buildCashup(store, day);
     write(cashupText(c, store.getBusinessSettings().businessName, QDateTime::currentDateTime()));
     return kExitOk;
 }

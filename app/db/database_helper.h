@@ -2,6 +2,7 @@
 
 #include "app/db/sqlite.h"
 #include "app/models/app_user.h"
+#include "app/models/drawer_count.h"
 #include "app/models/ledger.h"
 #include "app/models/product.h"
 #include "app/models/report_totals.h"
@@ -208,6 +209,20 @@ public:
     // Completed lines per product and their revenue per local calendar day, in one pass.
     SalesBreakdown getSalesBreakdownBetween(std::int64_t fromMs, std::int64_t toMs);
     StockTotals getStockTotals();
+
+    // --- the drawer's float and count (drawer_counts, this device only) ---
+    // One drawer's declaration; both figures empty when nothing was declared. cashierId is the
+    // cashier's users.id, or kWholeDayDrawer for the cash-up of everyone's day.
+    DrawerCount getDrawerCount(const QDate& day, std::int64_t cashierId, const QString& currency);
+    // Everything declared for a day: by cashier id, then USD, ZAR, ZiG.
+    QList<DrawerCount> getDrawerCountsOfDay(const QDate& day);
+    // Set (whole cents, 0 or more) or clear (none) one figure; the other one stays. A count
+    // records when it was given. Throws std::invalid_argument for an invalid day, a currency
+    // other than USD, ZAR or ZiG, or a negative amount.
+    void setDrawerFloat(const QDate& day, std::int64_t cashierId, const QString& currency,
+                        std::optional<std::int64_t> cents);
+    void setDrawerCounted(const QDate& day, std::int64_t cashierId, const QString& currency,
+                          std::optional<std::int64_t> cents);
 
     // --- restoring in place ---
     // Runs `work` on the open connection with the store's lock held and no transaction open,

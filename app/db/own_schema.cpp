@@ -30,15 +30,18 @@ void step1(Connection& conn, const std::function<std::int64_t()>& now) {
 }
 
 void step2(Connection& conn) {
-    // What a cashier declared for a day: the opening float and the cash counted, per currency.
-    // NULL means not given. `day` is the local date as YYYY-MM-DD.
+    // What was declared for a day's drawer, per currency: the opening float and the cash
+    // counted, in whole cents of that currency as typed (the drawer holds notes and coins, not
+    // dollars). NULL means not given. `day` is the local date as YYYY-MM-DD; `cashier_id` is
+    // the cashier whose own cash-up it is, or 0 for the cash-up of everyone's day.
     conn.exec(
         "CREATE TABLE drawer_counts ("
         " day TEXT NOT NULL,"
         " cashier_id INTEGER NOT NULL,"
-        " currency TEXT NOT NULL,"
-        " float_amount REAL,"
-        " counted_amount REAL,"
+        " currency TEXT NOT NULL CHECK (currency IN ('USD', 'ZAR', 'ZiG')),"
+        " float_cents INTEGER CHECK (float_cents >= 0),"
+        " counted_cents INTEGER CHECK (counted_cents >= 0),"
+        " counted_at INTEGER,"
         " updated_at INTEGER NOT NULL,"
         " PRIMARY KEY (day, cashier_id, currency));");
 }

@@ -19,7 +19,8 @@ bool sqliteLoads();
 QStringList entryArguments(int argc, const char* const* argv);
 
 // The window's place and size in logical units; the toolkit scales them for the monitor. It
-// opens inside the screen's free area, maximised when it does not fit there.
+// opens inside the screen's free area, maximised when it does not fit there or the screen is at
+// most 1366 wide (see placeWindow).
 inline constexpr int kWindowX = 10;
 inline constexpr int kWindowY = 10;
 inline constexpr int kWindowWidth = 1280;

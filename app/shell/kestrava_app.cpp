@@ -32,7 +32,8 @@ const QMargins kFrameAllowance(8, 40, 8, 8);
 WindowPlacement placeWindow(const QRect& available, const QPoint& origin, const QSize& wanted,
                             const QMargins& frame) {
     const QSize outer = wanted.grownBy(frame);
-    if (outer.width() > available.width() || outer.height() > available.height())
+    if (available.width() <= kMaximiseUpToWidth || outer.width() > available.width() ||
+        outer.height() > available.height())
         return {available.marginsRemoved(frame), true};
     // The frame's corner at the origin, then pulled back inside the free area.
     QPoint corner = origin;

@@ -15,7 +15,11 @@ namespace kestrava {
 
 // Where the window opens on a screen whose free area (without task bars) is `available`:
 // `wanted` at `origin`, moved in as far as needed so that it and its frame stay inside; or
-// maximised when they cannot fit. All in logical units.
+// maximised when they cannot fit, or when the screen is at most kMaximiseUpToWidth wide. All in
+// logical units.
+// A laptop's 1366 x 768 screen and anything narrower: a window there would leave the side
+// menu's last entries ("Log out") below the fold, and nothing beside it is worth seeing.
+inline constexpr int kMaximiseUpToWidth = 1366;
 struct WindowPlacement {
     QRect geometry;  // the inside of the window, without its frame
     bool maximised = false;

@@ -169,6 +169,8 @@ INSTANTIATE_TEST_SUITE_P(
                       CashEntry{"Exact", "103.60", "CHANGE DUE", "R 0.00", "", "103.60", "0.00"},
                       CashEntry{"Comma", "1,000", "", "", "Enter an amount", "", ""},
                       CashEntry{"Empty", "", "", "", "Enter an amount", "", ""},
+                      // Never a shortfall: no customer hands over less than nothing.
+                      CashEntry{"Negative", "-5", "", "", "Not a valid amount", "", ""},
                       CashEntry{"Exponent", "1.1e2", "CHANGE DUE", "R 6.40", "", "110.00", "6.40"}),
     [](const auto& info) { return std::string(info.param.name); });
 

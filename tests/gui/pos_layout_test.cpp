@@ -1,5 +1,6 @@
 // The till on the screens of cheap laptops and touch panels, and where its messages appear.
 #include "app/screens/till/cashier_pos_screen.h"
+#include "app/screens/till/pos_cart_strip.h"
 #include "app/screens/till/pos_product_list.h"
 #include "app/shell/cashier_home_screen.h"
 #include "app/ui/snackbar.h"
@@ -10,6 +11,8 @@
 #include <QLineEdit>
 #include <QListView>
 #include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QTest>
 #include <QToolButton>
 
@@ -59,6 +62,72 @@ TEST_P(PosLayoutTest, TillIsUsableWithACart) {
     auto* cart = till->findChild<QWidget*>("cartStrip");
     ASSERT_NE(cart, nullptr);
     EXPECT_GE(cart->height(), 2 * 40);
+}
+
+// A long order tapped in from the product list: the cart takes the column's height down to the
+// total, and the line just tapped is always in view, even after the cashier scrolled the cart.
+TEST_P(PosLayoutTest, TheCartFillsTheColumnAndShowsTheLineJustTapped) {
+    const ScreenSize size = GetParam();
+    for (int i = 0; i < 21; ++i) product(QStringLiteral("Item %1").arg(i, 2, 10, QChar('0')), 1.0, 20);
+    CashierHomeScreen home(cashierId());
+    home.resize(windowArea(size));
+    home.show();
+    settle();
+    auto* till = qobject_cast<CashierPosScreen*>(home.tabScreen(0));
+    ASSERT_NE(till, nullptr);
+    till->loadData();
+    settle();
+    auto* list = till->findChild<QListView*>("productList");
+    auto* cart = till->findChild<QScrollArea*>("cartStrip");
+    ASSERT_NE(list, nullptr);
+    ASSERT_NE(cart, nullptr);
+    const auto name = [](int i) { return QStringLiteral("Item %1").arg(i, 2, 10, QChar('0')); };
+    const auto tap = [&](const QString& wanted) {
+        for (int row = 0; row < list->model()->rowCount(); ++row) {
+            const QModelIndex index = list->model()->index(row, 0);
+            if (index.data().toString() != wanted) continue;
+            list->scrollTo(index);
+            QTest::mouseClick(list->viewport(), Qt::LeftButton, {},
+                              list->visualRect(index).center());
+            settle();
+            return;
+        }
+        ADD_FAILURE() << "no product row " << wanted.toStdString();
+    };
+    // The line of `name` lies wholly inside the cart's visible part.
+    const auto lineInView = [&](const QString& name) {
+        for (QWidget* line : cart->widget()->findChildren<QWidget*>("cartLine")) {
+            const auto* label = line->findChild<QLabel*>("cartName");
+            if (!label || label->toolTip() != name) continue;
+            return cart->viewport()->rect().contains(
+                QRect(line->mapTo(cart->viewport(), QPoint()), line->size()));
+        }
+        return false;
+    };
+    for (int i = 0; i < 20; ++i) {
+        tap(name(i));
+        ASSERT_EQ(till->cart().size(), i + 1);
+        EXPECT_TRUE(lineInView(name(i))) << "line " << i + 1;
+    }
+    // Down to the total, not a fixed strip above empty space.
+    auto* total = till->findChild<QWidget*>("bottomPanel");
+    const int gap = total->mapTo(till, QPoint()).y() - (cart->mapTo(till, QPoint()).y() + cart->height());
+    EXPECT_LE(gap, 12) << "cart " << cart->height() << " px high";
+    EXPECT_GT(cart->height(), PosCartStrip::kMaxHeight);
+    // A shorter window (a keyboard panel, a task bar) keeps the end of the order in view.
+    home.resize(windowArea(size) - QSize(0, 120));
+    settle();
+    EXPECT_TRUE(lineInView(name(19))) << "the last line after the window shrank";
+    home.resize(windowArea(size));
+    settle();
+
+    cart->verticalScrollBar()->setValue(0);
+    tap(name(20));
+    EXPECT_TRUE(lineInView(name(20))) << "a new line below the fold";
+    cart->verticalScrollBar()->setValue(cart->verticalScrollBar()->maximum());
+    tap(name(0));
+    EXPECT_EQ(till->cart().first().qty, 2);
+    EXPECT_TRUE(lineInView(name(0))) << "the first line, tapped again";
 }
 
 TEST_P(PosLayoutTest, MessagesCoverNoControlTheCashierNeedsNext) {

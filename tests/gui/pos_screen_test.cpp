@@ -83,7 +83,6 @@ TEST_F(PosScreenTest, MinusOnTheLastLineEmptiesTheCartAndDisablesCompleteSale) {
     tap(*screen, "Bread");
     EXPECT_TRUE(complete->isEnabled());
     EXPECT_TRUE(strip->isVisible());
-    EXPECT_LE(strip->height(), 190);
     for (int i = 0; i < 2; ++i) {
         QTest::mouseClick(child(screen.get(), "Decrease"), Qt::LeftButton);
         settle();

@@ -1,4 +1,5 @@
-// The window opens inside the screen's free area, maximised when it cannot fit there.
+// The window opens inside the screen's free area, maximised when it cannot fit there or the
+// screen is a small laptop's.
 #include "shell_support.h"
 
 #include "app/shell/entry.h"
@@ -37,7 +38,9 @@ TEST_P(WindowPlacementTest, TheWindowAndItsFrameStayInsideTheFreeArea) {
 INSTANTIATE_TEST_SUITE_P(
     Screens, WindowPlacementTest,
     ::testing::Values(PlacementCase{"Netbook1024x600", QRect(0, 0, 1024, 600), true},
-                      PlacementCase{"Laptop1366x768", QRect(0, 0, 1366, 768), false},
+                      // Room for the window, but at this width the side menu's foot is cut.
+                      PlacementCase{"Laptop1366x768", QRect(0, 0, 1366, 768), true},
+                      PlacementCase{"Laptop1440x900WithTaskBar", QRect(0, 0, 1440, 860), false},
                       PlacementCase{"Laptop1366x768WithTaskBar", QRect(0, 0, 1366, 728), true},
                       PlacementCase{"FullHdWithTaskBar", QRect(0, 0, 1920, 1040), false},
                       PlacementCase{"PanelOnTheLeft", QRect(70, 0, 1850, 1080), false},

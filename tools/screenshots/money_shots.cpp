@@ -1,9 +1,7 @@
-// Money on small screens: the cashier's cash-up dialog, and a new install whose rand and ZiG
-// rates are not set yet (the Rates tab, and the expense it refuses), at 1024 x 600 and
-// 1366 x 768.
+// Money on small screens: a new install whose rand and ZiG rates are not set yet (the Rates
+// tab, and the expense it refuses), at 1024 x 600 and 1366 x 768.
 #include "app/db/database_helper.h"
 #include "app/screens/ledgers/admin_expenses_screen.h"
-#include "app/screens/reports/cashup_screen.h"
 #include "app/shell/home_screen.h"
 #include "tools/screenshots/shooter.h"
 
@@ -22,31 +20,6 @@ QString sized(const char* name, const QSize& size) {
 }
 
 }  // namespace
-
-void shootCashierCashup(Shooter& shooter, KestravaApp& window, const ShotContext& context) {
-    const QSize original = window.size();
-    for (const QSize& size : kSmallScreens) {
-        window.resize(size);
-        settle();
-        shooter.shotModal(
-            sized("92_cashier_cashup", size),
-            [&] {
-                CashupDialog dialog(context.cashierId, &window);
-                dialog.exec();
-            },
-            [](QDialog& d) {
-                auto* view = d.findChild<CashupView*>();
-                if (!view) return;
-                view->floatField(QStringLiteral("USD"))->setText(QStringLiteral("20.00"));
-                const std::int64_t expected =
-                    view->cashup().currency(QStringLiteral("USD")).expectedCashCents();
-                view->countedField(QStringLiteral("USD"))
-                    ->setText(QString::number(static_cast<double>(expected - 250) / 100.0, 'f', 2));
-            });
-    }
-    window.resize(original);
-    settle();
-}
 
 void shootRatesNotSet(Shooter& shooter, KestravaApp& window, const ShotContext& context) {
     auto& store = DatabaseHelper::instance();

@@ -5,8 +5,10 @@
 #include "app/screens/till/receipt_printing.h"
 #include "app/services/printing/print_service.h"
 #include "app/services/printing/receipt_service.h"
+#include "app/services/reports/drawer_review.h"
 #include "app/ui/theme/app_theme.h"
 #include "app/ui/guard.h"
+#include "app/ui/navigation.h"
 #include "app/ui/snackbar.h"
 #include "app/ui/widgets/widgets.h"
 #include "app/utils/money.h"
@@ -25,6 +27,7 @@
 #include <QVBoxLayout>
 
 #include <algorithm>
+#include <exception>
 
 namespace kestrava {
 
@@ -126,6 +129,12 @@ void CashupView::build() {
     day_->setDisplayFormat(QStringLiteral("yyyy-MM-dd"));
     day_->setMaximumDate(today());
     top->addWidget(day_);
+    // Nothing to press: what is typed below is what the next look at this day shows.
+    auto* keptNote = makeLabel(QStringLiteral("Floats and counts are kept as you type them"),
+                               "muted", this);
+    keptNote->setObjectName(QStringLiteral("cashupKeptNote"));
+    top->addSpacing(12);
+    top->addWidget(keptNote);
     top->addStretch();
     auto* printButton = new QPushButton(QStringLiteral("Print cash-up"), this);
     printButton->setObjectName(QStringLiteral("Print cash-up"));
@@ -173,15 +182,26 @@ void CashupView::build() {
         box.difference->setObjectName(QStringLiteral("difference_") + code);
         box.difference->setWordWrap(true);
         grid->addWidget(box.difference, 5, 0, 1, 2);
+        box.keepError = new QLabel(card);
+        box.keepError->setObjectName(QStringLiteral("keepError_") + code);
+        box.keepError->setProperty("role", QStringLiteral("error"));
+        box.keepError->setWordWrap(true);
+        box.keepError->hide();
+        grid->addWidget(box.keepError, 6, 0, 1, 2);
         grid->setColumnStretch(1, 1);
         boxes_->addWidget(card);
         currencies_.append(box);
     }
     for (qsizetype i = 0; i < currencies_.size(); ++i) {
-        connect(currencies_[i].counted, &QLineEdit::textChanged, this,
-                guarded(this, [this, i] { updateDifference(currencies_[i]); }));
+        connect(currencies_[i].counted, &QLineEdit::textChanged, this, guarded(this, [this, i] {
+                    updateDifference(currencies_[i]);
+                    keep(currencies_[i], true);
+                }));
         connect(currencies_[i].openingFloat, &QLineEdit::textChanged, this,
-                guarded(this, [this] { showFigures(); }));
+                guarded(this, [this, i] {
+                    showFigures();
+                    keep(currencies_[i], false);
+                }));
     }
 
     auto* totalsCard = new QFrame(page);
@@ -216,11 +236,39 @@ void CashupView::build() {
         cashiers_->setMinimumHeight(140);
         pl->addWidget(cashiers_);
         col->addWidget(peopleCard);
+        col->addWidget(buildDrawersCard(page));
     }
     col->addStretch();
 
     connect(day_, &QDateEdit::dateChanged, this, guarded(this, [this] { loadData(); }));
     connect(printButton, &QPushButton::clicked, this, guarded(this, [this] { print(); }));
+}
+
+QWidget* CashupView::buildDrawersCard(QWidget* page) {
+    auto* card = new QFrame(page);
+    card->setProperty("role", "card");
+    auto* layout = new QVBoxLayout(card);
+    layout->setContentsMargins(18, 14, 18, 14);
+    layout->addWidget(makeLabel(QStringLiteral("COUNTED BY CASHIERS"), "cardHeading", card));
+    noDrawers_ = makeLabel(QStringLiteral("No cashier has kept a float or a count for this day."),
+                           "muted", card);
+    noDrawers_->setObjectName(QStringLiteral("cashupNoDrawers"));
+    layout->addWidget(noDrawers_);
+    drawerModel_ = new QStandardItemModel(0, 5, this);
+    drawerModel_->setHorizontalHeaderLabels(
+        {QStringLiteral("Cashier"), QStringLiteral("Currency"), QStringLiteral("Opening float"),
+         QStringLiteral("Counted"), QStringLiteral("Drawer")});
+    drawers_ = new QTableView(card);
+    drawers_->setObjectName(QStringLiteral("cashupDrawers"));
+    drawers_->setModel(drawerModel_);
+    drawers_->verticalHeader()->hide();
+    drawers_->horizontalHeader()->setSectionResizeMode(QHeaderView::ResizeToContents);
+    drawers_->horizontalHeader()->setSectionResizeMode(4, QHeaderView::Stretch);
+    drawers_->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    drawers_->setSelectionMode(QAbstractItemView::NoSelection);
+    drawers_->setMinimumHeight(120);
+    layout->addWidget(drawers_);
+    return card;
 }
 
 void CashupView::setDay(const QDate& day) {
@@ -232,7 +280,82 @@ void CashupView::setDay(const QDate& day) {
 
 void CashupView::loadData() {
     cashup_ = buildCashup(DatabaseHelper::instance(), day_->date(), cashierId_);
+    fillKept();
     showFigures();
+    showDrawers();
+}
+
+// The fields show what was kept for this day and drawer; putting it there keeps nothing again.
+void CashupView::fillKept() {
+    DatabaseHelper& store = DatabaseHelper::instance();
+    const std::int64_t drawer = cashierId_.value_or(kWholeDayDrawer);
+    const auto typedForm = [](const std::optional<std::int64_t>& cents) {
+        return cents ? centsText(*cents) : QString();
+    };
+    filling_ = true;
+    for (CurrencyBox& box : currencies_) {
+        const DrawerCount kept = store.getDrawerCount(day_->date(), drawer, box.currency);
+        box.openingFloat->setText(typedForm(kept.floatCents));
+        box.counted->setText(typedForm(kept.countedCents));
+        box.keepError->hide();
+    }
+    filling_ = false;
+}
+
+void CashupView::keep(CurrencyBox& box, bool counted) {
+    if (filling_) return;
+    const QString text = (counted ? box.counted : box.openingFloat)->text().trimmed();
+    std::optional<std::int64_t> cents;
+    if (!text.isEmpty()) {
+        cents = typedCash(text).cents;
+        // The box already says what is wrong with it; the kept figure stays as it was.
+        if (!cents) return;
+    }
+    try {
+        DatabaseHelper& store = DatabaseHelper::instance();
+        const std::int64_t drawer = cashierId_.value_or(kWholeDayDrawer);
+        if (counted)
+            store.setDrawerCounted(day_->date(), drawer, box.currency, cents);
+        else
+            store.setDrawerFloat(day_->date(), drawer, box.currency, cents);
+        box.keepError->hide();
+    } catch (const std::exception& e) {
+        box.keepError->setText(QStringLiteral("Not kept: ") + QString::fromUtf8(e.what()));
+        box.keepError->show();
+    }
+}
+
+void CashupView::showDrawers() {
+    if (!drawerModel_) return;
+    drawerModel_->removeRows(0, drawerModel_->rowCount());
+    const QList<DrawerReview> reviews = reviewDrawers(DatabaseHelper::instance(), day_->date());
+    const auto money = [](const QString& currency, const std::optional<std::int64_t>& cents) {
+        return cents ? amount(currency, *cents) : QStringLiteral("\u2014");
+    };
+    for (const DrawerReview& r : reviews) {
+        QString counted = money(r.currency, r.countedCents);
+        if (r.countedAtMs)
+            counted += QStringLiteral(" at ") + QDateTime::fromMSecsSinceEpoch(*r.countedAtMs)
+                                                    .toString(QStringLiteral("HH:mm"));
+        QString verdict = QStringLiteral("Not counted");
+        QColor colour = AppTheme::mutedText();
+        if (const auto diff = r.differenceCents()) {
+            verdict = drawerVerdict(r.currency, *diff);
+            colour = *diff == 0 ? AppTheme::success()
+                                : (*diff > 0 ? AppTheme::warning() : AppTheme::error());
+            if (r.changedSinceCount) verdict += QStringLiteral(" (sales since the count)");
+        }
+        auto* verdictItem = new QStandardItem(verdict);
+        verdictItem->setForeground(colour);
+        QList<QStandardItem*> items{
+            new QStandardItem(r.cashierName.isEmpty() ? QStringLiteral("ID %1").arg(r.cashierId)
+                                                      : r.cashierName),
+            new QStandardItem(r.currency), new QStandardItem(money(r.currency, r.floatCents)),
+            new QStandardItem(counted), verdictItem};
+        drawerModel_->appendRow(items);
+    }
+    noDrawers_->setVisible(reviews.isEmpty());
+    drawers_->setVisible(!reviews.isEmpty());
 }
 
 void CashupView::showFigures() {
@@ -306,20 +429,11 @@ void CashupView::updateDifference(CurrencyBox& box) {
     }
     const std::int64_t diff =
         *counted.cents - cashup_.currency(box.currency).expectedCashCents();
-    const QString value = amount(box.currency, diff < 0 ? -diff : diff);
-    if (diff == 0) {
-        box.difference->setText(QStringLiteral("Drawer matches"));
-        box.difference->setStyleSheet(
-            QStringLiteral("color: %1; font-weight: 700;").arg(css(AppTheme::success())));
-    } else if (diff > 0) {
-        box.difference->setText(QStringLiteral("Over by ") + value);
-        box.difference->setStyleSheet(
-            QStringLiteral("color: %1; font-weight: 700;").arg(css(AppTheme::warning())));
-    } else {
-        box.difference->setText(QStringLiteral("Short by ") + value);
-        box.difference->setStyleSheet(
-            QStringLiteral("color: %1; font-weight: 700;").arg(css(AppTheme::error())));
-    }
+    const QColor colour =
+        diff == 0 ? AppTheme::success() : (diff > 0 ? AppTheme::warning() : AppTheme::error());
+    box.difference->setText(drawerVerdict(box.currency, diff));
+    box.difference->setStyleSheet(
+        QStringLiteral("color: %1; font-weight: 700;").arg(css(colour)));
 }
 
 QString CashupView::differenceText(const QString& currency) const {
@@ -353,37 +467,30 @@ void CashupView::print() {
     printSlipOn(this, slipOf(cashupLines(cashup_, business, now())), QStringLiteral("Cash-up"));
 }
 
-CashupScreen::CashupScreen(QWidget* parent) : Screen(parent) {
+CashupScreen::CashupScreen(std::optional<std::int64_t> cashierId, QWidget* parent)
+    : Screen(parent) {
     setObjectName(QStringLiteral("CashupScreen"));
     auto* root = new QVBoxLayout(this);
     root->setContentsMargins(0, 0, 0, 0);
     root->setSpacing(0);
-    root->addWidget(makeTitleBar(QStringLiteral("Cash-up"), this));
-    view_ = new CashupView(std::nullopt, this);
+    QList<QWidget*> trailing;
+    if (cashierId) {
+        // A cashier comes here from "Today's Summary" on the way out.
+        auto* logOut = new QPushButton(QStringLiteral("Log Out"), this);
+        logOut->setObjectName(QStringLiteral("Log Out"));
+        logOut->setAutoDefault(false);
+        connect(logOut, &QPushButton::clicked, this,
+                guarded(this, [this] { kestrava::signOut(this); }));
+        trailing << logOut;
+    }
+    root->addWidget(makeTitleBar(QStringLiteral("Cash-up"), this, trailing));
+    view_ = new CashupView(cashierId, this);
     root->addWidget(view_, 1);
     runGuarded(this, [this] { loadData(); });
 }
 
 void CashupScreen::loadData() {
     view_->loadData();
-}
-
-CashupDialog::CashupDialog(std::int64_t cashierId, QWidget* parent) : QDialog(parent) {
-    setWindowTitle(QStringLiteral("Cash-up"));
-    // Wide enough for the three drawers side by side, never wider or taller than the window.
-    const QWidget* window = parent ? parent->window() : nullptr;
-    const QSize room = window ? window->size() : QSize(1024, 600);
-    resize(std::min(1000, std::max(room.width() - 24, 640)),
-           std::min(680, std::max(room.height() - 24, 420)));
-    auto* root = new QVBoxLayout(this);
-    root->setContentsMargins(0, 0, 0, 8);
-    view_ = new CashupView(cashierId, this);
-    root->addWidget(view_, 1);
-    auto* close = new QPushButton(QStringLiteral("Close"), this);
-    close->setAutoDefault(false);
-    root->addWidget(close, 0, Qt::AlignRight);
-    connect(close, &QPushButton::clicked, this, guarded(this, [this] { accept(); }));
-    runGuarded(this, [this] { view_->loadData(); });
 }
 
 }  // namespace kestrava

@@ -3,7 +3,6 @@
 #include "app/services/reports/cashup_service.h"
 #include "app/ui/screen.h"
 
-#include <QDialog>
 #include <QWidget>
 
 #include <cstdint>
@@ -18,14 +17,16 @@ class QBoxLayout;
 
 namespace kestrava {
 
-// The day's cash-up: per currency a typed opening float, the cash, EcoCash and credit taken,
-// the amounts voided today, the cash the drawer should hold, an optional "Counted" figure
-// showing over or short (on screen only), counts, per cashier for everyone's day, and
-// "Print cash-up" (the float goes on the slip).
+// The day's cash-up: per currency the opening float, the cash, EcoCash and credit taken, the
+// amounts voided today, the cash the drawer should hold and the cash counted, showing over or
+// short; counts, per cashier for everyone's day, and "Print cash-up" (the float goes on the
+// slip). The float and the count are kept for the day and this drawer as they are typed, so
+// the cash-up opens with them again; everyone's day also shows what each cashier counted.
 class CashupView : public QWidget {
     Q_OBJECT
   public:
-    // cashierId: only that cashier's own sales; none: everyone's, with a line per cashier.
+    // cashierId: only that cashier's own sales and drawer; none: everyone's, with a line per
+    // cashier and the cashiers' own counts.
     explicit CashupView(std::optional<std::int64_t> cashierId, QWidget* parent = nullptr);
 
     void setDay(const QDate& day);
@@ -46,39 +47,40 @@ class CashupView : public QWidget {
         QLabel* floatError = nullptr;
         QLineEdit* counted = nullptr;
         QLabel* difference = nullptr;
+        QLabel* keepError = nullptr;
     };
     void build();
+    QWidget* buildDrawersCard(QWidget* page);
+    void fillKept();
     void showFigures();
+    void showDrawers();
     void updateDifference(CurrencyBox& box);
+    void keep(CurrencyBox& box, bool counted);
     void print();
 
     std::optional<std::int64_t> cashierId_;
     Cashup cashup_;
+    bool filling_ = false;  // the kept figures are being put into the fields, not typed
     QDateEdit* day_;
     QBoxLayout* boxes_;
     QList<CurrencyBox> currencies_;
     QLabel* totals_;
     QTableView* cashiers_ = nullptr;
     QStandardItemModel* cashierModel_ = nullptr;
+    QTableView* drawers_ = nullptr;
+    QStandardItemModel* drawerModel_ = nullptr;
+    QLabel* noDrawers_ = nullptr;
 };
 
-// The administrator's cash-up, opened from the side menu.
+// The cash-up as a whole window: the administrator's for everyone's day (side menu), or a
+// cashier's own (from "Today's Summary"), which also offers the log-out it was opened on the
+// way to.
 class CashupScreen : public Screen {
     Q_OBJECT
   public:
-    explicit CashupScreen(QWidget* parent = nullptr);
+    explicit CashupScreen(std::optional<std::int64_t> cashierId = std::nullopt,
+                          QWidget* parent = nullptr);
     void loadData() override;
-    CashupView* view() const { return view_; }
-
-  private:
-    CashupView* view_;
-};
-
-// A cashier's own cash-up, from "Today's Summary".
-class CashupDialog : public QDialog {
-    Q_OBJECT
-  public:
-    CashupDialog(std::int64_t cashierId, QWidget* parent = nullptr);
     CashupView* view() const { return view_; }
 
   private:

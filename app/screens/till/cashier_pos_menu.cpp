@@ -92,7 +92,7 @@ void CashierPosScreen::onMenuAction(PosMenuAction action) {
             if (isAdmin_) openDrawerNow(this);
             break;
         case PosMenuAction::Cashup:
-            pushScreen(this, new CashupScreen);
+            pushScreen(this, new CashupScreen());
             break;
     }
 }
@@ -248,12 +248,18 @@ void CashierPosScreen::handleLogout() {
             addRow(QStringLiteral("\u00D7"),
                    QString::number(voided) + QStringLiteral(" sale(s) voided"), pos::kRed,
                    "voidedRow");
+        // The cash-up takes the whole window in place of the summary; the log-out waits for it.
         auto* cashup = new QPushButton(QStringLiteral("Cash-up"), &dialog);
+        cashup->setObjectName(QStringLiteral("Cash-up"));
         cashup->setAutoDefault(false);
         layout->addWidget(cashup);
-        connect(cashup, &QPushButton::clicked, &dialog,
-                guarded(&dialog, [&dialog, id = userId_] { CashupDialog(id, &dialog).exec(); }));
+        bool cashupChosen = false;
+        connect(cashup, &QPushButton::clicked, &dialog, [&dialog, &cashupChosen] {
+            cashupChosen = true;
+            dialog.reject();
+        });
         auto* logOut = new QPushButton(QStringLiteral("Log Out"), &dialog);
+        logOut->setObjectName(QStringLiteral("Log Out"));
         layout->addWidget(logOut);
         // Enter is the log-out this dialog is for, never the cash-up above it.
         logOut->setDefault(true);
@@ -261,6 +267,10 @@ void CashierPosScreen::handleLogout() {
         connect(logOut, &QPushButton::clicked, &dialog, &QDialog::accept);
         dialog.exec();
         if (!self) return;
+        if (cashupChosen) {
+            pushScreen(this, new CashupScreen(userId_));
+            return;
+        }
     }
     signOut(this);
 }

@@ -205,10 +205,12 @@ void CashierPosScreen::buildUi() {
     emptyLabel_->hide();
     content->addWidget(emptyLabel_, 1);
 
+    // The cart takes the column's height above the total; with no lines, the total keeps to
+    // the bottom.
     cartStrip_ = new PosCartStrip(page);
     cartStrip_->hide();
-    order->addWidget(cartStrip_);
-    order->addStretch(1);
+    order->addWidget(cartStrip_, 1);
+    order->addStretch(0);
     connect(cartStrip_, &PosCartStrip::incrementRequested, this, &CashierPosScreen::incrementCartItem);
     connect(cartStrip_, &PosCartStrip::decrementRequested, this, &CashierPosScreen::decrementCartItem);
     connect(cartStrip_, &PosCartStrip::removeRequested, this, &CashierPosScreen::removeFromCart);
@@ -291,6 +293,8 @@ void CashierPosScreen::resizeEvent(QResizeEvent* event) {
     const int orderWidth = qBound(kOrderPanelMinWidth, width() * 42 / 100, kOrderPanelWidth);
     orderPanel_->setMinimumWidth(wide ? orderWidth : 0);
     orderPanel_->setMaximumWidth(wide ? orderWidth : QWIDGETSIZE_MAX);
+    // Under the catalogue the cart must leave the products room.
+    cartStrip_->setFillsHeight(wide);
 }
 
 // --- loading ---
@@ -465,8 +469,9 @@ void CashierPosScreen::refreshCart() {
         if (item.product.id) quantities[*item.product.id] = item.qty;
     productModel_->setCartQuantities(quantities);
     productModel_->setFlash(flashProductId_);
-    cartStrip_->setCart(cart_, flashProductId_);
+    // Shown first, so the line just added is scrolled to with the strip's real size.
     cartStrip_->setVisible(!cart_.isEmpty());
+    cartStrip_->setCart(cart_, flashProductId_);
     totalLabel_->setText(currencySymbol() + QLatin1Char(' ') + centsMoney(cartTotalInActiveCurrency()));
     completeSale_->setEnabled(!cart_.isEmpty() && !checkoutRunning_);
 }

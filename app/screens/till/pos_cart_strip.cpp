@@ -3,11 +3,16 @@
 #include "app/services/checkout_service.h"
 #include "app/ui/theme/pos_style.h"
 
+#include <QCoreApplication>
+#include <QEvent>
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QScrollBar>
 #include <QToolButton>
 #include <QVBoxLayout>
+
+#include <algorithm>
 
 namespace kestrava {
 
@@ -58,13 +63,41 @@ PosCartStrip::PosCartStrip(QWidget* parent) : QScrollArea(parent) {
     setWidgetResizable(true);
     setFrameShape(QFrame::NoFrame);
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    setMaximumHeight(kMaxHeight);
     body_ = new QWidget(this);
     body_->setObjectName(QStringLiteral("cartBody"));
     rows_ = new QVBoxLayout(body_);
     rows_->setContentsMargins(0, 0, 0, 0);
     rows_->setSpacing(6);
     setWidget(body_);
+    fitHeight();
+    // Scrolled to the end, the cart stays there when the window or the order changes its
+    // height: the newest line is the one the cashier looks for.
+    QScrollBar* bar = verticalScrollBar();
+    connect(bar, &QScrollBar::valueChanged, this,
+            [this, bar](int value) { atEnd_ = value >= bar->maximum(); });
+    connect(bar, &QScrollBar::rangeChanged, this, [this, bar](int, int maximum) {
+        if (atEnd_) bar->setValue(maximum);
+    });
+}
+
+void PosCartStrip::setFillsHeight(bool fills) {
+    if (fills == fills_) return;
+    fills_ = fills;
+    fitHeight();
+}
+
+void PosCartStrip::fitHeight() {
+    constexpr int kLineHeight = 44;
+    constexpr int kSpacing = 6;
+    if (fills_) {
+        // Two lines at least, however short the window.
+        setMinimumHeight(2 * (kLineHeight + kSpacing));
+        setMaximumHeight(QWIDGETSIZE_MAX);
+        setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Expanding);
+    } else {
+        setFixedHeight(std::min(kMaxHeight, lines_ * (kLineHeight + kSpacing)));
+        setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
+    }
 }
 
 void PosCartStrip::setCart(const QList<CartItem>& cart,
@@ -78,11 +111,13 @@ void PosCartStrip::setCart(const QList<CartItem>& cart,
         }
         delete item;
     }
+    QWidget* changed = nullptr;
     for (int i = 0; i < cart.size(); ++i) {
         const CartItem& line = cart.at(i);
         auto* row = new QFrame(body_);
         row->setObjectName(QStringLiteral("cartLine"));
         const bool flash = flashProductId && line.product.id == flashProductId;
+        if (flash) changed = row;
         row->setStyleSheet(
             QStringLiteral("QFrame#cartLine { background: %1; border: 1px solid %2; "
                            "border-radius: 10px; }")
@@ -120,11 +155,20 @@ void PosCartStrip::setCart(const QList<CartItem>& cart,
         connect(plus, &QToolButton::clicked, this, [this, i] { emit incrementRequested(i); });
         connect(remove, &QToolButton::clicked, this, [this, i] { emit removeRequested(i); });
         rows_->addWidget(row);
+        // Shown now, not when the event loop next runs, so the layout below counts it.
+        row->show();
     }
     rows_->addStretch();
-    // As tall as the lines need, up to the maximum.
-    const int lineHeight = 44;
-    setFixedHeight(std::min<int>(kMaxHeight, static_cast<int>(cart.size()) * (lineHeight + 6)));
+    lines_ = static_cast<int>(cart.size());
+    if (!fills_) fitHeight();
+    if (!changed) return;
+    // Lay the new lines out now, so the changed one can be scrolled to before anything is
+    // painted: the body takes its new height from the area, then the rows their places in it.
+    rows_->activate();
+    QEvent relayout(QEvent::LayoutRequest);
+    QCoreApplication::sendEvent(this, &relayout);
+    rows_->activate();
+    ensureWidgetVisible(changed, 0, 0);
 }
 
 }  // namespace kestrava

@@ -248,6 +248,11 @@ Cashup buildCashup(DatabaseHelper& store, const QDate& day, std::optional<std::i
                          });
         c.cashiers = people;
     }
+    // The float kept for this drawer: the cashier's own, or the one of everyone's day.
+    for (CurrencyCashup& cur : c.currencies)
+        cur.floatCents =
+            store.getDrawerCount(day, cashierId.value_or(kWholeDayDrawer), cur.currency)
+                .floatCents.value_or(0);
     c.journalLine = journalFingerprintLine(store);
     return c;
 }

@@ -28,7 +28,7 @@ struct CurrencyCashup {
     std::int64_t sales = 0;  // checkouts sold today
     std::int64_t items = 0;  // items sold today
     std::int64_t voids = 0;  // items voided today
-    std::int64_t floatCents = 0;  // the opening float, as typed at the cash-up
+    std::int64_t floatCents = 0;  // the opening float: as kept for this drawer, or as typed
     // What the drawer should hold: the float, plus the cash taken, minus the cash refunded.
     std::int64_t expectedCashCents() const { return floatCents + cashCents - cashVoidedCents; }
 };

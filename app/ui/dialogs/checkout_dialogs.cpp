@@ -236,11 +236,18 @@ CashReceivedDialog::CashReceivedDialog(double totalDue, const QString& currency,
     field_->setFocus();
 }
 
+namespace {
+// Cash handed over is never below zero: "-5" is a slip of the key, not a shortfall.
+const QString kNotAnAmount = QStringLiteral("Not a valid amount");
+}  // namespace
+
 void CashReceivedDialog::refresh() {
     setError(error_, QString());
     const std::optional<double> value = parseAmount(field_->text());
-    changePanel_->setVisible(value.has_value());
-    if (!value) return;
+    const bool negative = value && *value < 0;
+    changePanel_->setVisible(value && !negative);
+    if (negative) setError(error_, kNotAnAmount);
+    if (!value || negative) return;
     // Shown from the same cent figures that confirm() checks.
     const std::int64_t change = cashChangeCents(*value, totalDue_);
     const bool short_ = change < 0;
@@ -259,6 +266,10 @@ void CashReceivedDialog::confirm() {
     if (!value) {
         const bool tooLarge = parseMoneyInput(field_->text()).error == MoneyInputError::TooLarge;
         setError(error_, tooLarge ? tooLargeMessage() : QStringLiteral("Enter an amount"));
+        return;
+    }
+    if (*value < 0) {
+        setError(error_, kNotAnAmount);
         return;
     }
     // At cents, as the total is shown: 3 x 1.10 is due as 3.30, and 3.30 pays it.
