@@ -47,10 +47,22 @@ int runReport(Context& ctx) {
     const auto period = periodText ? periodFromName(*periodText) : std::nullopt;
     if (!period)
         return ctx.usageError(QStringLiteral("--period must be daily, weekly, monthly or yearly"));
+    const auto atText = ctx.takeOption("--at");
     const std::int64_t now = platform().clock->nowMs();
+    const QDate today = localDate(now);
+    // The period of that kind ending on an earlier day: the day, the seven days to it, its
+    // month to it, its year to it. Today by default.
+    QDate at = today;
+    if (atText) {
+        at = QDate::fromString(*atText, Qt::ISODate);
+        if (!at.isValid())
+            return ctx.usageError(QStringLiteral("'%1' is not a date (YYYY-MM-DD)").arg(*atText));
+        if (at > today)
+            return ctx.usageError(QStringLiteral("'%1' is after today").arg(*atText));
+    }
     return savePdf(makePeriodReportFile(DatabaseHelper::instance(), *period,
-                                      periodRange(*period, localDate(now)), now),
-                 target);
+                                        periodRange(*period, at), now),
+                   target);
 }
 
 int runHistory(Context& ctx) {
@@ -69,8 +81,12 @@ int runHistory(Context& ctx) {
 }
 
 const Registration reportReg{
-    "report", "report --period daily|weekly|monthly|yearly [--out FILE]   the period report PDF",
-    &runReport, DatabaseUse::Checked};
+    "report",
+    "report --period daily|weekly|monthly|yearly [--at YYYY-MM-DD] [--out FILE]   the period "
+    "report PDF",
+    &runReport, DatabaseUse::Checked,
+    "--at YYYY-MM-DD: the period ending that day instead of today (that day; the 7 days ending "
+    "that day; that day's month up to it; that day's year up to it)."};
 const Registration historyReg{
     "history",
     "history --day|--week YYYY-MM-DD [--out FILE]   the sales history PDF of a day or week",

@@ -4,7 +4,7 @@
 #include "cli/terminal.h"
 
 #include "app/db/database_helper.h"
-#include "app/services/access/admin_pin.h"
+#include "app/services/access/new_pin.h"
 #include "app/services/access/pin_lockout.h"
 #include "app/utils/pin_rules.h"
 
@@ -46,15 +46,10 @@ int runSetAdminPin(Context&) {
         err(QStringLiteral("kestrava-cli: the database has no administrator account"));
         return kExitFailed;
     }
-    switch (setAdministratorPin(store, *admin->id, pin)) {
-        case AdminPinResult::NotFourDigits:
-            err(QStringLiteral("Enter exactly 4 digits"));
-            return kExitFailed;
-        case AdminPinResult::InUse:
-            err(QStringLiteral("That PIN is already in use by another account"));
-            return kExitFailed;
-        case AdminPinResult::Saved:
-            break;
+    const NewPinCheck result = setAccountPin(store, *admin->id, pin);
+    if (result != NewPinCheck::Ok) {
+        err(newPinRefusal(result) + QStringLiteral("; nothing changed"));
+        return kExitFailed;
     }
     // The owner is back in: wrong PINs tried before no longer hold the sign-in.
     PinLockout::current().clear(*admin->id);

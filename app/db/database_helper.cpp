@@ -183,6 +183,8 @@ Connection& DatabaseHelper::database() {
         v.step();
         version = static_cast<int>(v.int64(0));
     } catch (const DbError& e) {
+        // A damaged file's message already names it.
+        if (e.isCorruption()) throw;
         failOpen(path_, e.code(), QString::fromUtf8(e.what()));
     }
 

@@ -114,9 +114,9 @@ public:
     void renameCashier(std::int64_t userId, const QString& name);
     // The administrator's account (the one ADMIN row), or none.
     std::optional<AppUser> getAdminUser();
-    // Sets the PIN only when no other account, active or deactivated, holds it; false and
-    // nothing written otherwise.
-    bool updatePinHashIfUnused(std::int64_t userId, const QString& newPin);
+    // True when an account other than `ignoreUserId` (none: every account), active or
+    // deactivated, holds this PIN.
+    bool isPinHeldByAnotherAccount(const QString& pin, std::optional<std::int64_t> ignoreUserId);
     // True when another active account holds the same PIN as this one.
     bool sharesPinWithActiveAccount(std::int64_t userId);
 

@@ -116,20 +116,13 @@ std::optional<AppUser> DatabaseHelper::getAdminUser() {
                     [](Statement&) {});
 }
 
-bool DatabaseHelper::updatePinHashIfUnused(std::int64_t userId, const QString& newPin) {
-    Transaction tx(*this);
-    auto& conn = database();
-    {
-        auto taken = conn.cached("SELECT 1 FROM users WHERE pin_hash = ? AND id <> ? LIMIT 1");
-        taken.bind(1, pinHash(newPin)).bind(2, userId);
-        if (taken.step()) return false;
-    }
-    conn.cached("UPDATE users SET pin_hash = ? WHERE id = ?")
-        .bind(1, pinHash(newPin))
-        .bind(2, userId)
-        .run();
-    tx.commit();
-    return true;
+bool DatabaseHelper::isPinHeldByAnotherAccount(const QString& pin,
+                                               std::optional<std::int64_t> ignoreUserId) {
+    std::lock_guard lock(mutex_);
+    auto s = database().cached(
+        "SELECT 1 FROM users WHERE pin_hash = ?1 AND (?2 IS NULL OR id <> ?2) LIMIT 1");
+    s.bind(1, pinHash(pin)).bind(2, ignoreUserId);
+    return s.step();
 }
 
 bool DatabaseHelper::sharesPinWithActiveAccount(std::int64_t userId) {

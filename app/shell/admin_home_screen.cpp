@@ -51,7 +51,7 @@ AdminHomeScreen::AdminHomeScreen(std::int64_t userId, const TabFactory& factory,
     // backup on another disk in amber).
     if (auto* column = qobject_cast<QVBoxLayout*>(layout())) {
         column->insertWidget(0, new BackupBanners(this));
-        column->insertWidget(0, new InitialPinBanner(userId, this));
+        column->insertWidget(0, new InitialPinBanner(this));
     }
     // A damaged database found at start-up: the administrator hears it in red on the till.
     whenDatabaseChecked(this, [this](const QString& problem) {

@@ -94,8 +94,12 @@ int runKestrava(QApplication& app, const QString& dbPath, const QStringList& arg
         try {
             DatabaseHelper::instance().database();
         } catch (const std::exception& again) {
-            fatal(QStringLiteral("The database could not be opened:\n%1\n\n%2")
-                      .arg(dbPath, QString::fromUtf8(again.what())));
+            // The store's messages name the file already; say where it is only when one does not.
+            const QString why = QString::fromUtf8(again.what());
+            fatal(why.contains(dbPath)
+                      ? QStringLiteral("The database could not be opened:\n%1").arg(why)
+                      : QStringLiteral("The database could not be opened:\n%1\n\n%2")
+                            .arg(dbPath, why));
             return 1;
         }
     }

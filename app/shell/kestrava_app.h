@@ -48,7 +48,8 @@ public:
 
     // After a successful sign-in: the role's home replaces everything.
     void showHome(const QString& role, std::int64_t userId);
-    // What a sign-in leads to: the set-up guide first while the shop is not set up, else home.
+    // What a sign-in leads to: for the administrator, the set-up guide while their PIN is still
+    // an initial one (every time, until it is changed), else the role's home.
     void enterAfterSignIn(const QString& role, std::int64_t userId);
 
     // While busy work runs (a "Please wait" dialog is up) these are refused with a message.

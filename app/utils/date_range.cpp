@@ -53,6 +53,33 @@ DateRange periodRange(ReportPeriod period, const QDate& today) {
     return range;
 }
 
+namespace {
+QDate movedPeriodEnd(ReportPeriod period, const QDate& end, int by) {
+    switch (period) {
+        case ReportPeriod::Daily:
+            return end.addDays(by);
+        case ReportPeriod::Weekly:
+            return end.addDays(7 * by);
+        case ReportPeriod::Monthly: {
+            // The first of the month after the one wanted, less a day.
+            const QDate first(end.year(), end.month(), 1);
+            return first.addMonths(by + 1).addDays(-1);
+        }
+        case ReportPeriod::Yearly:
+            return QDate(end.year() + by, 12, 31);
+    }
+    return end;
+}
+}  // namespace
+
+QDate earlierPeriodEnd(ReportPeriod period, const QDate& end) {
+    return movedPeriodEnd(period, end, -1);
+}
+
+QDate laterPeriodEnd(ReportPeriod period, const QDate& end) {
+    return movedPeriodEnd(period, end, 1);
+}
+
 DateRange dayRange(const QDate& day) {
     return days(day, day);
 }

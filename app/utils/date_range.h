@@ -32,6 +32,14 @@ struct DateRange {
 // the month so far or the year so far.
 DateRange periodRange(ReportPeriod period, const QDate& today);
 
+// The last day of the period of the same kind just before, or just after, the one ending on
+// `end`: the day before or after, seven days earlier or later, the last day of the month before
+// or after, 31 December of the year before or after. The reports step through past periods with
+// it; periodRange of the result is that period (a whole month or year, unless it reaches today,
+// which callers do not pass).
+QDate earlierPeriodEnd(ReportPeriod period, const QDate& end);
+QDate laterPeriodEnd(ReportPeriod period, const QDate& end);
+
 // From the day's local midnight to the next day's.
 DateRange dayRange(const QDate& day);
 

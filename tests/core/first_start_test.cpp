@@ -19,23 +19,40 @@ class FirstStartTest : public StoreTest {
     }
 };
 
-TEST_F(FirstStartTest, ANewDatabaseNeedsSettingUpUntilItHasDetails) {
-    EXPECT_TRUE(needsShopSetup(store()));
+TEST_F(FirstStartTest, AShopNeedsSettingUpUntilTheAdministratorHasOwnPin) {
+    ASSERT_TRUE(needsShopSetup(store()));
     BusinessSettings details;
     details.address = QStringLiteral("12 Fife Street");
     store().saveBusinessSettings(details);
-    EXPECT_FALSE(needsShopSetup(store())) << "details saved, even with the default name";
-}
-
-TEST_F(FirstStartTest, ANewDatabaseNeedsSettingUpUntilTheAdministratorHasOwnPin) {
-    ASSERT_TRUE(needsShopSetup(store()));
+    store().setRate(QStringLiteral("ZAR"), 18.5);
+    EXPECT_TRUE(needsShopSetup(store())) << "details and rates saved, the PIN still printed";
     ASSERT_TRUE(store().updatePinHash(adminId(), "2580"));
     EXPECT_FALSE(needsShopSetup(store()));
 }
 
-TEST_F(FirstStartTest, TheDemoShopCountsAsSetUp) {
+TEST_F(FirstStartTest, ProgressIsReadFromWhatEachStepWrites) {
+    SetupProgress fresh = setupProgress(store(), adminId());
+    EXPECT_FALSE(fresh.shopDetails);
+    EXPECT_FALSE(fresh.rates);
+    EXPECT_FALSE(fresh.adminPin);
+    ASSERT_TRUE(fresh.cashierOnInitialPin);
+    EXPECT_EQ(fresh.cashierOnInitialPin->id, seededCashierId());
+
+    // One rate is a saved step: the guide lets either field be left empty.
+    store().setRate(QStringLiteral("ZiG"), 0.5);
+    ASSERT_TRUE(store().updatePinHash(seededCashierId(), "1357"));
+    const SetupProgress later = setupProgress(store(), adminId());
+    EXPECT_TRUE(later.rates);
+    EXPECT_FALSE(later.cashierOnInitialPin);
+}
+
+TEST_F(FirstStartTest, TheDemoShopHasDetailsAndRatesButStillNeedsItsOwnPin) {
     seedDemoShop(store(), now_);
-    EXPECT_FALSE(needsShopSetup(store()));
+    EXPECT_TRUE(needsShopSetup(store()));
+    const SetupProgress progress = setupProgress(store(), adminId());
+    EXPECT_TRUE(progress.shopDetails);
+    EXPECT_TRUE(progress.rates);
+    EXPECT_FALSE(progress.adminPin);
 }
 
 TEST_F(FirstStartTest, ListsActiveAccountsStillOnAnInitialPinAdministratorFirst) {

@@ -2,7 +2,6 @@
 // written into a field, what the form accepts, the stock's worth, the receipt logo's copy, the
 // PIN rule, and the store operations behind them.
 #include "app/db/database_helper.h"
-#include "app/services/access/admin_pin.h"
 #include "app/utils/catalogue/pack_calculator.h"
 #include "app/utils/pin_rules.h"
 #include "app/utils/catalogue/product_form.h"
@@ -353,24 +352,6 @@ INSTANTIATE_TEST_SUITE_P(Pins, FourDigitPin,
                          });
 
 using AccountStore = testing::StoreTest;
-
-TEST_F(AccountStore, AdministratorPinIsRefusedWhenADeactivatedCashierHoldsIt) {
-    const auto admin = store().getAdminUser();
-    ASSERT_TRUE(admin && admin->id);
-    const auto former = store().createCashier("Tendai", "4321");
-    ASSERT_TRUE(former);
-    store().setCashierActive(*former->id, false);
-
-    EXPECT_EQ(setAdministratorPin(store(), *admin->id, "4321"), AdminPinResult::InUse);
-    EXPECT_FALSE(store().verifyPin("4321"));
-    EXPECT_TRUE(store().verifyPin(build::kDefaultAdminPin));
-    EXPECT_EQ(setAdministratorPin(store(), *admin->id, "43x1"), AdminPinResult::NotFourDigits);
-    // Its own PIN again is fine; so is a free one.
-    EXPECT_EQ(setAdministratorPin(store(), *admin->id, build::kDefaultAdminPin),
-              AdminPinResult::Saved);
-    EXPECT_EQ(setAdministratorPin(store(), *admin->id, "8080"), AdminPinResult::Saved);
-    EXPECT_TRUE(store().verifyPin("8080"));
-}
 
 TEST_F(AccountStore, SharedPinIsSeenOnlyAgainstActiveOthers) {
     const auto a = store().createCashier("A", "1111");

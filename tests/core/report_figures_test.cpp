@@ -58,6 +58,33 @@ INSTANTIATE_TEST_SUITE_P(
                   QDate(2024, 1, 1)}),
     [](const ::testing::TestParamInfo<RangeCase>& info) { return std::string(info.param.name); });
 
+// Stepping back and forward through periods of one kind: each ends on the day given, and a
+// month or year stepped to is the whole of it.
+TEST(PeriodSteps, MoveToTheLastDayOfThePeriodBeforeOrAfter) {
+    struct Step {
+        ReportPeriod period;
+        QDate end;
+        QDate earlier;
+        QDate later;
+    };
+    const Step steps[] = {
+        {ReportPeriod::Daily, QDate(2025, 3, 1), QDate(2025, 2, 28), QDate(2025, 3, 2)},
+        {ReportPeriod::Weekly, QDate(2025, 6, 11), QDate(2025, 6, 4), QDate(2025, 6, 18)},
+        {ReportPeriod::Monthly, QDate(2025, 6, 11), QDate(2025, 5, 31), QDate(2025, 7, 31)},
+        {ReportPeriod::Monthly, QDate(2024, 3, 31), QDate(2024, 2, 29), QDate(2024, 4, 30)},
+        {ReportPeriod::Yearly, QDate(2025, 6, 11), QDate(2024, 12, 31), QDate(2026, 12, 31)},
+    };
+    for (const Step& s : steps) {
+        const std::string what = periodName(s.period).toStdString() + " " +
+                                 s.end.toString(Qt::ISODate).toStdString();
+        EXPECT_EQ(earlierPeriodEnd(s.period, s.end), s.earlier) << what;
+        EXPECT_EQ(laterPeriodEnd(s.period, s.end), s.later) << what;
+    }
+    const DateRange may = periodRange(ReportPeriod::Monthly, QDate(2025, 5, 31));
+    EXPECT_EQ(may.firstDay, QDate(2025, 5, 1));
+    EXPECT_EQ(may.endMs, at(QDate(2025, 5, 31), 23, 59, 59, 999));
+}
+
 TEST(WeekRange, MondayToSundayWhicheverDayIsChosen) {
     EXPECT_EQ(weekStartOf(QDate(2025, 6, 8)),
               QDate(2025, 6, 2));  // a Sunday: the Monday six days before

@@ -79,6 +79,22 @@ TEST_F(SetAdminPinCli, RefusesWhatTheSettingsScreenRefuses) {
     EXPECT_TRUE(adminSignsInWith(kestrava::build::kDefaultAdminPin));
 }
 
+TEST_F(SetAdminPinCli, RefusesTheInitialPinsAsTheWayBackIn) {
+    {
+        // The seeded cashier leaves the initial cashier PIN free.
+        kestrava::DatabaseHelper store(db);
+        ASSERT_TRUE(store.updatePinHash(*store.getAllCashiers().first().id, "1357"));
+    }
+    for (const char* pin :
+         {kestrava::build::kDefaultAdminPin, kestrava::build::kDefaultCashierPin}) {
+        const CliRun run = setAdminPin(db, QString::fromLatin1(pin));
+        EXPECT_EQ(run.code, 1) << pin;
+        EXPECT_TRUE(run.err.contains("Choose a PIN other than the initial one"))
+            << run.err.toStdString();
+    }
+    EXPECT_FALSE(adminSignsInWith(kestrava::build::kDefaultCashierPin));
+}
+
 TEST_F(SetAdminPinCli, ANewPinClearsTheWrongPinsCountedAgainstTheAdministrator) {
     const QString key = QStringLiteral("pin_lockout_%1").arg(adminId());
     {

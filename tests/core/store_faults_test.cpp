@@ -270,6 +270,33 @@ TEST(StoreFaults, ACorruptionErrorFromAnyStatementNamesTheFile) {
     }
 }
 
+// What the damaged-start dialog shows: the store's message, naming the file once.
+TEST(StoreFaults, AFileThatIsNoLongerADatabaseIsNamedOnceInTheMessage) {
+    QTemporaryDir dir;
+    const QString path = dir.filePath("kestrava.db");
+    {
+        DatabaseHelper store(path);
+        store.insertSale(line(1000));
+        store.database().exec("PRAGMA wal_checkpoint(TRUNCATE)");
+    }
+    {
+        // A zeroed header, as a power cut or a bad copy leaves it.
+        QFile f(path);
+        ASSERT_TRUE(f.open(QIODevice::ReadWrite));
+        f.write(QByteArray(100, '\0'));
+    }
+    DatabaseHelper store(path);
+    try {
+        store.database();
+        FAIL() << "the file must be refused";
+    } catch (const db::DbError& e) {
+        const QString message = QString::fromUtf8(e.what());
+        EXPECT_TRUE(e.isCorruption()) << e.what();
+        EXPECT_TRUE(message.contains("damaged")) << e.what();
+        EXPECT_EQ(message.count(path), 1) << e.what();
+    }
+}
+
 // --- files on disk ---
 
 #ifdef Q_OS_UNIX

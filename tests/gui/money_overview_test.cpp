@@ -42,6 +42,12 @@ TEST_F(MoneyOverview, NothingOutstandingAnywhere) {
     EXPECT_EQ(overview->youOweCard()->line()->text(), "All suppliers are paid up");
     EXPECT_EQ(overview->netCard()->figure()->text(), "$0.00");
     EXPECT_TRUE(overview->netCard()->figure()->styleSheet().contains(pos::cssColour(pos::kGreen)));
+    // Orange and red say money is owed: $0.00 is in neither.
+    for (LedgerCard* card : {overview->owedToYouCard(), overview->youOweCard()}) {
+        const QString css = card->figure()->styleSheet();
+        EXPECT_FALSE(css.contains(pos::cssColour(pos::kOrange))) << css.toStdString();
+        EXPECT_FALSE(css.contains(pos::cssColour(pos::kRed))) << css.toStdString();
+    }
     int nothing = 0;
     for (auto* label : overview->findChildren<QLabel*>(QStringLiteral("nothingOutstanding")))
         if (label->isVisibleTo(overview)) ++nothing;

@@ -15,6 +15,7 @@
 #include <QDialog>
 #include <QDir>
 #include <QFile>
+#include <QImage>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -151,6 +152,87 @@ TEST_F(RatesScreenTest, SetRateDialogKeepsBadInputOpenSaysWhyAndSavesARealRate) 
     ModalSteps cancel({{"setRateDialog", [](QDialog* d) { d->reject(); }}});
     screen.editRate("ZiG");
     EXPECT_EQ(store().ratesMap().value("ZiG"), 1.0);
+}
+
+// A slipped decimal point would price every rand sale a hundred times over: it is asked about
+// before anything is saved, and "Correct it" (also Enter) goes back to the figure.
+TEST_F(RatesScreenTest, ARateFarFromTheLastOneIsAskedAboutBeforeItIsSaved) {
+    store().setRate("ZAR", 18.45);
+    AdminRatesScreen screen(1);
+    QStringList questions;
+    bool backAtTheField = false;
+    bool savedMeanwhile = true;
+    const auto answer = [&](const char* button) {
+        return [&questions, button](QDialog* d) {
+            questions << d->findChild<QLabel*>("unusualRateText")->text();
+            if (QString::fromLatin1(button) == "Enter")
+                QTest::keyClick(d, Qt::Key_Return);
+            else
+                d->findChild<QPushButton*>(button)->click();
+        };
+    };
+    DialogScript script({{"setRateDialog",
+                          [&](QDialog* d) {
+                              auto* field = d->findChild<QLineEdit*>("rateField");
+                              field->setText("1845");
+                              buttonNamed(d, "Save")->click();  // answered: Enter
+                              field->setText("1845");
+                              buttonNamed(d, "Save")->click();  // answered: Correct it
+                              backAtTheField = d->isVisible() && field->hasSelectedText();
+                              savedMeanwhile = store().ratesMap().value("ZAR") != 18.45;
+                              field->setText("18.60");  // an ordinary move: no question
+                              buttonNamed(d, "Save")->click();
+                          }}});
+    // The questions open inside the rate dialog's answer, where its script's timer cannot fire
+    // again: a script of their own answers them.
+    DialogScript asked({{"unusualRateDialog", answer("Enter")},
+                        {"unusualRateDialog", answer("correctRate")}});
+    screen.editRate("ZAR");
+    EXPECT_TRUE(script.done());
+    EXPECT_TRUE(asked.done());
+    EXPECT_EQ(questions, QStringList(2, "ZAR 1845.00 per US dollar? The last rate was 18.45."));
+    EXPECT_TRUE(backAtTheField);
+    EXPECT_FALSE(savedMeanwhile);
+    EXPECT_EQ(store().ratesMap().value("ZAR"), 18.6);
+
+    // Meant: saved once confirmed.
+    DialogScript meant({{"setRateDialog", [](QDialog* d) {
+                             d->findChild<QLineEdit*>("rateField")->setText("186");
+                             buttonNamed(d, "Save")->click();
+                         }}});
+    DialogScript confirmed({{"unusualRateDialog", [](QDialog* d) {
+                                 d->findChild<QPushButton*>("saveUnusualRate")->click();
+                             }}});
+    screen.editRate("ZAR");
+    EXPECT_TRUE(meant.done());
+    EXPECT_TRUE(confirmed.done());
+    EXPECT_EQ(store().ratesMap().value("ZAR"), 186.0);
+    EXPECT_EQ(screen.findChild<QLabel*>("zarValue")->text(), "R 186.00");
+}
+
+// "not set" is no rate: it is not painted in the accent colour a set rate has.
+TEST_F(RatesScreenTest, NotSetIsNotInTheColourOfASetRate) {
+    store().setRate("ZAR", 18.45);
+    AdminRatesScreen screen(1);
+    screen.resize(1024, 600);
+    screen.show();
+    const auto drawsAccent = [](QLabel* label) {
+        const QImage image = label->grab().toImage();
+        const QColor accent = AppTheme::accent();
+        for (int y = 0; y < image.height(); ++y)
+            for (int x = 0; x < image.width(); ++x) {
+                const QColor c = image.pixelColor(x, y);
+                if (std::abs(c.red() - accent.red()) + std::abs(c.green() - accent.green()) +
+                        std::abs(c.blue() - accent.blue()) < 40)
+                    return true;
+            }
+        return false;
+    };
+    auto* zar = screen.findChild<QLabel*>("zarValue");
+    auto* zig = screen.findChild<QLabel*>("zigValue");
+    ASSERT_EQ(zig->text(), "not set");
+    EXPECT_TRUE(drawsAccent(zar)) << "a set rate stands out";
+    EXPECT_FALSE(drawsAccent(zig));
 }
 
 TEST_F(RatesScreenTest, ImportWithSkippedSalesReviewsThenSavesTheAckForTheImported) {

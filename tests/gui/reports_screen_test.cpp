@@ -6,6 +6,7 @@
 #include "gui/reports_support.h"
 
 #include <QCalendarWidget>
+#include <QFileDialog>
 #include <QLabel>
 #include <QPushButton>
 #include <QTest>
@@ -84,6 +85,67 @@ TEST_F(ReportsScreenTest, SalesBelowExpensesShowANegativeNetInRedAndChipsReload)
     EXPECT_EQ(value(&screen, "voidedTotal"), "$7.00");
     EXPECT_TRUE(child<QPushButton>(&screen, "chip_Weekly")->isChecked());
     EXPECT_FALSE(child<QPushButton>(&screen, "chip_Daily")->isChecked());
+}
+
+// Last month's books from the screen: back a period of the same kind, the PDF and the
+// spreadsheet of what is shown, forward again no further than today.
+TEST_F(ReportsScreenTest, StepsBackToEarlierPeriodsAndTheDocumentsFollow) {
+    const Product bread = product("Bread", 1.0, 100);
+    sell(bread, 50, 50.0, at(today, 9));
+    sell(bread, 3, 3.0, at(today.addDays(-1), 9));
+    sell(bread, 7, 7.0, at(QDate(2025, 5, 20), 9));
+    spend(2.0, at(QDate(2025, 5, 31), 23, 59));
+    AdminReportsScreen screen;
+    screen.resize(1024, 600);
+    screen.show();
+    EXPECT_EQ(value(&screen, "periodRange"), "2025-06-11 (today)");
+    EXPECT_EQ(value(&screen, "completedTotal"), "$50.00");
+    EXPECT_FALSE(child<QPushButton>(&screen, "periodLater")->isEnabled());
+    EXPECT_FALSE(child<QPushButton>(&screen, "periodToday")->isVisibleTo(&screen));
+
+    QTest::mouseClick(child<QPushButton>(&screen, "periodEarlier"), Qt::LeftButton);
+    EXPECT_EQ(value(&screen, "periodRange"), "2025-06-10");
+    EXPECT_EQ(value(&screen, "completedTotal"), "$3.00");
+    EXPECT_TRUE(child<QPushButton>(&screen, "periodLater")->isEnabled());
+    EXPECT_TRUE(child<QPushButton>(&screen, "periodToday")->isVisibleTo(&screen));
+
+    // Another kind keeps the day shown: the month up to 10 June, then the whole of May.
+    QTest::mouseClick(child<QPushButton>(&screen, "chip_Monthly"), Qt::LeftButton);
+    EXPECT_EQ(value(&screen, "periodRange"), "2025-06-01 to 2025-06-10");
+    EXPECT_EQ(value(&screen, "completedTotal"), "$3.00");
+    QTest::mouseClick(child<QPushButton>(&screen, "periodEarlier"), Qt::LeftButton);
+    EXPECT_EQ(value(&screen, "periodRange"), "2025-05-01 to 2025-05-31");
+    EXPECT_EQ(value(&screen, "completedTotal"), "$7.00");
+    EXPECT_EQ(value(&screen, "netProfit"), "$5.00");
+
+    QTest::mouseClick(generate(&screen), Qt::LeftButton);
+    ASSERT_EQ(share->calls, 1);
+    const kestrava::testing::PdfReader pdf(share->lastPdf);
+    EXPECT_TRUE(pdf.lines().contains("Monthly Sales Report"));
+    EXPECT_TRUE(pdf.lines().contains("2025-05-01 to 2025-05-31"));
+    EXPECT_TRUE(pdf.lines().contains("Completed sales: 1"));
+
+    QString suggested;
+    DialogScript files;
+    files.then([&](QWidget* d) {
+        suggested = static_cast<QFileDialog*>(d)->selectedFiles().value(0);
+        static_cast<QDialog*>(d)->reject();
+    });
+    QTest::mouseClick(child<QPushButton>(&screen, "exportSpreadsheet"), Qt::LeftButton);
+    settle();
+    EXPECT_EQ(files.unanswered(), 0);
+    EXPECT_TRUE(suggested.endsWith("/kestrava_sales_2025-05-01_to_2025-05-31.xlsx"))
+        << suggested.toStdString();
+
+    // Forward: June, up to today and no further.
+    QTest::mouseClick(child<QPushButton>(&screen, "periodLater"), Qt::LeftButton);
+    EXPECT_EQ(value(&screen, "periodRange"), "2025-06-01 to 2025-06-11 (today)");
+    EXPECT_EQ(value(&screen, "completedTotal"), "$53.00");
+    EXPECT_FALSE(child<QPushButton>(&screen, "periodLater")->isEnabled());
+
+    QTest::mouseClick(child<QPushButton>(&screen, "periodEarlier"), Qt::LeftButton);
+    QTest::mouseClick(child<QPushButton>(&screen, "periodToday"), Qt::LeftButton);
+    EXPECT_EQ(value(&screen, "periodRange"), "2025-06-01 to 2025-06-11 (today)");
 }
 
 TEST_F(ReportsScreenTest, GeneratePdfSharesOneDocumentEvenWhenTappedAgainMeanwhile) {

@@ -3,6 +3,8 @@
 #include "app/platform/preferences.h"
 #include "app/screens/settings/admin_rates_screen.h"
 #include "app/screens/settings/admin_settings_screen.h"
+#include "app/services/access/pin_lockout.h"
+#include "app/ui/theme/pos_style.h"
 #include "app/ui/snackbar.h"
 #include "build_config.h"
 
@@ -191,12 +193,14 @@ TEST_F(SettingsScreenTest, RenameDeactivateAndReactivateFromTheMenu) {
 
 TEST_F(SettingsScreenTest, ChangeCashierPinToItsOwnSucceedsAndToAnotherActiveIsRefused) {
     const std::int64_t id = seededCashier();
+    ASSERT_TRUE(store().updatePinHash(id, "1357"));
+    ASSERT_TRUE(store().createCashier("Amy", "4321"));
     auto screen = open();
     QString title;
     ModalSteps own({{"changePinDialog", [&](QDialog* d) {
                          title = d->windowTitle();
                          EXPECT_EQ(d->findChild<QLineEdit*>("pinAgainField"), nullptr);
-                         typeInto(d, "pinField", build::kDefaultCashierPin);
+                         typeInto(d, "pinField", "1357");
                          press(d, "confirmButton");
                      }}});
     menuEntry(*screen, id, "Change PIN");
@@ -204,12 +208,12 @@ TEST_F(SettingsScreenTest, ChangeCashierPinToItsOwnSucceedsAndToAnotherActiveIsR
     EXPECT_EQ(currentSnackText(screen.get()), "Change Cashier's PIN updated");
 
     ModalSteps taken({{"changePinDialog", [&](QDialog* d) {
-                           typeInto(d, "pinField", build::kDefaultAdminPin);
+                           typeInto(d, "pinField", "4321");  // Amy's
                            press(d, "confirmButton");
                        }}});
     menuEntry(*screen, id, "Change PIN");
     EXPECT_EQ(currentSnackText(screen.get()), "That PIN is already in use by another account");
-    EXPECT_TRUE(store().verifyUserPin(id, build::kDefaultCashierPin));
+    EXPECT_TRUE(store().verifyUserPin(id, "1357"));
 }
 
 TEST_F(SettingsScreenTest, ChangeMyPinIsTypedTwiceAndChecked) {
@@ -236,19 +240,110 @@ TEST_F(SettingsScreenTest, ChangeMyPinIsTypedTwiceAndChecked) {
     EXPECT_TRUE(store().verifyPin("2468"));
 }
 
-TEST_F(SettingsScreenTest, AdministratorCannotTakeADeactivatedCashiersPin) {
+TEST_F(SettingsScreenTest, NoAccountCanTakeADeactivatedCashiersPin) {
     const std::int64_t id = seededCashier();
+    ASSERT_TRUE(store().updatePinHash(id, "4321"));
     store().setCashierActive(id, false);
+    const auto amy = store().createCashier("Amy", "1357");
+    ASSERT_TRUE(amy);
     auto screen = open();
     ModalSteps steps({{"changePinDialog", [&](QDialog* d) {
-                           typeInto(d, "pinField", build::kDefaultCashierPin);
-                           typeInto(d, "pinAgainField", build::kDefaultCashierPin);
+                           typeInto(d, "pinField", "4321");
+                           typeInto(d, "pinAgainField", "4321");
                            press(d, "confirmButton");
                        }}});
     screen->changeOwnPin();
     EXPECT_EQ(currentSnackText(screen.get()), "That PIN is already in use by another account");
-    EXPECT_FALSE(store().verifyPin(build::kDefaultCashierPin));
+    EXPECT_FALSE(store().verifyPin("4321"));
     EXPECT_TRUE(store().verifyPin(build::kDefaultAdminPin));
+
+    // A cashier, and a new one, neither.
+    ModalSteps cashier({{"changePinDialog", [&](QDialog* d) {
+                             typeInto(d, "pinField", "4321");
+                             press(d, "confirmButton");
+                         }}});
+    menuEntry(*screen, *amy->id, "Change PIN");
+    EXPECT_EQ(currentSnackText(screen.get()), "That PIN is already in use by another account");
+    EXPECT_TRUE(store().verifyUserPin(*amy->id, "1357"));
+    QString refused;
+    ModalSteps add({{"addCashierDialog", [&](QDialog* d) {
+                         typeInto(d, "nameField", "Rudo");
+                         typeInto(d, "pinField", "4321");
+                         press(d, "confirmButton");
+                         refused = named<QLabel>(d, "pinError")->text();
+                         press(d, "cancelButton");
+                     }}});
+    screen->addCashier();
+    EXPECT_TRUE(add.done());
+    EXPECT_EQ(refused, "PIN already in use");
+    EXPECT_EQ(store().getAllCashiers().size(), 2);
+}
+
+// The initial PINs are printed for anyone to read: no dialog of Settings takes one as a new PIN,
+// even when no account holds it any more. Each refusal keeps the dialog open and writes nothing.
+TEST_F(SettingsScreenTest, NoDialogTakesAnInitialPin) {
+    const std::int64_t cashier = seededCashier();
+    ASSERT_TRUE(store().updatePinHash(adminId(), "2580"));  // the initial administrator PIN is free
+    const auto former = store().createCashier("Former", "4321");
+    store().setCashierActive(*former->id, false);
+    ASSERT_TRUE(store().createCashier("Tino", "4321"));  // Former's PIN is taken meanwhile
+    auto screen = open();
+    const QString initialAdmin = QString::fromLatin1(build::kDefaultAdminPin);
+    const QString initialCashier = QString::fromLatin1(build::kDefaultCashierPin);
+    QStringList refused;
+    const auto refuse = [&](const QString& pin, bool twice) {
+        return [&refused, pin, twice](QDialog* d) {
+            typeInto(d, "pinField", pin);
+            if (twice) typeInto(d, "pinAgainField", pin);
+            press(d, "confirmButton");
+            refused << (d->isVisible() ? named<QLabel>(d, "pinError")->text()
+                                       : QStringLiteral("<closed>"));
+            if (d->isVisible()) press(d, "cancelButton");
+        };
+    };
+    {
+        ModalSteps own({{"changePinDialog", refuse(initialAdmin, true)}});
+        screen->changeOwnPin();
+    }
+    {
+        ModalSteps ownCashier({{"changePinDialog", refuse(initialCashier, false)}});  // its own
+        menuEntry(*screen, cashier, "Change PIN");
+    }
+    {
+        ModalSteps otherCashier({{"changePinDialog", refuse(initialAdmin, false)}});
+        menuEntry(*screen, cashier, "Change PIN");
+    }
+    {
+        ModalSteps reactivation({{"changePinDialog", refuse(initialAdmin, false)}});
+        menuEntry(*screen, *former->id, "Reactivate");
+    }
+    {
+        ModalSteps add({{"addCashierDialog", [&](QDialog* d) {
+                             typeInto(d, "nameField", "Rudo");
+                             refuse(initialAdmin, false)(d);
+                         }}});
+        screen->addCashier();
+    }
+    const QString initial = "Choose a PIN other than the initial one";
+    EXPECT_EQ(refused, QStringList(5, initial));
+    EXPECT_TRUE(store().verifyPin("2580"));
+    EXPECT_TRUE(store().verifyUserPin(cashier, initialCashier));
+    EXPECT_FALSE(store().getUserById(*former->id)->active);
+    EXPECT_EQ(store().getAllCashiers().size(), 3);
+}
+
+// Locked by wrong PINs is a warning, not the green of an account in good order.
+TEST_F(SettingsScreenTest, ASignInLockIsNotShownInGreen) {
+    const std::int64_t id = seededCashier();
+    PinLockout lockout = PinLockout::current();
+    for (int i = 0; i < PinLockout::kFreeTries; ++i) lockout.recordFailure(id);
+    ASSERT_GT(lockout.remainingMs(id), 0);
+    auto screen = open();
+    auto* state = screen->findChild<QWidget*>(QStringLiteral("cashierRow_%1").arg(id))
+                      ->findChild<QLabel*>("cashierState");
+    EXPECT_EQ(state->text(), "Active · sign-in locked");
+    EXPECT_FALSE(state->styleSheet().contains(pos::cssColour(pos::kGreen)));
+    EXPECT_TRUE(state->styleSheet().contains(pos::cssColour(pos::kOrange)));
 }
 
 TEST_F(SettingsScreenTest, ReactivatingACashierWhosePinWasTakenAsksForANewOne) {

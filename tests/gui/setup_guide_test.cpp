@@ -6,8 +6,9 @@
 #include "app/shell/admin_home_screen.h"
 #include "app/shell/first_start/initial_pin_banner.h"
 #include "app/shell/kestrava_app.h"
+#include "app/services/demo_seed.h"
 #include "build_config.h"
-#include "shell_support.h"
+#include "gui/products_support.h"
 
 #include <QApplication>
 #include <QLabel>
@@ -28,12 +29,12 @@ class SetupGuideTest : public ShellFixture {
     std::int64_t cashierId() { return *store().getAllCashiers().first().id; }
 
     // What the administrator does at the sign-in screen.
-    static void signInAsAdmin(KestravaApp& app) {
+    static void signInAsAdmin(KestravaApp& app, const QString& pin = kAdminPin) {
         settle();
         auto* login = qobject_cast<LoginScreen*>(app.rootScreen());
         ASSERT_NE(login, nullptr);
         QTest::mouseClick(login->findChild<QPushButton*>("segment1"), Qt::LeftButton);
-        QTest::keyClicks(login->findChild<QLineEdit*>("pinField"), kAdminPin);
+        QTest::keyClicks(login->findChild<QLineEdit*>("pinField"), pin);
         QTest::keyClick(login->findChild<QLineEdit*>("pinField"), Qt::Key_Return);
         settle();
     }
@@ -63,6 +64,10 @@ class SetupGuideTest : public ShellFixture {
         for (const ExchangeRate& r : store().getRates())
             if (r.currency == QLatin1String(currency)) return r.rate;
         return -1;
+    }
+    static QString savedNote(QWidget& guide) {
+        auto* note = guide.findChild<QLabel*>("guideSaved");
+        return note && note->isVisibleTo(&guide) ? note->text() : QString();
     }
     static QString bannerText(KestravaApp& app) {
         auto* banner = app.findChild<InitialPinBanner*>();
@@ -109,6 +114,7 @@ TEST_F(SetupGuideTest, OnANewDatabaseEachStepTakenIsWrittenWhenConfirmed) {
     EXPECT_EQ(guide->findChild<QPushButton*>("guideNext")->text(), "Finish");
 
     type(*guide, "guideCashierPin", "1357");
+    type(*guide, "guideCashierPinAgain", "1357");
     click(*guide, "guideNext");
     EXPECT_TRUE(store().verifyUserPin(cashierId(), "1357"));
     auto* home = qobject_cast<AdminHomeScreen*>(app.rootScreen());
@@ -252,11 +258,148 @@ TEST_F(SetupGuideTest, EnterGoesOnAndAltLeftGoesBack) {
     EXPECT_EQ(field(*guide, "guideBusinessName")->text(), "Kiosk");
 }
 
-TEST_F(SetupGuideTest, AShopAlreadySetUpGoesStraightHome) {
+TEST_F(SetupGuideTest, AShopWhoseAdministratorHasOwnPinGoesStraightHome) {
     markShopSetUp();
     KestravaApp app;
-    signInAsAdmin(app);
+    signInAsAdmin(app, QString::fromLatin1(kOwnAdminPin));
     EXPECT_NE(qobject_cast<AdminHomeScreen*>(app.rootScreen()), nullptr);
+}
+
+// Leaving after the first step, by the guide's "Sign out" or by closing the window, does not
+// skip the rest: the next administrator sign-in opens the guide where it was left, and the
+// step behind it says it was saved.
+class GuideReturnTest : public SetupGuideTest, public ::testing::WithParamInterface<bool> {};
+
+TEST_P(GuideReturnTest, ComesBackAtTheFirstStepNotDone) {
+    const bool closeTheWindow = GetParam();
+    auto app = std::make_unique<KestravaApp>();
+    app->resize(1024, 600);
+    app->show();
+    signInAsAdmin(*app);
+    auto* guide = qobject_cast<SetupGuide*>(app->rootScreen());
+    ASSERT_NE(guide, nullptr);
+    type(*guide, "guideBusinessName", "Mbare Hardware");
+    click(*guide, "guideNext");
+    ASSERT_EQ(guide->currentStep(), SetupGuide::Rates);
+    if (closeTheWindow) {
+        app->close();
+        app = std::make_unique<KestravaApp>();
+        app->resize(1024, 600);
+        app->show();
+    } else {
+        click(*guide, "guideSignOut");
+    }
+    settle();
+
+    signInAsAdmin(*app);
+    guide = qobject_cast<SetupGuide*>(app->rootScreen());
+    ASSERT_NE(guide, nullptr) << "the guide returns while the initial PIN is in use";
+    EXPECT_EQ(guide->currentStep(), SetupGuide::Rates);
+    EXPECT_EQ(savedNote(*guide), QString());
+    EXPECT_EQ(guide->findChild<QLabel*>("guideProgress")->text(), "STEP 2 OF 4 · EXCHANGE RATES");
+    click(*guide, "guideBack");
+    EXPECT_EQ(guide->currentStep(), SetupGuide::ShopDetails);
+    EXPECT_TRUE(savedNote(*guide).startsWith("Saved.")) << savedNote(*guide).toStdString();
+    EXPECT_EQ(field(*guide, "guideBusinessName")->text(), "Mbare Hardware");
+}
+
+INSTANTIATE_TEST_SUITE_P(SetupGuide, GuideReturnTest, ::testing::Values(false, true),
+                         [](const auto& info) {
+                             return std::string(info.param ? "AfterTheWindowWasClosed"
+                                                           : "AfterSignOut");
+                         });
+
+// The demo shop has its details and rates: its administrator is taken to the PIN, and going
+// back shows those steps saved rather than asking for them again.
+TEST_F(SetupGuideTest, TheDemoShopOpensAtThePinStepWithTheOthersSaved) {
+    seedDemoShop(store(), 1'700'000'000'000);
+    KestravaApp app;
+    app.resize(1366, 768);
+    app.show();
+    signInAsAdmin(app);
+    auto* guide = qobject_cast<SetupGuide*>(app.rootScreen());
+    ASSERT_NE(guide, nullptr) << "the demo shop's administrator PIN is the printed one";
+    EXPECT_EQ(guide->currentStep(), SetupGuide::AdminPin);
+    EXPECT_TRUE(guide->findChild<QLabel*>("guideAdminIntro")->text().contains("Choose your own"));
+    click(*guide, "guideBack");
+    EXPECT_EQ(guide->currentStep(), SetupGuide::Rates);
+    EXPECT_TRUE(savedNote(*guide).startsWith("Saved.")) << savedNote(*guide).toStdString();
+    EXPECT_EQ(field(*guide, "guideZarRate")->text(), "18.45");
+    // Confirmed again unchanged: no question, nothing different written.
+    click(*guide, "guideNext");
+    EXPECT_EQ(guide->currentStep(), SetupGuide::AdminPin);
+    EXPECT_DOUBLE_EQ(rate("ZAR"), 18.45);
+}
+
+TEST_F(SetupGuideTest, ASavedPinStepSaysSoAndLetsTheOwnerGoOnWithoutRetypingIt) {
+    SetupGuide guide(adminId());
+    QSignalSpy finished(&guide, &SetupGuide::finished);
+    settle();
+    guide.skip();
+    guide.skip();
+    type(guide, "guideAdminPin", "2580");
+    type(guide, "guideAdminPinAgain", "2580");
+    guide.next();
+    ASSERT_EQ(guide.currentStep(), SetupGuide::CashierPin);
+
+    guide.back();
+    EXPECT_EQ(guide.currentStep(), SetupGuide::AdminPin);
+    EXPECT_TRUE(guide.isSaved(SetupGuide::AdminPin));
+    const QString intro = guide.findChild<QLabel*>("guideAdminIntro")->text();
+    EXPECT_TRUE(intro.startsWith("Your own administrator PIN is saved")) << intro.toStdString();
+    EXPECT_FALSE(intro.contains("Choose your own"));
+    EXPECT_TRUE(guide.findChild<QPushButton*>("guideSkip")->isVisibleTo(&guide));
+    guide.next();  // empty fields keep the PIN
+    EXPECT_EQ(guide.currentStep(), SetupGuide::CashierPin);
+    EXPECT_TRUE(store().verifyPin("2580"));
+
+    // The cashier's new PIN is typed twice, like the administrator's.
+    type(guide, "guideCashierPin", "1357");
+    type(guide, "guideCashierPinAgain", "1375");
+    guide.next();
+    EXPECT_EQ(errorUnder(guide, "guideCashierPinAgain"), "The two PINs differ");
+    EXPECT_TRUE(store().verifyUserPin(cashierId(), kCashierPin)) << "nothing written";
+    EXPECT_EQ(finished.count(), 0);
+    type(guide, "guideCashierPinAgain", "1357");
+    guide.next();
+    EXPECT_TRUE(store().verifyUserPin(cashierId(), "1357"));
+    EXPECT_EQ(finished.count(), 1);
+}
+
+// A first rate ten times the example is asked about before it is written.
+TEST_F(SetupGuideTest, AFirstRateFarFromTheExampleIsAskedAbout) {
+    SetupGuide guide(adminId());
+    settle();
+    guide.skip();
+    type(guide, "guideZarRate", "1850");
+    type(guide, "guideZigRate", "26.80");
+    QStringList questions;
+    ModalSteps correct({{"unusualRateDialog", [&](QDialog* d) {
+                             questions << named<QLabel>(d, "unusualRateText")->text();
+                             press(d, "correctRate");
+                         }}});
+    guide.next();
+    EXPECT_TRUE(correct.done());
+    EXPECT_EQ(guide.currentStep(), SetupGuide::Rates);
+    EXPECT_DOUBLE_EQ(rate("ZAR"), 1.0);
+    EXPECT_DOUBLE_EQ(rate("ZiG"), 1.0) << "neither rate is written while one is in question";
+
+    ModalSteps meant({{"unusualRateDialog", [](QDialog* d) { press(d, "saveUnusualRate"); }}});
+    guide.next();
+    EXPECT_TRUE(meant.done());
+    EXPECT_EQ(guide.currentStep(), SetupGuide::AdminPin);
+    EXPECT_DOUBLE_EQ(rate("ZAR"), 1850.0);
+    EXPECT_EQ(questions, QStringList{"ZAR 1850.00 per US dollar? No rate was set before, and the "
+                                     "example rate is 18.50."});
+}
+
+TEST_F(SetupGuideTest, TheFirstStepSaysWhereTheShopsNameIsPrinted) {
+    SetupGuide guide(adminId());
+    settle();
+    QStringList notes;
+    for (auto* label : guide.findChildren<QLabel*>()) notes << label->text();
+    EXPECT_TRUE(notes.join('\n').contains("on printed and shared receipts"));
+    EXPECT_FALSE(notes.join('\n').contains("top of every receipt"));
 }
 
 }  // namespace

@@ -228,13 +228,13 @@ TEST_F(AppSignInTest, AdminSignInReplacesTheScreenWithTheAdminHome) {
     ASSERT_NE(screen, nullptr);
     settle();
     QTest::mouseClick(screen->findChild<QPushButton*>("segment1"), Qt::LeftButton);
-    typePin(*screen, kestrava::build::kDefaultAdminPin);
+    typePin(*screen, kOwnAdminPin);
     QTest::keyClick(pinField(*screen), Qt::Key_Return);
     settle();
     auto* home = qobject_cast<AdminHomeScreen*>(app.rootScreen());
     ASSERT_NE(home, nullptr);
     EXPECT_EQ(app.screenCount(), 1);  // the sign-in screen is not kept underneath
-    EXPECT_EQ(home->userId(), *store().verifyPin(kestrava::build::kDefaultAdminPin)->id);
+    EXPECT_EQ(home->userId(), *store().verifyPin(kOwnAdminPin)->id);
     EXPECT_TRUE(app.findChildren<LoginScreen*>().isEmpty());
 }
 

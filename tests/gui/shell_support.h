@@ -70,13 +70,18 @@ protected:
     void TearDown() override { settle(); }
 
     DatabaseHelper& store() { return DatabaseHelper::instance(); }
-    // An administrator signing in on a new database is taken through the set-up guide first.
-    // Tests of what follows a sign-in start from a shop whose details were saved (the guide's
-    // first step), so the sign-in leads straight home and the initial PINs stay as they were.
+    // An administrator signing in with an initial PIN is taken through the set-up guide first.
+    // Tests of what follows a sign-in start from a shop whose details were saved and whose
+    // administrator signs in with kOwnAdminPin, so the sign-in leads straight home; the
+    // cashiers keep their initial PINs.
+    static constexpr const char* kOwnAdminPin = "2468";
     void markShopSetUp() {
         BusinessSettings details;
         details.businessName = QStringLiteral("Test Shop");
         store().saveBusinessSettings(details);
+        const auto admin = store().getAdminUser();
+        ASSERT_TRUE(admin && admin->id);
+        ASSERT_TRUE(store().updatePinHash(*admin->id, QString::fromLatin1(kOwnAdminPin)));
     }
     QTemporaryDir dir;
 };

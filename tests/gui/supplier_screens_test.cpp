@@ -1,5 +1,6 @@
 #include "app/screens/ledgers/suppliers/supplier_detail_screen.h"
 #include "app/screens/ledgers/suppliers/suppliers_screen.h"
+#include "app/ui/dialogs/ledger_dialogs.h"
 #include "app/ui/theme/pos_style.h"
 #include "gui/credit_screens_support.h"
 
@@ -133,6 +134,32 @@ TEST_F(Suppliers, ListCountsOwedSuppliersAndOpensAnAccount) {
     EXPECT_EQ(rows(list->list())[0].caption, "last purchase 2025-03-02");
     tapRow(list->list(), 0);
     EXPECT_EQ(window->pushed, QStringList{"SupplierDetailScreen"});
+}
+
+// The contact dialog's notes hint fits who it is about: a supplier supplies, a customer buys.
+TEST_F(Suppliers, TheNotesHintSaysWhatTheySupply) {
+    QStringList hints;
+    const auto note = [&hints](QDialog& d) {
+        hints << d.findChild<QPlainTextEdit*>(QStringLiteral("notes"))->placeholderText();
+        d.reject();
+    };
+    auto* list = open(new SuppliersScreen);
+    {
+        ModalAnswer answer(note);
+        click(list, "addSupplier");
+    }
+    auto* account = open(new SupplierDetailScreen(supplier(QStringLiteral("Oil Ltd"))));
+    {
+        ModalAnswer answer(note);
+        click(account, "Edit");
+    }
+    {
+        ModalAnswer answer(note);
+        promptContactDetails(account, QStringLiteral("New Customer"));
+    }
+    EXPECT_EQ(hints, (QStringList{"Notes \u2014 address, what they supply\u2026 (optional)",
+                                  "Notes \u2014 address, what they supply\u2026 (optional)",
+                                  "Notes \u2014 address, what they buy\u2026 (optional)"}));
 }
 
 TEST_F(Suppliers, ASupplierWithHistoryIsNotDeleted) {

@@ -80,6 +80,42 @@ void shootFirstStart(Shooter& shooter, KestravaApp& window, const ShotContext& c
     window.resize(original);
     window.showHome(QString::fromLatin1(kRoleAdmin), adminId);
     shooter.shot(QStringLiteral("04_initial_pin_banner"));
+
+    // Signed out after the first two steps: the next administrator sign-in opens the guide at
+    // the PIN, and going back shows the rates as saved.
+    for (const QSize size : {QSize(1024, 600), QSize(1366, 768)}) {
+        window.resize(size);
+        const QString prefix =
+            QStringLiteral("05_guide_return_%1x%2_").arg(size.width()).arg(size.height());
+        const QString fresh = QDir(context.scratch).filePath(prefix);
+        QDir().mkpath(fresh);
+        DatabaseHelper::configureInstance(QDir(fresh).filePath(kDatabaseFileName));
+        const std::int64_t id =
+            DatabaseHelper::instance().getAdminUser().value_or(AppUser{}).id.value_or(0);
+        window.enterAfterSignIn(QString::fromLatin1(kRoleAdmin), id);
+        settle();
+        auto* guide = qobject_cast<SetupGuide*>(window.rootScreen());
+        if (!guide) return;
+        fill(*guide, "guideBusinessName", QStringLiteral("Mbare Hardware"));
+        fill(*guide, "guideAddress", QStringLiteral("14 Mbare Musika, Harare"));
+        guide->next();
+        fill(*guide, "guideZarRate", QStringLiteral("18.45"));
+        fill(*guide, "guideZigRate", QStringLiteral("26.80"));
+        guide->next();
+        window.signOut();
+        settle();
+        window.enterAfterSignIn(QString::fromLatin1(kRoleAdmin), id);
+        settle();
+        guide = qobject_cast<SetupGuide*>(window.rootScreen());
+        if (!guide) {
+            QTextStream(stderr) << "the set-up guide did not come back\n";
+            return;
+        }
+        shooter.shot(prefix + QStringLiteral("1_pin_step"));
+        guide->back();
+        shooter.shot(prefix + QStringLiteral("2_rates_saved"));
+    }
+    window.resize(original);
 }
 
 }  // namespace shots

@@ -11,6 +11,7 @@
 #include "app/services/printing/print_service.h"
 #include "app/services/printing/receipt_image_service.h"
 #include "app/services/printing/receipt_service.h"
+#include "app/services/rate_change.h"
 #include "app/shell/entry.h"
 #include "app/shell/home_screen.h"
 #include "app/shell/kestrava_app.h"
@@ -203,6 +204,12 @@ void shootAdminRates(Shooter& shooter, KestravaApp& window) {
     if (!rates) return;
     shooter.shot(QStringLiteral("60_rates_sync"));
     shooter.shotModal(QStringLiteral("61_rates_set_rate"), [&] { rates->editRate(QStringLiteral("ZAR")); });
+    // A slipped decimal point: asked about before it is saved, and not saved here.
+    shooter.shotModal(QStringLiteral("62_rates_unusual_rate_question"), [&] {
+        const double zar = DatabaseHelper::instance().ratesMap().value(QStringLiteral("ZAR"));
+        if (const auto question = unusualRateQuestion(QStringLiteral("ZAR"), zar * 100, zar))
+            confirmUnusualRate(&window, *question);
+    });
 }
 
 void shootLedgerDialogs(Shooter& shooter, KestravaApp& window) {

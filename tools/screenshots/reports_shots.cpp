@@ -23,6 +23,9 @@ void shootReports(Shooter& shooter, KestravaApp& window, const ShotContext& ctx)
     pushScreen(&window, reports);
     reports->choosePeriod(ReportPeriod::Monthly);
     shooter.shot(QStringLiteral("91_reports_monthly"));
+    // Last month's books: one period back.
+    reports->showEarlier();
+    shooter.shot(QStringLiteral("91_reports_monthly_past_period"));
     popScreen(&window);
 
     auto* history = new SalesHistoryReportScreen;

@@ -186,8 +186,8 @@ void AccountScreen::deleteEntry(int row) {
 void AccountScreen::editAccount() {
     if (!party()) return;
     QPointer<AccountScreen> self(this);
-    const auto input = promptContactDetails(this, policy_.editTitle,
-                                            {party()->name, party()->phone, party()->notes});
+    const auto input = promptContactDetails(
+        this, policy_.editTitle, {party()->name, party()->phone, party()->notes}, policy_.notesHint);
     if (!self || !input || !party()) return;
     Party updated = *party();
     updated.name = input->name;

@@ -38,6 +38,7 @@ struct AccountPolicy {
     bool shareable = false;   // offers "Share statement"
     QString loadFailure;      // "Could not load this customer"
     QString editTitle;        // the contact dialog's title
+    QString notesHint;        // its notes field's hint; empty: the customer's
     QString saveFailure;      // an edit that could not be stored
     QString deleteTitle;      // "Delete customer?"
     QString deleteRule;       // said after "Remove <name>"

@@ -154,6 +154,11 @@ void MoneyOverviewScreen::loadData() {
 
 void MoneyOverviewScreen::refresh() {
     const std::int64_t now = clockNowMs();
+    // Orange and red say money is owed; an amount that shows as $0.00 is in the muted colour of
+    // "Nothing outstanding".
+    const auto owing = [](double amount, const QColor& colour) {
+        return centsSign(amount) > 0 ? colour : pos::kMutedText;
+    };
     double owedToYou = 0.0;
     double overdueTotal = 0.0;
     QVector<LedgerRow> debtorRows;
@@ -173,7 +178,7 @@ void MoneyOverviewScreen::refresh() {
             row.caption = QStringLiteral("last activity ") + ledgerDate(*s.lastActivity);
         }
         row.amount = usdCents(s.balance);
-        row.amountColour = overdue ? pos::kRed : pos::kOrange;
+        row.amountColour = owing(s.balance, overdue ? pos::kRed : pos::kOrange);
         row.alert = overdue;
         debtorRows.push_back(std::move(row));
     }
@@ -186,11 +191,11 @@ void MoneyOverviewScreen::refresh() {
         if (s.lastPurchase)
             row.caption = QStringLiteral("last purchase ") + ledgerDate(*s.lastPurchase);
         row.amount = usdCents(s.owed);
-        row.amountColour = pos::kRed;
+        row.amountColour = owing(s.owed, pos::kRed);
         supplierRows.push_back(std::move(row));
     }
 
-    owedToYou_->setFigure(usdCents(owedToYou), pos::kOrange);
+    owedToYou_->setFigure(usdCents(owedToYou), owing(owedToYou, pos::kOrange));
     if (debtors_.isEmpty()) {
         owedToYou_->setLine(QStringLiteral("Nobody owes you anything"), pos::kMutedText);
     } else {
@@ -200,7 +205,7 @@ void MoneyOverviewScreen::refresh() {
                 QStringLiteral(" \u00B7 ") + usdCents(overdueTotal) + QStringLiteral(" overdue");
         owedToYou_->setLine(line, centsSign(overdueTotal) > 0 ? pos::kRed : pos::kMutedText);
     }
-    youOwe_->setFigure(usdCents(youOwe), pos::kRed);
+    youOwe_->setFigure(usdCents(youOwe), owing(youOwe, pos::kRed));
     youOwe_->setLine(owedSuppliers_.isEmpty()
                          ? QStringLiteral("All suppliers are paid up")
                          : QString::number(owedSuppliers_.size()) +

@@ -85,6 +85,40 @@ AdminReportsScreen::AdminReportsScreen(QWidget* parent) : Screen(parent) {
     }
     chipRow->addStretch(1);
     content->addLayout(chipRow);
+
+    // Earlier and later periods of the same kind, and back to the one ending today.
+    auto* stepRow = new QHBoxLayout;
+    stepRow->setSpacing(8);
+    const auto stepButton = [page](const QString& text, const char* name, const QString& said) {
+        auto* b = new QPushButton(text, page);
+        b->setObjectName(QString::fromLatin1(name));
+        b->setAccessibleName(said);
+        b->setToolTip(said);
+        b->setProperty("variant", QStringLiteral("outlined"));
+        b->setCursor(Qt::PointingHandCursor);
+        b->setAutoDefault(false);
+        return b;
+    };
+    earlier_ = stepButton(QStringLiteral("\u2039 Earlier"), "periodEarlier",
+                          QStringLiteral("Earlier period"));
+    later_ = stepButton(QStringLiteral("Later \u203A"), "periodLater",
+                        QStringLiteral("Later period"));
+    today_ = stepButton(QStringLiteral("Today"), "periodToday",
+                        QStringLiteral("Back to the period ending today"));
+    periodLabel_ = new QLabel(page);
+    periodLabel_->setObjectName(QStringLiteral("periodRange"));
+    periodLabel_->setStyleSheet(QStringLiteral("font-size: 15px; font-weight: 600;"));
+    periodLabel_->setAlignment(Qt::AlignCenter);
+    periodLabel_->setMinimumWidth(220);
+    stepRow->addWidget(earlier_);
+    stepRow->addWidget(periodLabel_);
+    stepRow->addWidget(later_);
+    stepRow->addWidget(today_);
+    stepRow->addStretch(1);
+    content->addLayout(stepRow);
+    connect(earlier_, &QPushButton::clicked, this, guarded(this, [this] { showEarlier(); }));
+    connect(later_, &QPushButton::clicked, this, guarded(this, [this] { showLater(); }));
+    connect(today_, &QPushButton::clicked, this, guarded(this, [this] { showToday(); }));
     content->addWidget(buildCard());
 
     error_ = new QLabel(page);
@@ -97,9 +131,10 @@ AdminReportsScreen::AdminReportsScreen(QWidget* parent) : Screen(parent) {
     generate_ = makeGenerateButton(page);
     connect(generate_, &QPushButton::clicked, this, guarded(this, [this] { generatePdf(); }));
     content->addWidget(generate_);
+    // The spreadsheet holds the period shown, like the PDF.
     content->addWidget(makeExportSpreadsheetButton(this, [this] {
         ExportRequest r;
-        r.range = periodRange(period_, todayByClock());
+        r.range = loaded_ ? summary_.range : periodRange(period_, shownDay());
         return r;
     }));
     content->addStretch(1);
@@ -161,15 +196,44 @@ QWidget* AdminReportsScreen::buildCard() {
     return card;
 }
 
+QDate AdminReportsScreen::shownDay() const {
+    const QDate today = todayByClock();
+    return pastDay_ && *pastDay_ < today ? *pastDay_ : today;
+}
+
 void AdminReportsScreen::choosePeriod(ReportPeriod period) {
+    // The day shown stays: from last May, "Daily" is 31 May.
     period_ = period;
     loadData();
+}
+
+void AdminReportsScreen::showPeriodEnding(const QDate& day) {
+    if (day < todayByClock())
+        pastDay_ = day;
+    else
+        pastDay_.reset();
+    loadData();
+}
+
+void AdminReportsScreen::showEarlier() {
+    showPeriodEnding(earlierPeriodEnd(period_, shownDay()));
+}
+
+void AdminReportsScreen::showLater() {
+    if (!pastDay_) return;
+    showPeriodEnding(laterPeriodEnd(period_, shownDay()));
+}
+
+void AdminReportsScreen::showToday() {
+    showPeriodEnding(todayByClock());
 }
 
 void AdminReportsScreen::loadData() {
     loading_ = true;
     stack_->setCurrentIndex(0);
-    const DateRange range = periodRange(period_, todayByClock());
+    // A past day that has become today (the screen left open over midnight) is today again.
+    if (pastDay_ && *pastDay_ >= todayByClock()) pastDay_.reset();
+    const DateRange range = periodRange(period_, shownDay());
     try {
         // A year of a busy till takes far longer than a tap should: read it off the UI thread.
         if (period_ == ReportPeriod::Yearly) {
@@ -199,6 +263,14 @@ void AdminReportsScreen::loadData() {
 
 void AdminReportsScreen::refresh() {
     for (int i = 0; i < chips_.size(); ++i) chips_[i]->setChecked(kPeriods[i] == period_);
+    const DateRange range = loaded_ ? summary_.range : periodRange(period_, shownDay());
+    const QString first = range.firstDay.toString(Qt::ISODate);
+    const QString last = range.lastDay.toString(Qt::ISODate);
+    QString shown = first == last ? first : first + QStringLiteral(" to ") + last;
+    if (!pastDay_) shown += QStringLiteral(" (today)");
+    periodLabel_->setText(shown);
+    later_->setEnabled(pastDay_.has_value());
+    today_->setVisible(pastDay_.has_value());
     const auto& s = summary_;
     completedCount_->setText(QString::number(s.sales.completedCount));
     completedTotal_->setText(dollars(s.sales.completedTotal));

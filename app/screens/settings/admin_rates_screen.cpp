@@ -1,6 +1,7 @@
 #include "app/screens/settings/admin_rates_screen.h"
 
 #include "app/db/database_helper.h"
+#include "app/services/rate_change.h"
 #include "app/screens/reports/admin_reports_screen.h"
 #include "app/screens/settings/admin_settings_screen.h"
 #include "app/ui/theme/app_theme.h"
@@ -53,8 +54,6 @@ public:
         name->setStyleSheet("font-size: 15px;");
         row->addWidget(name, 1);
         value = new QLabel(this);
-        value->setStyleSheet(QStringLiteral("font-size: 15px; font-weight: 600; color: %1;")
-                                 .arg(css(AppTheme::accent())));
         row->addWidget(value);
         auto* edit = new QLabel(QStringLiteral("\u270E"), this);
         edit->setStyleSheet(QStringLiteral("color: %1; font-size: 14px;").arg(css(AppTheme::mutedText())));
@@ -91,7 +90,50 @@ QToolButton* barButton(const QString& glyph, const QString& tip, const QColor& c
     return b;
 }
 
+// A set rate in the accent colour; "not set" in the muted one, so the two never look alike.
+void showRate(QLabel* label, const QString& text, bool set) {
+    label->setText(text);
+    label->setProperty("rateSet", set);
+    label->setStyleSheet(QStringLiteral("font-size: 15px; font-weight: %1; color: %2;")
+                             .arg(set ? 600 : 400)
+                             .arg(css(set ? AppTheme::accent() : AppTheme::mutedText())));
+}
+
 }  // namespace
+
+bool confirmUnusualRate(QWidget* parent, const QString& question) {
+    QDialog dialog(parent);
+    dialog.setObjectName("unusualRateDialog");
+    dialog.setWindowTitle(QStringLiteral("Check the rate"));
+    dialog.setMinimumWidth(360);
+    auto* layout = new QVBoxLayout(&dialog);
+    layout->setContentsMargins(24, 20, 24, 20);
+    layout->setSpacing(12);
+    auto* heading = new QLabel(QStringLiteral("Check the rate"), &dialog);
+    heading->setStyleSheet("font-size: 16px; font-weight: 600;");
+    layout->addWidget(heading);
+    auto* text = new QLabel(question, &dialog);
+    text->setObjectName("unusualRateText");
+    text->setWordWrap(true);
+    layout->addWidget(text);
+    auto* buttons = new QHBoxLayout;
+    auto* save = new QPushButton(QStringLiteral("Save it"), &dialog);
+    save->setObjectName("saveUnusualRate");
+    save->setProperty("variant", QStringLiteral("text"));
+    save->setAutoDefault(false);
+    // Enter, or Enter pressed twice in a hurry, goes back to the figure rather than saving it.
+    auto* correct = new QPushButton(QStringLiteral("Correct it"), &dialog);
+    correct->setObjectName("correctRate");
+    correct->setDefault(true);
+    buttons->addStretch();
+    buttons->addWidget(save);
+    buttons->addWidget(correct);
+    layout->addLayout(buttons);
+    QObject::connect(save, &QPushButton::clicked, &dialog, &QDialog::accept);
+    QObject::connect(correct, &QPushButton::clicked, &dialog, &QDialog::reject);
+    correct->setFocus();
+    return dialog.exec() == QDialog::Accepted;
+}
 
 std::optional<double> askRate(QWidget* parent, const QString& currency, double current) {
     QDialog dialog(parent);
@@ -140,6 +182,13 @@ std::optional<double> askRate(QWidget* parent, const QString& currency, double c
                          error->setText(check.error);
                          error->setVisible(!check.value);
                          if (!check.value) return;
+                         if (const auto question =
+                                 unusualRateQuestion(currency, *check.value, current);
+                             question && !confirmUnusualRate(&dialog, *question)) {
+                             field->selectAll();
+                             field->setFocus();
+                             return;
+                         }
                          value = *check.value;
                          dialog.accept();
                      }));
@@ -348,12 +397,13 @@ void AdminRatesScreen::loadData() {
 
 void AdminRatesScreen::refresh() {
     stack_->setCurrentIndex(loading_ ? 0 : 1);
-    const auto shown = [this](const QString& code, const QString& symbol) {
+    const auto paint = [this](QLabel* label, const QString& code, const QString& symbol) {
         const double rate = rates_.value(code);
-        return rateIsSet(code, rate) ? symbol + two(rate) : QStringLiteral("not set");
+        const bool set = rateIsSet(code, rate);
+        showRate(label, set ? symbol + two(rate) : QStringLiteral("not set"), set);
     };
-    zarValue_->setText(shown(QStringLiteral("ZAR"), QStringLiteral("R ")));
-    zigValue_->setText(shown(QStringLiteral("ZiG"), QStringLiteral("ZiG ")));
+    paint(zarValue_, QStringLiteral("ZAR"), QStringLiteral("R "));
+    paint(zigValue_, QStringLiteral("ZiG"), QStringLiteral("ZiG "));
 }
 
 void AdminRatesScreen::editRate(const QString& currency) {

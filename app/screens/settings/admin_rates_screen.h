@@ -51,8 +51,12 @@ private:
     QLabel* loadError_ = nullptr;
 };
 
-// "Set <code> Rate": the new rate (greater than zero), or none when cancelled.
+// "Set <code> Rate": the new rate (greater than zero), or none when cancelled. A rate far from
+// `current` is asked about before the dialog closes with it.
 std::optional<double> askRate(QWidget* parent, const QString& currency, double current);
+// "Check the rate": the question of an unusual rate with "Save it" and "Correct it" (the
+// default). True when the person chose to save it.
+bool confirmUnusualRate(QWidget* parent, const QString& question);
 // "Some sales need manual review", listing the skipped sales.
 void showSalesReviewDialog(QWidget* parent, const SalesImportResult& result);
 

@@ -7,7 +7,7 @@
 #include "app/platform/platform.h"
 #include "app/ui/widgets/form_field.h"
 #include "app/screens/settings/settings_dialogs.h"
-#include "app/services/access/admin_pin.h"
+#include "app/services/access/new_pin.h"
 #include "app/services/access/pin_lockout.h"
 #include "app/services/printing/print_service.h"
 #include "app/ui/guard.h"
@@ -39,7 +39,6 @@ namespace kestrava {
 namespace {
 
 constexpr int kPaperWidths[] = {58, 80};
-const char* const kPinInUse = "That PIN is already in use by another account";
 
 // A person's head and shoulders; struck through for a deactivated account.
 QPixmap personIcon(const QColor& colour, bool struck) {
@@ -99,6 +98,13 @@ QPushButton* wideButton(const QString& text, const char* name, QWidget* parent) 
     b->setCursor(Qt::PointingHandCursor);
     b->setAutoDefault(false);
     return b;
+}
+
+// Under a dialog's PIN field a taken PIN is "PIN already in use", as the add-cashier dialog
+// has always said; the other refusals are the rule's own words.
+QString dialogRefusal(NewPinCheck check) {
+    return check == NewPinCheck::InUse ? QStringLiteral("PIN already in use")
+                                       : newPinRefusal(check);
 }
 
 QLineEdit* detailField(const QString& hint, const char* name, QWidget* parent) {
@@ -348,9 +354,12 @@ void AdminSettingsScreen::rebuildCashiers() {
                                                  : QStringLiteral("Active"),
                                  row);
         state->setObjectName(QStringLiteral("cashierState"));
+        // A lock is a warning, not the green of an account in good order.
+        const QColor stateColour = !cashier.active ? pos::kMutedText
+                                   : locked        ? pos::kOrange
+                                                   : pos::kGreen;
         state->setStyleSheet(
-            QStringLiteral("color: %1; font-size: 12px;")
-                .arg(pos::cssColour(cashier.active ? pos::kGreen : pos::kMutedText)));
+            QStringLiteral("color: %1; font-size: 12px;").arg(pos::cssColour(stateColour)));
         texts->addWidget(name);
         texts->addWidget(state);
         line->addLayout(texts, 1);
@@ -421,25 +430,29 @@ void AdminSettingsScreen::showPaperWidth() {
 // --- actions ---
 
 void AdminSettingsScreen::changeOwnPin() {
+    changePin(adminId_, QStringLiteral("Change my PIN"), true);
+}
+
+void AdminSettingsScreen::changePin(std::int64_t accountId, const QString& title,
+                                    bool typeTwice) {
     QPointer<AdminSettingsScreen> self(this);
-    const QString title = QStringLiteral("Change my PIN");
-    const auto pin = askNewPin(this, title, {true, {}, {}});
+    const auto pin = askNewPin(this, title, {typeTwice, {}, {}});
     if (!self || !pin) return;
-    AdminPinResult result = AdminPinResult::InUse;
+    NewPinCheck result = NewPinCheck::InUse;
     if (!storeStep(QStringLiteral("Could not change the PIN"), [&] {
-            result = setAdministratorPin(DatabaseHelper::instance(), adminId_, *pin);
+            result = setAccountPin(DatabaseHelper::instance(), accountId, *pin);
         }))
         return;
-    if (result == AdminPinResult::Saved)
+    if (result == NewPinCheck::Ok)
         showSnack(this, title + QStringLiteral(" updated"), SnackKind::Success);
     else
-        showSnack(this, QString::fromLatin1(kPinInUse), SnackKind::Error);
+        showSnack(this, newPinRefusal(result), SnackKind::Error);
 }
 
 void AdminSettingsScreen::addCashier() {
     QPointer<AdminSettingsScreen> self(this);
     const bool added = askAddCashier(this, [](const QString& name, const QString& pin) {
-        return DatabaseHelper::instance().createCashier(name, pin).has_value();
+        return dialogRefusal(kestrava::addCashier(DatabaseHelper::instance(), name, pin).check);
     });
     if (!self || !added) return;
     showSnack(this, QStringLiteral("Cashier added"), SnackKind::Success);
@@ -457,18 +470,9 @@ void AdminSettingsScreen::renameCashier(const AppUser& cashier) {
 }
 
 void AdminSettingsScreen::changeCashierPin(const AppUser& cashier) {
-    QPointer<AdminSettingsScreen> self(this);
-    const QString title = QStringLiteral("Change ") + cashier.name + QStringLiteral("'s PIN");
-    const auto pin = askNewPin(this, title);
-    if (!self || !pin || !cashier.id) return;
-    bool saved = false;
-    if (!storeStep(QStringLiteral("Could not change the PIN"),
-                   [&] { saved = DatabaseHelper::instance().updatePinHash(*cashier.id, *pin); }))
-        return;
-    if (saved)
-        showSnack(this, title + QStringLiteral(" updated"), SnackKind::Success);
-    else
-        showSnack(this, QString::fromLatin1(kPinInUse), SnackKind::Error);
+    if (!cashier.id) return;
+    changePin(*cashier.id, QStringLiteral("Change ") + cashier.name + QStringLiteral("'s PIN"),
+              false);
 }
 
 void AdminSettingsScreen::toggleCashierActive(const AppUser& cashier) {
@@ -497,11 +501,7 @@ void AdminSettingsScreen::toggleCashierActive(const AppUser& cashier) {
             QStringLiteral("Another active account now uses ") + cashier.name +
                 QStringLiteral("'s PIN. Choose a new PIN to reactivate this cashier."),
             [&store, id](const QString& pin) {
-                auto tx = store.transaction();
-                if (!store.updatePinHash(id, pin)) return false;
-                store.setCashierActive(id, true);
-                tx.commit();
-                return true;
+                return dialogRefusal(reactivateWithPin(store, id, pin));
             }};
         const auto pin = askNewPin(this, title, options);
         if (!self || !pin) return;

@@ -57,6 +57,8 @@ class AdminSettingsScreen : public Screen {
     void rebuildCashiers();
     void showLogo();
     void showPaperWidth();
+    // The change-PIN dialog for one account, then the PIN set under the one rule for new PINs.
+    void changePin(std::int64_t accountId, const QString& title, bool typeTwice);
     // Runs a store step; a failure becomes a red message. False when it failed.
     bool storeStep(const QString& failure, const std::function<void()>& step);
 

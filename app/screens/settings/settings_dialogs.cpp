@@ -2,6 +2,8 @@
 
 #include "app/ui/widgets/form_field.h"
 
+#include "app/services/access/first_start.h"
+#include "app/services/access/new_pin.h"
 #include "app/ui/guard.h"
 #include "app/ui/theme/pos_style.h"
 #include "app/utils/pin_rules.h"
@@ -69,10 +71,15 @@ void setError(QLabel* label, const QString& text) {
     label->setVisible(!text.isEmpty());
 }
 
+// What the PIN alone shows; whether another account holds it is for the store to say.
+NewPinCheck initialPinCheck(const QString& pin) {
+    return isInitialPin(pin) ? NewPinCheck::Initial : NewPinCheck::Ok;
+}
+
 }  // namespace
 
 bool askAddCashier(QWidget* parent,
-                   const std::function<bool(const QString&, const QString&)>& create) {
+                   const std::function<QString(const QString&, const QString&)>& create) {
     QDialog dialog(parent);
     const DialogFrame f =
         frame(dialog, QStringLiteral("Add Cashier"), QStringLiteral("Add"), "addCashierDialog");
@@ -97,9 +104,10 @@ bool askAddCashier(QWidget* parent,
                              setError(pinError, QStringLiteral("Enter exactly 4 digits"));
                              return;
                          }
-                         if (!create(n, p)) {
+                         const QString refused = create(n, p);
+                         if (!refused.isEmpty()) {
                              setError(nameError, {});
-                             setError(pinError, QStringLiteral("PIN already in use"));
+                             setError(pinError, refused);
                              return;
                          }
                          dialog.accept();
@@ -158,12 +166,15 @@ std::optional<QString> askNewPin(QWidget* parent, const QString& title,
             return;
         }
         setError(pinError, {});
+        if (againError) setError(againError, {});
         if (again && again->text().trimmed() != p) {
             setError(againError, QStringLiteral("The two PINs differ"));
             return;
         }
-        if (options.apply && !options.apply(p)) {
-            setError(pinError, QStringLiteral("PIN already in use"));
+        const QString refused =
+            options.apply ? options.apply(p) : newPinRefusal(initialPinCheck(p));
+        if (!refused.isEmpty()) {
+            setError(pinError, refused);
             return;
         }
         result = p;

@@ -1,6 +1,7 @@
 #include "app/services/access/first_start.h"
 
 #include "app/db/database_helper.h"
+#include "app/utils/money.h"
 #include "build_config.h"
 
 #include <QStringList>
@@ -21,8 +22,23 @@ bool isInitialPin(const QString& pin) {
 }
 
 bool needsShopSetup(DatabaseHelper& store) {
-    return store.verifyPin(adminInitialPin()).has_value() &&
-           store.getBusinessSettings() == BusinessSettings{};
+    const auto admin = store.getAdminUser();
+    return admin && admin->id && isOnInitialPin(store, *admin->id);
+}
+
+SetupProgress setupProgress(DatabaseHelper& store, std::int64_t adminId) {
+    SetupProgress progress;
+    progress.shopDetails = !(store.getBusinessSettings() == BusinessSettings{});
+    for (const ExchangeRate& r : store.getRates())
+        if (r.currency != QLatin1String("USD") && rateIsSet(r.currency, r.rate))
+            progress.rates = true;
+    progress.adminPin = !isOnInitialPin(store, adminId);
+    for (const InitialPinAccount& a : accountsOnInitialPin(store)) {
+        if (a.admin) continue;
+        progress.cashierOnInitialPin = a.user;
+        break;
+    }
+    return progress;
 }
 
 bool isOnInitialPin(DatabaseHelper& store, std::int64_t userId) {

@@ -6,6 +6,7 @@
 #include <QString>
 
 #include <cstdint>
+#include <optional>
 
 namespace kestrava {
 
@@ -17,8 +18,8 @@ class DatabaseHelper;
 // True for the two initial PINs of a new database: anyone who read the README knows them.
 bool isInitialPin(const QString& pin);
 
-// The administrator still signs in with the initial PIN and no business details were saved:
-// the shop has not been set up yet. The demo shop, which has details, counts as set up.
+// The administrator still signs in with the initial PIN: the set-up guide is not done, however
+// much else was saved (the demo shop has details and rates, and still needs a PIN of its own).
 bool needsShopSetup(DatabaseHelper& store);
 
 struct InitialPinAccount {
@@ -31,6 +32,16 @@ QList<InitialPinAccount> accountsOnInitialPin(DatabaseHelper& store);
 
 // True when this active account still opens with one of the initial PINs.
 bool isOnInitialPin(DatabaseHelper& store, std::int64_t userId);
+
+// Which of the set-up guide's steps are already done, read from what they write.
+struct SetupProgress {
+    bool shopDetails = false;  // business details other than the defaults were saved
+    bool rates = false;        // a ZAR or ZiG rate was set
+    bool adminPin = false;     // the administrator no longer opens with an initial PIN
+    // The first active cashier still on an initial PIN: the guide's last step is for it.
+    std::optional<AppUser> cashierOnInitialPin;
+};
+SetupProgress setupProgress(DatabaseHelper& store, std::int64_t adminId);
 
 // "The initial PIN of Admin and Cashier is still in use — change it in Settings"; empty for no
 // accounts.

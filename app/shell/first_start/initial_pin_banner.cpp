@@ -1,15 +1,16 @@
 #include "app/shell/first_start/initial_pin_banner.h"
 
 #include "app/db/database_helper.h"
-#include "app/screens/settings/admin_settings_screen.h"
-#include "app/services/access/first_start.h"
+#include "app/screens/settings/settings_dialogs.h"
+#include "app/services/access/new_pin.h"
 #include "app/ui/guard.h"
-#include "app/ui/navigation.h"
+#include "app/ui/snackbar.h"
 #include "app/ui/theme/pos_style.h"
 
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QPointer>
 #include <QPushButton>
 #include <QShowEvent>
 #include <QVBoxLayout>
@@ -32,8 +33,7 @@ QFrame* makeBar(const QColor& colour, const char* name, QWidget* parent) {
 
 }  // namespace
 
-InitialPinBanner::InitialPinBanner(std::int64_t adminId, QWidget* parent)
-    : QWidget(parent), adminId_(adminId) {
+InitialPinBanner::InitialPinBanner(QWidget* parent) : QWidget(parent) {
     setObjectName(QStringLiteral("initialPinBanner"));
     auto* outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
@@ -54,7 +54,7 @@ InitialPinBanner::InitialPinBanner(std::int64_t adminId, QWidget* parent)
     outer->addWidget(bar_);
     bar_->hide();
     refresh();
-    connect(button_, &QPushButton::clicked, this, guarded(this, [this] { openSettings(); }));
+    connect(button_, &QPushButton::clicked, this, guarded(this, [this] { changePin(); }));
 }
 
 QString InitialPinBanner::text() const {
@@ -68,7 +68,8 @@ void InitialPinBanner::refresh() {
     } catch (const std::exception&) {
         // The home's own screens report a store that cannot be read.
     }
-    adminOnInitialPin_ = !accounts.isEmpty() && accounts.first().admin;
+    first_.reset();
+    if (!accounts.isEmpty()) first_ = accounts.first();
     label_->setText(initialPinWarning(accounts));
     bar_->setVisible(!accounts.isEmpty());
 }
@@ -78,11 +79,25 @@ void InitialPinBanner::showEvent(QShowEvent* event) {
     if (!event->spontaneous()) refresh();
 }
 
-void InitialPinBanner::openSettings() {
-    auto* settings = new AdminSettingsScreen(adminId_);
-    settings->revealCard(adminOnInitialPin_ ? QStringLiteral("PIN Management")
-                                            : QStringLiteral("Cashiers"));
-    pushScreen(this, settings);
+void InitialPinBanner::changePin() {
+    if (!first_ || !first_->user.id) return;
+    const InitialPinAccount account = *first_;
+    const std::int64_t id = *account.user.id;
+    const QString title = account.admin
+                              ? QStringLiteral("Change my PIN")
+                              : QStringLiteral("Change ") + account.user.name +
+                                    QStringLiteral("'s PIN");
+    QPointer<InitialPinBanner> self(this);
+    // The dialog stays open until a PIN the rule accepts is saved, or Cancel; the administrator
+    // types theirs twice, as in Settings.
+    const auto pin =
+        askNewPin(window(), title,
+                  {account.admin, {}, [id](const QString& p) {
+                       return newPinRefusal(setAccountPin(DatabaseHelper::instance(), id, p));
+                   }});
+    if (!self || !pin) return;
+    refresh();
+    showSnack(this, title + QStringLiteral(" updated"), SnackKind::Success);
 }
 
 QWidget* makeInitialPinNote(std::int64_t userId, QWidget* parent) {

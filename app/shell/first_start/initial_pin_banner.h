@@ -1,8 +1,11 @@
 #pragma once
 
+#include "app/services/access/first_start.h"
+
 #include <QWidget>
 
 #include <cstdint>
+#include <optional>
 
 class QLabel;
 class QPushButton;
@@ -10,12 +13,13 @@ class QPushButton;
 namespace kestrava {
 
 // The administrator's red line while any active account still opens with an initial PIN, with a
-// button to the settings card where it is changed. It looks again each time the home is shown
-// (coming back from Settings, for one) and takes no room when there is nothing to say.
+// button that opens the PIN dialog for the first account it names (the administrator first).
+// It looks again each time the home is shown (coming back from Settings, for one) and takes no
+// room when there is nothing to say.
 class InitialPinBanner : public QWidget {
     Q_OBJECT
   public:
-    explicit InitialPinBanner(std::int64_t adminId, QWidget* parent = nullptr);
+    explicit InitialPinBanner(QWidget* parent = nullptr);
     void refresh();
     QString text() const;
 
@@ -23,10 +27,9 @@ class InitialPinBanner : public QWidget {
     void showEvent(QShowEvent* event) override;
 
   private:
-    void openSettings();
+    void changePin();
 
-    std::int64_t adminId_;
-    bool adminOnInitialPin_ = false;
+    std::optional<InitialPinAccount> first_;
     QWidget* bar_;
     QLabel* label_;
     QPushButton* button_;

@@ -4,8 +4,9 @@
 #include "app/db/database_helper.h"
 #include "app/screens/settings/admin_rates_screen.h"
 #include "app/ui/widgets/form_field.h"
-#include "app/services/access/admin_pin.h"
 #include "app/services/access/first_start.h"
+#include "app/services/access/new_pin.h"
+#include "app/services/rate_change.h"
 #include "app/ui/guard.h"
 #include "app/ui/navigation.h"
 #include "app/ui/theme/pos_style.h"
@@ -33,8 +34,11 @@ namespace kestrava {
 namespace {
 
 constexpr int kColumnWidth = 560;
-const char* const kPinInUse = "That PIN is already in use by another account";
-const char* const kNotInitial = "Choose a PIN other than the initial one";
+const char* const kAdminPinNote =
+    "The initial administrator PIN is printed in the program's instructions, so anyone could "
+    "open the books with it. Choose your own.";
+const char* const kAdminPinSaved =
+    "Your own administrator PIN is saved. Type a new one twice only to change it again.";
 
 QString twoDecimals(double v) {
     return QString::number(v, 'f', 2);
@@ -107,6 +111,13 @@ SetupGuide::SetupGuide(std::int64_t adminId, QWidget* parent) : Screen(parent), 
     progress_ = makeLabel(QString(), "caption", column);
     progress_->setObjectName(QStringLiteral("guideProgress"));
     col->addWidget(progress_);
+    savedNote_ = new QLabel(column);
+    savedNote_->setObjectName(QStringLiteral("guideSaved"));
+    savedNote_->setWordWrap(true);
+    savedNote_->setStyleSheet(QStringLiteral("color: %1; font-weight: 600;")
+                                  .arg(pos::cssColour(pos::kGreen)));
+    savedNote_->hide();
+    col->addWidget(savedNote_);
 
     auto* card = new QFrame(column);
     card->setObjectName(QStringLiteral("guideCard"));
@@ -147,8 +158,8 @@ SetupGuide::SetupGuide(std::int64_t adminId, QWidget* parent) : Screen(parent), 
 
     // Enter in a field confirms the step; Alt+Left and Alt+Right go back and on, since a
     // text field has no use for them.
-    for (QLineEdit* f :
-         {name_, address_, phone_, zar_, zig_, adminPin_, adminPinAgain_, cashierPin_})
+    for (QLineEdit* f : {name_, address_, phone_, zar_, zig_, adminPin_, adminPinAgain_,
+                         cashierPin_, cashierPinAgain_})
         connect(f, &QLineEdit::returnPressed, this, guarded(this, [this] { next(); }));
     auto* backKey = new QShortcut(QKeySequence::Back, this);
     backKey->setContext(Qt::WidgetWithChildrenShortcut);
@@ -195,8 +206,10 @@ void SetupGuide::clearErrors() {
 QWidget* SetupGuide::buildShopPage() {
     auto* page = new QWidget;
     auto* col = stepColumn(page);
-    col->addWidget(makeNote(QStringLiteral("Your shop's name, address and phone, as they are "
-                                           "printed at the top of every receipt."),
+    // The text receipt on the screen is headed with the program's name; the printed page, the
+    // picture and the thermal receipt carry the shop's.
+    col->addWidget(makeNote(QStringLiteral("Your shop's name, address and phone, as they appear "
+                                           "on printed and shared receipts."),
                             page));
     name_ = makeFormField(QStringLiteral("Business name"), "guideBusinessName", page);
     address_ = makeFormField(QStringLiteral("Address"), "guideAddress", page);
@@ -211,8 +224,12 @@ QWidget* SetupGuide::buildRatesPage() {
     col->addWidget(makeNote(QStringLiteral("How many rand and how many ZiG make one US dollar. "
                                            "A field left empty keeps its rate."),
                             page));
-    zar_ = makeFormField(QStringLiteral("South African Rand (ZAR), e.g. 18.50"), "guideZarRate", page);
-    zig_ = makeFormField(QStringLiteral("Zimbabwe Gold (ZiG), e.g. 26.80"), "guideZigRate", page);
+    const auto hint = [](const char* name, const char* code) {
+        return QStringLiteral("%1, e.g. %2")
+            .arg(QLatin1String(name), twoDecimals(exampleRate(QLatin1String(code))));
+    };
+    zar_ = makeFormField(hint("South African Rand (ZAR)", "ZAR"), "guideZarRate", page);
+    zig_ = makeFormField(hint("Zimbabwe Gold (ZiG)", "ZiG"), "guideZigRate", page);
     for (QLineEdit* f : {zar_, zig_}) {
         f->setInputMethodHints(Qt::ImhFormattedNumbersOnly);
         col->addWidget(labelled(f, page));
@@ -223,10 +240,9 @@ QWidget* SetupGuide::buildRatesPage() {
 QWidget* SetupGuide::buildAdminPinPage() {
     auto* page = new QWidget;
     auto* col = stepColumn(page);
-    col->addWidget(makeNote(QStringLiteral("The initial administrator PIN is printed in the "
-                                           "program's instructions, so anyone could open the "
-                                           "books with it. Choose your own."),
-                            page));
+    adminIntro_ = makeNote(QString::fromLatin1(kAdminPinNote), page);
+    adminIntro_->setObjectName(QStringLiteral("guideAdminIntro"));
+    col->addWidget(adminIntro_);
     adminPin_ = makePinField(QStringLiteral("New 4-digit PIN"), "guideAdminPin", page);
     adminPinAgain_ =
         makePinField(QStringLiteral("Type the new PIN again"), "guideAdminPinAgain", page);
@@ -241,7 +257,9 @@ QWidget* SetupGuide::buildCashierPage() {
     cashierIntro_->setObjectName(QStringLiteral("guideCashierIntro"));
     col->addWidget(cashierIntro_);
     cashierPin_ = makePinField(QStringLiteral("New 4-digit PIN"), "guideCashierPin", page);
-    col->addWidget(labelled(cashierPin_, page));
+    cashierPinAgain_ =
+        makePinField(QStringLiteral("Type the new PIN again"), "guideCashierPinAgain", page);
+    for (QLineEdit* f : {cashierPin_, cashierPinAgain_}) col->addWidget(labelled(f, page));
     deactivateButton_ = new QPushButton(page);
     deactivateButton_->setObjectName(QStringLiteral("guideDeactivateCashier"));
     deactivateButton_->setProperty("variant", QStringLiteral("outlined"));
@@ -267,12 +285,7 @@ void SetupGuide::loadData() {
         if (r.currency == QLatin1String("ZAR")) zar_->setText(shown);
         if (r.currency == QLatin1String("ZiG")) zig_->setText(shown);
     }
-    cashier_.reset();
-    for (const InitialPinAccount& a : accountsOnInitialPin(store)) {
-        if (a.admin) continue;
-        cashier_ = a.user;
-        break;
-    }
+    readProgress();
     if (cashier_) {
         cashierIntro_->setText(
             QStringLiteral("%1 still signs in with the initial cashier PIN. Give the account a "
@@ -280,7 +293,25 @@ void SetupGuide::loadData() {
                 .arg(cashier_->name));
         deactivateButton_->setText(QStringLiteral("Deactivate ") + cashier_->name);
     }
+    if (!loaded_) {
+        // Back after a sign-out or a closed window: on at the first step not yet done.
+        loaded_ = true;
+        step_ = ShopDetails;
+        while (int(step_) + 1 < stepCount() && saved_[step_]) step_ = Step(int(step_) + 1);
+    }
     showStep(step_);
+}
+
+void SetupGuide::readProgress() {
+    auto& store = DatabaseHelper::instance();
+    const SetupProgress progress = setupProgress(store, adminId_);
+    saved_[ShopDetails] = progress.shopDetails;
+    saved_[Rates] = progress.rates;
+    saved_[AdminPin] = progress.adminPin;
+    // The cashier this guide is about stays its step once it has a PIN of its own.
+    if (!cashier_) cashier_ = progress.cashierOnInitialPin;
+    saved_[CashierPin] = cashier_ && cashier_->id &&
+                         (cashierSwitchedOff_ || !isOnInitialPin(store, *cashier_->id));
 }
 
 void SetupGuide::showStep(Step step) {
@@ -294,13 +325,32 @@ void SetupGuide::showStep(Step step) {
                            .arg(stepCount())
                            .arg(QString::fromLatin1(titles[step]).toUpper()));
     backButton_->setEnabled(step != ShopDetails);
-    // The administrator PIN is the one step that cannot be left as it is.
-    skipButton_->setVisible(step != AdminPin);
+    showSavedState();
     const bool last = int(step) + 1 == stepCount();
     nextButton_->setText(last ? QStringLiteral("Finish") : QStringLiteral("Next"));
     QLineEdit* first[] = {name_, zar_, adminPin_, cashierPin_};
     // Focus follows once the page is up; a hidden field cannot take it.
     QTimer::singleShot(0, first[step], [f = first[step]] { f->setFocus(); });
+}
+
+void SetupGuide::showSavedState() {
+    const bool saved = saved_[step_];
+    static const char* const savedTexts[] = {
+        "Saved. Change a field and press Next to save it again.",
+        "Saved. Change a rate and press Next to save it again.", "Saved.", nullptr};
+    QString text;
+    if (step_ == CashierPin && saved && cashier_) {
+        text = cashierSwitchedOff_ ? cashier_->name + QStringLiteral(" is switched off.")
+                                   : cashier_->name + QStringLiteral(" has a PIN of their own.");
+    } else if (saved) {
+        text = QString::fromLatin1(savedTexts[step_]);
+    }
+    savedNote_->setText(text);
+    savedNote_->setVisible(!text.isEmpty());
+    adminIntro_->setText(QString::fromLatin1(saved_[AdminPin] ? kAdminPinSaved : kAdminPinNote));
+    deactivateButton_->setVisible(!saved_[CashierPin]);
+    // The administrator PIN is the one step that cannot be left as it is.
+    skipButton_->setVisible(step_ != AdminPin || saved_[AdminPin]);
 }
 
 void SetupGuide::advance() {
@@ -317,7 +367,7 @@ void SetupGuide::back() {
 }
 
 void SetupGuide::skip() {
-    if (step_ == AdminPin) return;
+    if (step_ == AdminPin && !saved_[AdminPin]) return;
     advance();
 }
 
@@ -338,7 +388,10 @@ void SetupGuide::next() {
             done = confirmCashierPin();
             break;
     }
-    if (done) advance();
+    if (!done) return;
+    // Saved is what the store now holds: a step confirmed with nothing in it is not.
+    if (!write([this] { readProgress(); })) return;
+    advance();
 }
 
 bool SetupGuide::write(const std::function<void()>& step) {
@@ -383,58 +436,66 @@ bool SetupGuide::confirmRates() {
         }
     }
     if (!ok) return false;
+    // A slipped decimal point is asked about before anything is written, as on the Rates screen.
+    RatesMap stored;
+    if (!write([&] { stored = DatabaseHelper::instance().ratesMap(); })) return false;
+    for (const auto& [field, value, currency] : fields) {
+        if (!*value) continue;
+        const auto question = unusualRateQuestion(currency, **value, stored.value(currency));
+        if (question && !confirmUnusualRate(this, *question)) {
+            field->selectAll();
+            field->setFocus();
+            return false;
+        }
+    }
     return write([&] {
         auto& store = DatabaseHelper::instance();
+        auto tx = store.transaction();
         if (zar) store.setRate(QStringLiteral("ZAR"), *zar);
         if (zig) store.setRate(QStringLiteral("ZiG"), *zig);
+        tx.commit();
     });
 }
 
-bool SetupGuide::confirmAdminPin() {
-    const QString pin = adminPin_->text().trimmed();
-    if (!isFourDigitPin(pin)) {
-        setFieldError(adminPin_, QStringLiteral("Enter exactly 4 digits"));
+bool SetupGuide::confirmNewPin(std::int64_t accountId, QLineEdit* pinField,
+                               QLineEdit* againField) {
+    const QString pin = pinField->text().trimmed();
+    auto& store = DatabaseHelper::instance();
+    NewPinCheck check = NewPinCheck::Ok;
+    if (!write([&] { check = checkNewPin(store, pin, accountId); })) return false;
+    if (check != NewPinCheck::Ok) {
+        setFieldError(pinField, newPinRefusal(check));
         return false;
     }
-    if (isInitialPin(pin)) {
-        setFieldError(adminPin_, QString::fromLatin1(kNotInitial));
+    if (againField->text().trimmed() != pin) {
+        setFieldError(againField, QStringLiteral("The two PINs differ"));
         return false;
     }
-    if (adminPinAgain_->text().trimmed() != pin) {
-        setFieldError(adminPinAgain_, QStringLiteral("The two PINs differ"));
+    if (!write([&] { check = setAccountPin(store, accountId, pin); })) return false;
+    if (check != NewPinCheck::Ok) {
+        setFieldError(pinField, newPinRefusal(check));
         return false;
     }
-    AdminPinResult result = AdminPinResult::InUse;
-    if (!write([&] { result = setAdministratorPin(DatabaseHelper::instance(), adminId_, pin); }))
-        return false;
-    if (result != AdminPinResult::Saved) {
-        setFieldError(adminPin_, QString::fromLatin1(kPinInUse));
-        return false;
-    }
-    adminPin_->clear();
-    adminPinAgain_->clear();
+    pinField->clear();
+    againField->clear();
     return true;
+}
+
+bool SetupGuide::confirmAdminPin() {
+    // Saved before: empty fields keep it, as Skip does.
+    if (saved_[AdminPin] && adminPin_->text().trimmed().isEmpty() &&
+        adminPinAgain_->text().trimmed().isEmpty())
+        return true;
+    return confirmNewPin(adminId_, adminPin_, adminPinAgain_);
 }
 
 bool SetupGuide::confirmCashierPin() {
     if (!cashier_ || !cashier_->id) return true;
-    const QString pin = cashierPin_->text().trimmed();
-    if (!isFourDigitPin(pin)) {
-        setFieldError(cashierPin_, QStringLiteral("Enter exactly 4 digits"));
-        return false;
-    }
-    if (isInitialPin(pin)) {
-        setFieldError(cashierPin_, QString::fromLatin1(kNotInitial));
-        return false;
-    }
-    bool saved = false;
-    if (!write([&] { saved = DatabaseHelper::instance().updatePinHash(*cashier_->id, pin); }))
-        return false;
-    if (!saved) {
-        setFieldError(cashierPin_, QString::fromLatin1(kPinInUse));
-        return false;
-    }
-    cashierPin_->clear();
+    if (saved_[CashierPin] && cashierPin_->text().trimmed().isEmpty() &&
+        cashierPinAgain_->text().trimmed().isEmpty())
+        return true;
+    if (!confirmNewPin(*cashier_->id, cashierPin_, cashierPinAgain_)) return false;
+    cashierSwitchedOff_ = false;
     return true;
 }
 
@@ -442,6 +503,8 @@ void SetupGuide::deactivateCashier() {
     if (step_ != CashierPin || !cashier_ || !cashier_->id) return;
     clearErrors();
     if (!write([&] { DatabaseHelper::instance().setCashierActive(*cashier_->id, false); })) return;
+    cashierSwitchedOff_ = true;
+    saved_[CashierPin] = true;
     advance();
 }
 

@@ -280,7 +280,8 @@ std::optional<LedgerEntryInput> showLedgerEntryDialog(QWidget* context,
 
 // --- contact dialog ---
 
-ContactDialog::ContactDialog(QWidget* parent, const QString& title, const ContactInitial& initial)
+ContactDialog::ContactDialog(QWidget* parent, const QString& title, const ContactInitial& initial,
+                             const QString& notesHint)
     : QDialog(parent) {
     setObjectName(QStringLiteral("contactDialog"));
     setWindowTitle(title);
@@ -312,9 +313,11 @@ ContactDialog::ContactDialog(QWidget* parent, const QString& title, const Contac
 
     notes_ = new QPlainTextEdit(initial.initialNotes, this);
     notes_->setObjectName(QStringLiteral("notes"));
-    const QString notesHint = QStringLiteral("Notes \u2014 address, what they buy\u2026 (optional)");
-    notes_->setPlaceholderText(notesHint);
-    notes_->setAccessibleName(notesHint);
+    const QString hint = notesHint.isEmpty()
+                             ? QStringLiteral("Notes \u2014 address, what they buy\u2026 (optional)")
+                             : notesHint;
+    notes_->setPlaceholderText(hint);
+    notes_->setAccessibleName(hint);
     notes_->setTabChangesFocus(true);
     notes_->setFixedHeight(2 * QFontMetrics(notes_->font()).lineSpacing() + 18);
     layout->addWidget(notes_);
@@ -337,9 +340,14 @@ void ContactDialog::save() {
     accept();
 }
 
+QString supplierNotesHint() {
+    return QStringLiteral("Notes \u2014 address, what they supply\u2026 (optional)");
+}
+
 std::optional<ContactInput> promptContactDetails(QWidget* context, const QString& title,
-                                                 const ContactInitial& initial) {
-    ContactDialog dialog(context, title, initial);
+                                                 const ContactInitial& initial,
+                                                 const QString& notesHint) {
+    ContactDialog dialog(context, title, initial, notesHint);
     if (dialog.exec() != QDialog::Accepted) return std::nullopt;
     return dialog.value();
 }

@@ -36,6 +36,9 @@ struct ContactInitial {
     QString initialNotes;
 };
 
+// The notes hint of a supplier's contact dialog.
+QString supplierNotesHint();
+
 
 // The one dialog for every money movement on a ledger: description, amount in a chosen
 // currency (converted to US dollars at the caller's rates), optional paid-now and pay-by date.
@@ -95,7 +98,9 @@ std::optional<LedgerEntryInput> showLedgerEntryDialog(QWidget* context,
 class ContactDialog : public QDialog {
     Q_OBJECT
 public:
-    ContactDialog(QWidget* parent, const QString& title, const ContactInitial& initial = {});
+    // `notesHint` is the notes field's hint; empty: the customer's ("… what they buy…").
+    ContactDialog(QWidget* parent, const QString& title, const ContactInitial& initial = {},
+                  const QString& notesHint = {});
     const std::optional<ContactInput>& value() const { return value_; }
 
 private:
@@ -109,7 +114,8 @@ private:
 };
 
 std::optional<ContactInput> promptContactDetails(QWidget* context, const QString& title,
-                                                 const ContactInitial& initial = {});
+                                                 const ContactInitial& initial = {},
+                                                 const QString& notesHint = {});
 
 // Asks for a new customer ("New Customer"), stores it and returns it with its new id; none
 // when cancelled. A failing insert is raised to the caller.

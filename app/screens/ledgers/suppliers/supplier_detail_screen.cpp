@@ -43,6 +43,7 @@ AccountPolicy supplierPolicy() {
     p.secondEntry = {QStringLiteral("Record payment"), QStringLiteral("recordPayment")};
     p.loadFailure = QStringLiteral("Could not load this supplier");
     p.editTitle = QStringLiteral("Edit Supplier");
+    p.notesHint = supplierNotesHint();
     p.saveFailure = QStringLiteral("Could not save the supplier");
     p.deleteTitle = QStringLiteral("Delete supplier?");
     p.deleteRule = QStringLiteral(". Only possible when there is no history.");

@@ -114,7 +114,8 @@ void SuppliersScreen::refresh() {
 
 void SuppliersScreen::addSupplier() {
     QPointer<SuppliersScreen> self(this);
-    const auto input = promptContactDetails(this, QStringLiteral("New Supplier"));
+    const auto input =
+        promptContactDetails(this, QStringLiteral("New Supplier"), {}, supplierNotesHint());
     if (!self || !input) return;
     std::int64_t id = 0;
     if (!tryStore(this, QStringLiteral("Could not add the supplier"), [&] {
