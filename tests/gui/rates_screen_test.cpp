@@ -171,7 +171,7 @@ TEST_F(RatesScreenTest, ARateFarFromTheLastOneIsAskedAboutBeforeItIsSaved) {
                 d->findChild<QPushButton*>(button)->click();
         };
     };
-    DialogScript script({{"setRateDialog",
+    ModalSteps script({{"setRateDialog",
                           [&](QDialog* d) {
                               auto* field = d->findChild<QLineEdit*>("rateField");
                               field->setText("1845");
@@ -185,7 +185,7 @@ TEST_F(RatesScreenTest, ARateFarFromTheLastOneIsAskedAboutBeforeItIsSaved) {
                           }}});
     // The questions open inside the rate dialog's answer, where its script's timer cannot fire
     // again: a script of their own answers them.
-    DialogScript asked({{"unusualRateDialog", answer("Enter")},
+    ModalSteps asked({{"unusualRateDialog", answer("Enter")},
                         {"unusualRateDialog", answer("correctRate")}});
     screen.editRate("ZAR");
     EXPECT_TRUE(script.done());
@@ -196,11 +196,11 @@ TEST_F(RatesScreenTest, ARateFarFromTheLastOneIsAskedAboutBeforeItIsSaved) {
     EXPECT_EQ(store().ratesMap().value("ZAR"), 18.6);
 
     // Meant: saved once confirmed.
-    DialogScript meant({{"setRateDialog", [](QDialog* d) {
+    ModalSteps meant({{"setRateDialog", [](QDialog* d) {
                              d->findChild<QLineEdit*>("rateField")->setText("186");
                              buttonNamed(d, "Save")->click();
                          }}});
-    DialogScript confirmed({{"unusualRateDialog", [](QDialog* d) {
+    ModalSteps confirmed({{"unusualRateDialog", [](QDialog* d) {
                                  d->findChild<QPushButton*>("saveUnusualRate")->click();
                              }}});
     screen.editRate("ZAR");
