@@ -1,7 +1,6 @@
 #include "app/db/database_helper.h"
 #include "app/db/database_files.h"
 
-#include "app/db/own_schema.h"
 #include "app/db/schema.h"
 #include "app/platform/platform.h"
 #include "build_config.h"
@@ -95,32 +94,25 @@ std::int32_t newIdentity() {
 }
 
 void bringUpToDate(Connection& conn, int version, const std::function<std::int64_t()>& clock) {
-    const auto now = clock ? clock : std::function<std::int64_t()>(clockNowMs);
     try {
-        if (version != kSchemaVersion || db::ownSchemaVersion(conn) < db::kOwnSchemaVersion) {
-            // One exclusive transaction: the fixed tables and the program's own come up together.
+        if (version != kSchemaVersion) {
             conn.exec("BEGIN EXCLUSIVE");
             if (version == 0)
                 db::createSchema(conn, pinHash(build::kDefaultAdminPin),
-                                 pinHash(build::kDefaultCashierPin), now);
+                                 pinHash(build::kDefaultCashierPin), clock ? clock : clockNowMs);
             else if (version < kSchemaVersion)
                 db::upgradeSchema(conn, version);
             if (version < kSchemaVersion) {
                 db::ensureSalesTimestampIndex(conn);
-            } else if (version > kSchemaVersion) {
+            } else {
                 // A later version's file is only marked; the index is a nicety there.
                 try {
                     db::ensureSalesTimestampIndex(conn);
                 } catch (const DbError& e) {
                     if (e.isCorruption()) throw;
                 }
-            } else if (!db::hasSalesTimestampIndex(conn)) {
-                db::ensureSalesTimestampIndex(conn);
             }
-            // Read again under the lock: another program may have added them meanwhile.
-            const int own = db::ownSchemaVersion(conn);
-            if (own < db::kOwnSchemaVersion) db::upgradeOwnTables(conn, own, now);
-            if (version != kSchemaVersion) conn.exec("PRAGMA user_version = 9");
+            conn.exec("PRAGMA user_version = 9");
             conn.exec("COMMIT");
         } else if (!db::hasSalesTimestampIndex(conn)) {
             db::ensureSalesTimestampIndex(conn);

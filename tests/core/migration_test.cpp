@@ -1,6 +1,5 @@
 #include "store_fixture.h"
 
-#include "app/db/own_schema.h"
 #include "app/db/schema.h"
 
 #include <QDir>
@@ -170,19 +169,12 @@ TEST(Upgrade, Version8GainsTheFourLedgerTablesAndNothingElse) {
     DatabaseHelper store(path);
     QStringList added = shapeOf(store.database());
     for (const auto& column : before) added.removeOne(column);
-    QStringList own;
-    for (auto name = db::ownTableNames(); *name; ++name) own << QString::fromLatin1(*name);
-    QStringList tables, ownAdded;
+    QStringList tables;
     for (const auto& column : added) {
         const QString table = column.section('.', 0, 0);
-        QStringList& into = own.contains(table) ? ownAdded : tables;
-        if (!into.contains(table)) into << table;
+        if (!tables.contains(table)) tables << table;
     }
-    // Of the fixed tables only the ledgers are new; the program's own come along beside them.
     EXPECT_EQ(tables, QStringList({"credit_entries", "customers", "supplier_entries", "suppliers"}));
-    ownAdded.sort();
-    own.sort();
-    EXPECT_EQ(ownAdded, own);
 }
 
 TEST(Upgrade, Version1SalesAreRebuiltWithAChainOverTheirMapText) {
