@@ -120,6 +120,50 @@ TEST(EscPosReceipt, ALongProductNameWrapsAtSpacesInsideTheColumns) {
     EXPECT_EQ(solid.lines.at(at + 1).text(), QString(28, 'X'));
 }
 
+// The edge of the paper: a text exactly as wide as the columns is one printed line, one
+// character more is two, whether it breaks at a space or inside a word.
+TEST(EscPosWrap, ATextAsWideAsThePaperStaysOnOneLine) {
+    const QString a15(15, 'a'), b16(16, 'b'), x32(32, 'X');
+    const struct {
+        const char* what;
+        QString text;
+        QStringList printed;
+    } cases[] = {
+        {"two words filling the line", a15 + ' ' + b16, {a15 + ' ' + b16}},
+        {"two words one over", b16 + ' ' + b16, {b16, b16}},
+        {"one word filling the line", x32, {x32}},
+        {"one word one over", x32 + 'X', {x32, "X"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        escpos::Writer w(escpos::columnsFor(58));
+        w.text(c.text);
+        EXPECT_EQ(readEscPos(w.bytes()).texts(), c.printed);
+    }
+}
+
+// A label and an amount that fill the line exactly still have a space between them; when
+// they would touch, the amount goes to a line of its own at the right.
+TEST(EscPosWrap, ALabelAndAnAmountThatFillTheLineKeepASpaceBetween) {
+    const QString amount = "$12.50";
+    const QString fits(32 - 1 - amount.size(), 'L');
+    const QString touches(32 - amount.size(), 'L');
+    const struct {
+        const char* what;
+        QString label;
+        QStringList printed;
+    } cases[] = {
+        {"one space left for the gap", fits, {fits + ' ' + amount}},
+        {"no room for the gap", touches, {touches, QString(32 - amount.size(), ' ') + amount}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        escpos::Writer w(escpos::columnsFor(58));
+        w.columns(c.label, amount);
+        EXPECT_EQ(readEscPos(w.bytes()).texts(), c.printed);
+    }
+}
+
 struct Encoding {
     const char* name;
     QString text;

@@ -145,7 +145,7 @@ TEST_F(VoidJournalTest, VoidsFromBeforeTheJournalAreCarriedOverInTheOrderTheyHap
 }
 
 // The demo shop voids through the till's own operation, each on its sale's day, so no day's
-// drawer pays back more than it took.
+// drawer pays back more than it took: today's least of all, where the demo is first looked at.
 TEST_F(VoidJournalTest, TheDemoShopVoidsEachSaleOnItsOwnDay) {
     now_ = QDateTime(QDate(2025, 3, 12), QTime(18, 30)).toMSecsSinceEpoch();
     const DemoSeedSummary summary = seedDemoShop(store(), now_, true);
@@ -163,6 +163,7 @@ TEST_F(VoidJournalTest, TheDemoShopVoidsEachSaleOnItsOwnDay) {
         days.insert(sold);
     }
     for (const StoredEvent& event : e) EXPECT_EQ(event.voidedBy, "command line");
+    days.insert(QDateTime::fromMSecsSinceEpoch(now_).date());
     for (const QDate& day : days) {
         const Cashup c = buildCashup(store(), day);
         for (const CurrencyCashup& cur : c.currencies)
