@@ -123,6 +123,25 @@ TEST_F(BackupTest, FilesThatAreNotBackupsAreRefusedWithTheirReason) {
         << foreign.detail.toStdString();
 }
 
+// Which came last is told by order: a failure after the clock was set back still shows, and a
+// good backup after it clears it, whatever the clock says.
+TEST_F(BackupTest, AFailureShowsUntilTheNextGoodBackupWhateverTheClockSays) {
+    ASSERT_TRUE(QDir().mkpath(folder()));
+    const std::int32_t identity = databaseIdentity(store());
+    ASSERT_TRUE(service().backup(folder()).ok);
+    const QString gone = dir_.filePath("unplugged/Backups");
+    for (const std::int64_t step : {-3'600'000LL, 0LL}) {
+        clock_->advance(step);
+        EXPECT_FALSE(service().backup(gone).ok);
+        const LastBackup last = BackupService::lastBackup(identity);
+        ASSERT_TRUE(last.failedAtMs) << "clock moved by " << step;
+        EXPECT_EQ(*last.failedAtMs, clock_->nowMs());
+    }
+    clock_->advance(-3'600'000);
+    ASSERT_TRUE(service().backup(folder()).ok);
+    EXPECT_FALSE(BackupService::lastBackup(identity).failedAtMs);
+}
+
 TEST_F(BackupTest, ABackupWithABrokenJournalIsKeptMarkedAndReportedAsFailed) {
     ASSERT_TRUE(QDir().mkpath(folder()));
     tamper("UPDATE sales SET qty = 99 WHERE rowid = 5");

@@ -47,6 +47,9 @@ constexpr const char* kGoodAtKey = "backup_good_at_ms_";
 constexpr const char* kGoodMessageKey = "backup_good_message_";
 constexpr const char* kFailedAtKey = "backup_failed_at_ms_";
 constexpr const char* kFailedMessageKey = "backup_failed_message_";
+// Set by a failure and cleared by the next good backup: which came last is known by order, not
+// by the times, which a clock set back would swap.
+constexpr const char* kFailedLastKey = "backup_failed_last_";
 constexpr const char* kOffDiskAtKey = "backup_other_disk_at_ms_";
 constexpr const char* kWatchedSinceKey = "backup_other_disk_watched_since_ms_";
 constexpr const char* kAheadKey = "backup_ahead_of_clock_";
@@ -223,11 +226,13 @@ void recordResult(std::int32_t identity, const BackupResult& r, bool offDisk) {
     if (r.ok) {
         prefs->setValue(key(kGoodAtKey, identity), QVariant::fromValue<qint64>(r.atMs));
         prefs->setValue(key(kGoodMessageKey, identity), r.message);
+        prefs->setValue(key(kFailedLastKey, identity), false);
         if (offDisk)
             prefs->setValue(key(kOffDiskAtKey, identity), QVariant::fromValue<qint64>(r.atMs));
     } else {
         prefs->setValue(key(kFailedAtKey, identity), QVariant::fromValue<qint64>(r.atMs));
         prefs->setValue(key(kFailedMessageKey, identity), r.message);
+        prefs->setValue(key(kFailedLastKey, identity), true);
     }
     // Known only once a backup was named and rotation looked at the folder.
     if (!r.path.isEmpty()) {
@@ -271,7 +276,12 @@ LastBackup BackupService::lastBackup(std::int32_t identity) {
         last.goodMessage = prefs->value(key(kGoodMessageKey, identity)).toString();
     }
     const QVariant bad = prefs->value(key(kFailedAtKey, identity));
-    if (bad.isValid() && bad.toLongLong() > last.goodAtMs.value_or(-1)) {
+    // Results recorded before the order was kept are told apart by their times.
+    const QVariant order = prefs->value(key(kFailedLastKey, identity));
+    const bool failedLast = order.isValid()
+                                ? order.toBool()
+                                : bad.isValid() && bad.toLongLong() > last.goodAtMs.value_or(-1);
+    if (bad.isValid() && failedLast) {
         last.failedAtMs = bad.toLongLong();
         last.failedMessage = prefs->value(key(kFailedMessageKey, identity)).toString();
     }

@@ -62,7 +62,7 @@ struct BackupResult {
 struct LastBackup {
     std::optional<std::int64_t> goodAtMs;
     QString goodMessage;
-    std::optional<std::int64_t> failedAtMs;  // only when later than the last good one
+    std::optional<std::int64_t> failedAtMs;  // only when it came after the last good one
     QString failedMessage;
     // A backup named more than a day after the clock when the last backup was written: until it
     // is moved away (or the clock is put right) nothing is rotated away.
