@@ -46,6 +46,9 @@ struct Paper {
     int columns;
 };
 
+// Named in test lists by the case, not by its bytes.
+void PrintTo(const Paper& c, std::ostream* os) { *os << c.mm << "mm"; }
+
 class ReceiptColumns : public ::testing::TestWithParam<Paper> {};
 
 TEST_P(ReceiptColumns, LinesSitInThePapersColumnsWithTheCutAtTheEnd) {
@@ -169,6 +172,9 @@ struct Encoding {
     QString text;
     QByteArray bytes;
 };
+
+// Named in test lists by the case, not by its bytes.
+void PrintTo(const Encoding& c, std::ostream* os) { *os << c.name; }
 
 class EscPosText : public ::testing::TestWithParam<Encoding> {};
 

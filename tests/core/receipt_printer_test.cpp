@@ -40,6 +40,9 @@ struct TargetCase {
     bool valid;
 };
 
+// Named in test lists by the case, not by its bytes.
+void PrintTo(const TargetCase& c, std::ostream* os) { *os << c.name; }
+
 class PrinterTargetText : public ::testing::TestWithParam<TargetCase> {};
 
 TEST_P(PrinterTargetText, ReadsOnlyTheThreeForms) {

@@ -78,6 +78,9 @@ struct ScreenSize {
     int width, height;
 };
 
+// Named in test lists by the case, not by its bytes.
+void PrintTo(const ScreenSize& c, std::ostream* os) { *os << c.width << "x" << c.height; }
+
 class CashierCashupSizes : public CashierCashupTest,
                           public ::testing::WithParamInterface<ScreenSize> {};
 

@@ -93,6 +93,9 @@ struct PaymentCase {
     int pulses;
 };
 
+// Named in test lists by the case, not by its bytes.
+void PrintTo(const PaymentCase& c, std::ostream* os) { *os << c.name; }
+
 class DrawerOnSale : public DirectPrinterTest, public ::testing::WithParamInterface<PaymentCase> {};
 
 TEST_P(DrawerOnSale, OnlyACashSaleOpensTheDrawerAndThePrintedReceiptNever) {

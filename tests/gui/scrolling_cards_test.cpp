@@ -29,6 +29,9 @@ struct CardCase {
     std::function<Opened(LedgerScreens&)> open;
 };
 
+// Named in test lists by the case, not by its bytes.
+void PrintTo(const CardCase& c, std::ostream* os) { *os << c.name; }
+
 class ScrollingCardsTest : public LedgerScreens, public ::testing::WithParamInterface<CardCase> {};
 
 // The rows of the list lying wholly inside its viewport.

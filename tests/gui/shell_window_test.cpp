@@ -21,6 +21,9 @@ struct PlacementCase {
     bool maximised;
 };
 
+// Named in test lists by the case, not by its bytes.
+void PrintTo(const PlacementCase& c, std::ostream* os) { *os << c.name; }
+
 class WindowPlacementTest : public ::testing::TestWithParam<PlacementCase> {};
 
 TEST_P(WindowPlacementTest, TheWindowAndItsFrameStayInsideTheFreeArea) {
