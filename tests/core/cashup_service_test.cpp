@@ -20,6 +20,17 @@ class CashupTest : public testing::SalesStoreTest {
         store().insertSale(r);
     }
 
+    // One ZAR cash checkout at 18.35 on 10 March: two half-dollar lines, "half-1" and "half-2".
+    void twoHalvesInOneCheckout() {
+    auto first = line(bread_, 1, 0.5, at(10, 9), "ZAR", 18.35);
+    auto second = line(milk_, 1, 0.5, at(10, 9), "ZAR", 18.35);
+    second.saleGroupId = first.saleGroupId;
+    first.saleUuid = "half-1";
+    second.saleUuid = "half-2";
+    store().insertSale(first);
+    store().insertSale(second);
+    }
+
     // 10 March: the three currencies, each paid three ways, two cashiers, two voids, and
     // lines on the days either side that must not count.
     void trade() {
@@ -145,13 +156,7 @@ TEST_F(CashupTest, AVoidCountsOnTheDayItWasVoidedAndTheFloatIsInTheDrawer) {
 // Two half-dollar cash lines of one checkout at ZAR 18.35, both voided: the drawer gives back
 // exactly the ZAR 18.35 it took (each half alone would be 9.18).
 TEST_F(CashupTest, ACheckoutVoidedWholeRefundsExactlyWhatItWasCharged) {
-    auto first = line(bread_, 1, 0.5, at(10, 9), "ZAR", 18.35);
-    auto second = line(milk_, 1, 0.5, at(10, 9), "ZAR", 18.35);
-    second.saleGroupId = first.saleGroupId;
-    first.saleUuid = "half-1";
-    second.saleUuid = "half-2";
-    store().insertSale(first);
-    store().insertSale(second);
+    twoHalvesInOneCheckout();
     now_ = at(10, 10);
     store().voidSale("half-1", "wrong item");
     now_ = at(10, 11);
@@ -172,13 +177,7 @@ TEST_F(CashupTest, ACheckoutVoidedWholeRefundsExactlyWhatItWasCharged) {
 // A void made on a later day gives back the difference it made to the checkout as it stood
 // then: the first void of two halves gives back 9.17, the second the rest.
 TEST_F(CashupTest, VoidsOnDifferentDaysTogetherGiveBackTheCharge) {
-    auto first = line(bread_, 1, 0.5, at(10, 9), "ZAR", 18.35);
-    auto second = line(milk_, 1, 0.5, at(10, 9), "ZAR", 18.35);
-    second.saleGroupId = first.saleGroupId;
-    first.saleUuid = "half-1";
-    second.saleUuid = "half-2";
-    store().insertSale(first);
-    store().insertSale(second);
+    twoHalvesInOneCheckout();
     now_ = at(10, 10);
     store().voidSale("half-2", "returned");
     now_ = at(11, 10);

@@ -5,6 +5,7 @@
 #include "app/services/safety/journal_fingerprint.h"
 #include "app/services/checkout_charge.h"
 #include "app/services/printing/receipt_service.h"
+#include "app/utils/count_text.h"
 #include "app/utils/money.h"
 
 #include <QHash>
@@ -262,11 +263,11 @@ Cashup buildCashup(DatabaseHelper& store, const QDate& day, std::optional<std::i
 #undef VOIDED_WHEN_SQL
 
 QString salesCount(std::int64_t n) {
-    return n == 1 ? QStringLiteral("1 sale") : QStringLiteral("%1 sales").arg(n);
+    return countOf(n, "sale", "sales");
 }
 
 QString itemsCount(std::int64_t n) {
-    return n == 1 ? QStringLiteral("1 item") : QStringLiteral("%1 items").arg(n);
+    return countOf(n, "item", "items");
 }
 
 std::vector<CashupLine> cashupLines(const Cashup& c, const QString& businessName,

@@ -7,6 +7,7 @@
 #include "app/services/safety/internal/raw_read.h"
 #include "app/services/safety/journal_check.h"
 #include "app/services/safety/void_journal_check.h"
+#include "app/utils/count_text.h"
 #include "app/utils/crypto.h"
 
 #include <QRegularExpression>
@@ -22,10 +23,6 @@ using safety_detail::prepareOn;
 namespace {
 
 constexpr int kHexDigits = 16;
-
-QString plural(std::int64_t n, const char* one, const char* many) {
-    return QStringLiteral("%1 %2").arg(n).arg(QString::fromLatin1(n == 1 ? one : many));
-}
 
 std::int64_t lineCount(sqlite3* db) {
     auto count = prepareOn(db, "SELECT count(*) FROM sales");
@@ -86,9 +83,9 @@ QString JournalFingerprint::text() const {
 QString JournalFingerprint::slipLine() const {
     if (!voids)
         return QStringLiteral("Journal: %1, fingerprint %2")
-            .arg(plural(lines, "line", "lines"), text());
+            .arg(countOf(lines, "line", "lines"), text());
     return QStringLiteral("Journal: %1, %2, fingerprint %3")
-        .arg(plural(lines, "line", "lines"), plural(*voids, "void", "voids"), text());
+        .arg(countOf(lines, "line", "lines"), countOf(*voids, "void", "voids"), text());
 }
 
 std::optional<JournalFingerprint> JournalFingerprint::parse(const QString& text) {
@@ -132,16 +129,16 @@ FingerprintCheck checkJournalFingerprint(sqlite3* db, const JournalFingerprint& 
     if (lines < printed.lines)
         return differs(QStringLiteral("The journal holds %1, but the slip was printed when it "
                                       "held %2: lines were removed.")
-                           .arg(plural(lines, "line", "lines"),
-                                plural(printed.lines, "line", "lines")));
+                           .arg(countOf(lines, "line", "lines"),
+                                countOf(printed.lines, "line", "lines")));
     if (printed.voids && *printed.voids > 0 && !journaled)
         return differs(QStringLiteral("This file has no void journal, but the slip counted %1.")
-                           .arg(plural(*printed.voids, "void", "voids")));
+                           .arg(countOf(*printed.voids, "void", "voids")));
     if (printed.voids && voids < *printed.voids)
         return differs(QStringLiteral("The void journal holds %1, but the slip was printed when "
                                       "it held %2: voids were removed.")
-                           .arg(plural(voids, "void", "voids"),
-                                plural(*printed.voids, "void", "voids")));
+                           .arg(countOf(voids, "void", "voids"),
+                                countOf(*printed.voids, "void", "voids")));
 
     const QStringList now = fingerprintsAt(db, printed.lines, printed.voids);
     if (!now.contains(printed.hex)) {
@@ -182,11 +179,11 @@ FingerprintCheck checkJournalFingerprint(sqlite3* db, const JournalFingerprint& 
                   .arg(printed.text())
                   .arg(printed.lines)
                   .arg(*printed.voids)
-                  .arg(plural(lines, "line", "lines"), plural(voids, "void", "voids"))
+                  .arg(countOf(lines, "line", "lines"), countOf(voids, "void", "voids"))
             : QStringLiteral("line %1 has fingerprint %2 and the lines up to it verify "
                              "unbroken (%3 now)")
                   .arg(printed.lines)
-                  .arg(printed.text(), plural(lines, "line", "lines"));
+                  .arg(printed.text(), countOf(lines, "line", "lines"));
     if (later.isEmpty())
         return {true, true, QStringLiteral("The journal matches the slip: %1.").arg(part)};
     return {true, false,

@@ -4,6 +4,7 @@
 #include "app/db/sqlite.h"
 #include "app/db/void_journal.h"
 #include "app/services/safety/internal/raw_read.h"
+#include "app/utils/count_text.h"
 
 #include <QStringList>
 
@@ -15,10 +16,6 @@ using safety_detail::prepareOn;
 namespace {
 
 constexpr int kMismatchesKept = 10;
-
-QString plural(std::int64_t n, const char* one, const char* many) {
-    return QStringLiteral("%1 %2").arg(n).arg(QString::fromLatin1(n == 1 ? one : many));
-}
 
 // The first event that does not follow from those before it, or none.
 std::optional<VoidJournalBreak> replay(sqlite3* db) {
@@ -137,21 +134,21 @@ QString VoidJournalReport::text() const {
         return QStringLiteral(
                    "This file has no void journal (it was last written by a version that kept "
                    "none): its %1 were not checked against one.")
-            .arg(plural(voidedLines, "voided line", "voided lines"));
+            .arg(countOf(voidedLines, "voided line", "voided lines"));
     if (intact() && events == 0) return QStringLiteral("Void journal intact: 0 voids");
     if (intact())
         return QStringLiteral("Void journal intact: %1, each on its voided line")
-            .arg(plural(events, "void", "voids"));
+            .arg(countOf(events, "void", "voids"));
     QStringList out;
     if (firstBreak)
         out << QStringLiteral("Void journal broken at event %1 of %2 (sale %3): %4; %5 after it.")
                    .arg(firstBreak->position)
                    .arg(events)
                    .arg(firstBreak->saleUuid, firstBreak->what,
-                        plural(events - firstBreak->position, "event", "events"));
+                        countOf(events - firstBreak->position, "event", "events"));
     if (mismatchCount > 0) {
         out << QStringLiteral("The void journal and the sale lines disagree in %1:")
-                   .arg(plural(mismatchCount, "place", "places"));
+                   .arg(countOf(mismatchCount, "place", "places"));
         for (const VoidMismatch& m : mismatches) out << QStringLiteral("  - ") + m.what + '.';
         if (mismatchCount > mismatches.size())
             out << QStringLiteral("  ... and %1 more.").arg(mismatchCount - mismatches.size());
