@@ -72,6 +72,13 @@ class DirectPrinterTest : public PosFixture {
         settle();
         return screen;
     }
+    // Types `text` into the payment dialog's `field` and confirms it.
+    static DialogScript::Answer typeAndConfirm(const char* field, const char* text) {
+        return [field, text](QWidget* d) {
+            d->findChild<QLineEdit*>(field)->setText(text);
+            clickLater(d->findChild<QAbstractButton*>("Confirm"));
+        };
+    }
     static DialogScript::Answer choose(const char* method) {
         return [method](QWidget* d) { clickLater(d->findChild<QAbstractButton*>(method)); };
     }
@@ -111,15 +118,9 @@ TEST_P(DrawerOnSale, OnlyACashSaleOpensTheDrawerAndThePrintedReceiptNever) {
     DialogScript script;
     script.then(choose(GetParam().method));
     if (method == "CASH") {
-        script.then([](QWidget* d) {
-            d->findChild<QLineEdit*>("amountField")->setText("10");
-            clickLater(d->findChild<QAbstractButton*>("Confirm"));
-        });
+        script.then(typeAndConfirm("amountField", "10"));
     } else if (method == "ECOCASH") {
-        script.then([](QWidget* d) {
-            d->findChild<QLineEdit*>("codeField")->setText("MP260813.AB12");
-            clickLater(d->findChild<QAbstractButton*>("Confirm"));
-        });
+        script.then(typeAndConfirm("codeField", "MP260813.AB12"));
     } else {
         script.then([](QWidget* d) {
             auto* list = d->findChild<QListWidget*>("customerList");
@@ -156,10 +157,7 @@ TEST_F(DirectPrinterTest, TheDrawerStaysShutWhenTheSettingIsOff) {
     screen->addToCart(product("Bread", 1.25, 10));
     DialogScript script;
     script.then(choose("CASH"))
-        .then([](QWidget* d) {
-            d->findChild<QLineEdit*>("amountField")->setText("5");
-            clickLater(d->findChild<QAbstractButton*>("Confirm"));
-        })
+        .then(typeAndConfirm("amountField", "5"))
         .then([](QWidget* d) { clickLater(d->findChild<QAbstractButton*>("Done")); });
     screen->checkout();
     settle();
@@ -202,10 +200,7 @@ TEST_F(DirectPrinterTest, APrinterThatRefusesGivesPrintFailedAndPrintCanBePresse
     QStringList messages;
     DialogScript script;
     script.then(choose("ECOCASH"))
-        .then([](QWidget* d) {
-            d->findChild<QLineEdit*>("codeField")->setText("MP260813.AB12");
-            clickLater(d->findChild<QAbstractButton*>("Confirm"));
-        })
+        .then(typeAndConfirm("codeField", "MP260813.AB12"))
         .then([&](QWidget* d) {
             auto* print = d->findChild<QAbstractButton*>("Print");
             clickLater(print);
@@ -371,10 +366,7 @@ TEST_F(DirectPrinterTest, APrinterThatAnsweredItsTestIsAskedAfterEveryReceipt) {
     QStringList messages;
     DialogScript script;
     script.then(choose("ECOCASH"))
-        .then([](QWidget* d) {
-            d->findChild<QLineEdit*>("codeField")->setText("MP260813.AB12");
-            clickLater(d->findChild<QAbstractButton*>("Confirm"));
-        })
+        .then(typeAndConfirm("codeField", "MP260813.AB12"))
         .then([&](QWidget* d) {
             auto* print = d->findChild<QAbstractButton*>("Print");
             const auto failedWith = [&, d](const QString& text) {
@@ -438,10 +430,7 @@ TEST_F(DirectPrinterTest, APrinterThatNeverAnsweredIsNotAskedAndItsFaultsAreSaid
     QString shown = "not looked at";
     DialogScript script;
     script.then(choose("ECOCASH"))
-        .then([](QWidget* d) {
-            d->findChild<QLineEdit*>("codeField")->setText("MP260813.AB12");
-            clickLater(d->findChild<QAbstractButton*>("Confirm"));
-        })
+        .then(typeAndConfirm("codeField", "MP260813.AB12"))
         .then([&](QWidget* d) {
             clickLater(d->findChild<QAbstractButton*>("Print"));
             whenReady(
@@ -503,10 +492,7 @@ TEST_F(DirectPrinterTest, APrintFailureLeavesTheChangeDueInSight) {
     QRect snack;
     DialogScript script;
     script.then(choose("CASH"))
-        .then([](QWidget* d) {
-            d->findChild<QLineEdit*>("amountField")->setText("20");
-            clickLater(d->findChild<QAbstractButton*>("Confirm"));
-        })
+        .then(typeAndConfirm("amountField", "20"))
         .then([&](QWidget* d) {
             clickLater(d->findChild<QAbstractButton*>("Print"));
             whenReady(
