@@ -23,7 +23,7 @@ declare -A allowed=(
 )
 # The service rooms in order: each may include the shared services (app/services itself) and the
 # rooms before it, never one after it, so the rooms have no cycles.
-service_order=(access safety printing sync reports sheets stocktake)
+service_order=(access safety printing sync counter reports sheets stocktake)
 
 # Sets `layer` to the layer a path (of a file or an include) belongs to.
 layer_of() {
