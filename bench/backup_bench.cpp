@@ -32,10 +32,18 @@ struct ChainedShop {
     QTemporaryDir dir;
     std::unique_ptr<DatabaseHelper> store;
     ChainedShop() {
-        store = std::make_unique<DatabaseHelper>(dir.filePath("kestrava.db"));
+        const QString path = dir.filePath("kestrava.db");
+        bench::keptFixture(path, QStringLiteral("chained-1m-v1"), [](const QString& at) {
+            DatabaseHelper seeded(at);
+            seedChained(seeded);
+        });
+        store = std::make_unique<DatabaseHelper>(path);
+    }
+
+    static void seedChained(DatabaseHelper& seeded) {
         const std::int64_t start = QDate(2021, 6, 1).startOfDay().toMSecsSinceEpoch();
         const std::int64_t dayStart = kBusyDay.startOfDay().toMSecsSinceEpoch();
-        auto tx = store->transaction();
+        auto tx = seeded.transaction();
         for (std::int64_t i = 0; i < kLines; ++i) {
             const bool busy = i >= kLines - 3000;
             SaleRecord r;
@@ -49,7 +57,7 @@ struct ChainedShop {
             r.timestamp = busy ? dayStart + (i - (kLines - 3000)) * 20'000 : start + i * 90'000;
             r.cashierId = 2 + i % 2;
             r.saleGroupId = QStringLiteral("g%1").arg(i / 3);
-            store->insertSale(r);
+            seeded.insertSale(r);
         }
         tx.commit();
     }
@@ -128,8 +136,8 @@ BENCHMARK(SafetyCashup3000Lines)->Unit(benchmark::kMillisecond);
 void SafetyImportDamageCheck1M(benchmark::State& state) {
     static QTemporaryDir dir;
     static std::unique_ptr<DatabaseHelper> store = [] {
+        bench::keptBusyTill(dir.filePath("kestrava.db"), bench::busyTillNow());
         auto s = std::make_unique<DatabaseHelper>(dir.filePath("kestrava.db"));
-        bench::seedBusyTill(*s, QDateTime::currentMSecsSinceEpoch());
         s->database().exec("PRAGMA wal_checkpoint(TRUNCATE)");
         return s;
     }();

@@ -3,6 +3,9 @@
 #pragma once
 
 #include "app/db/database_helper.h"
+#include "bench/kept_fixture.h"
+
+#include <QDateTime>
 
 #include <cstdint>
 #include <random>
@@ -58,6 +61,19 @@ inline void seedBusyTill(DatabaseHelper& store, std::int64_t now) {
         store.insertExpense(expense);
     }
     tx.commit();
+}
+
+// Today at noon: a "now" that stays the same all day, so a kept busy till serves every run.
+inline std::int64_t busyTillNow() {
+    return QDateTime(QDate::currentDate(), QTime(12, 0)).toMSecsSinceEpoch();
+}
+
+// A busy till ending at `now` at `path` (seeded once per `now` when fixtures are kept).
+inline void keptBusyTill(const QString& path, std::int64_t now) {
+    keptFixture(path, QStringLiteral("busy-till-v1-%1").arg(now), [now](const QString& at) {
+        DatabaseHelper seeded(at);
+        seedBusyTill(seeded, now);
+    });
 }
 
 }  // namespace kestrava::bench

@@ -20,11 +20,11 @@ using namespace kestrava;
 struct BusyTill {
     QTemporaryDir dir;
     std::unique_ptr<DatabaseHelper> store;
-    std::int64_t now = QDateTime::currentMSecsSinceEpoch();
+    std::int64_t now = kestrava::bench::busyTillNow();
 
     BusyTill() {
+        kestrava::bench::keptBusyTill(dir.filePath("kestrava.db"), now);
         store = std::make_unique<DatabaseHelper>(dir.filePath("kestrava.db"));
-        kestrava::bench::seedBusyTill(*store, now);
     }
     static BusyTill& get() {
         static BusyTill till;

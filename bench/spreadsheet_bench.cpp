@@ -21,11 +21,11 @@ using namespace kestrava;
 struct ExportTill {
     QTemporaryDir dir;
     std::unique_ptr<DatabaseHelper> store;
-    std::int64_t now = QDateTime::currentMSecsSinceEpoch();
+    std::int64_t now = kestrava::bench::busyTillNow();
 
     ExportTill() {
+        kestrava::bench::keptBusyTill(dir.filePath("kestrava.db"), now);
         store = std::make_unique<DatabaseHelper>(dir.filePath("kestrava.db"));
-        kestrava::bench::seedBusyTill(*store, now);
     }
     static ExportTill& get() {
         static ExportTill till;

@@ -1,5 +1,6 @@
 // Store timings at shop scale. Build with -DKESTRAVA_BUILD_BENCH=ON and run kestrava_bench.
 #include "app/db/database_helper.h"
+#include "bench/kept_fixture.h"
 
 #include <benchmark/benchmark.h>
 
@@ -61,24 +62,28 @@ struct BigShop {
     std::unique_ptr<DatabaseHelper> store;
 
     BigShop() {
-        store = std::make_unique<DatabaseHelper>(dir.filePath("kestrava.db"));
-        auto& conn = store->database();
-        auto tx = store->transaction();
-        for (std::int64_t i = 0; i < kLines; ++i)
-            plainInsert(conn, sampleLine(kStart + i * (kThreeYears / kLines)));
-        for (int c = 0; c < 5000; ++c) {
-            store->insertCustomer(kestrava::Customer{{std::nullopt, QString("Customer %1").arg(c),
-                                                      "", "", kStart}});
-        }
-        std::mt19937 rng(42);
-        for (int e = 0; e < 100'000; ++e) {
-            const auto customer = static_cast<std::int64_t>(rng() % 5000) + 1;
-            const bool sale = rng() % 3 != 0;
-            store->insertCreditEntry(kestrava::CreditEntry{
-                std::nullopt, customer, sale ? "SALE" : "PAYMENT", 5.0, "USD", 1.0, "", {}, 2,
-                sale ? std::optional<std::int64_t>(kStart + e) : std::nullopt, kStart + e});
-        }
-        tx.commit();
+        const QString path = dir.filePath("kestrava.db");
+        kestrava::bench::keptFixture(path, "store-1m-v1", [](const QString& at) {
+            DatabaseHelper seeded(at);
+            auto& conn = seeded.database();
+            auto tx = seeded.transaction();
+            for (std::int64_t i = 0; i < kLines; ++i)
+                plainInsert(conn, sampleLine(kStart + i * (kThreeYears / kLines)));
+            for (int c = 0; c < 5000; ++c) {
+                seeded.insertCustomer(kestrava::Customer{
+                    {std::nullopt, QString("Customer %1").arg(c), "", "", kStart}});
+            }
+            std::mt19937 rng(42);
+            for (int e = 0; e < 100'000; ++e) {
+                const auto customer = static_cast<std::int64_t>(rng() % 5000) + 1;
+                const bool sale = rng() % 3 != 0;
+                seeded.insertCreditEntry(kestrava::CreditEntry{
+                    std::nullopt, customer, sale ? "SALE" : "PAYMENT", 5.0, "USD", 1.0, "", {}, 2,
+                    sale ? std::optional<std::int64_t>(kStart + e) : std::nullopt, kStart + e});
+            }
+            tx.commit();
+        });
+        store = std::make_unique<DatabaseHelper>(path);
     }
     static BigShop& get() {
         static BigShop shop;

@@ -6,6 +6,7 @@
 #include "app/services/sync/sync_payloads.h"
 #include "app/services/sync/sync_secret_store.h"
 #include "app/services/sync/sync_service.h"
+#include "bench/kept_fixture.h"
 
 #include <benchmark/benchmark.h>
 
@@ -74,14 +75,23 @@ QList<SaleRecord> incoming() {
     return sales;
 }
 
+// The million synced lines an import meets, on a fresh copy for every round.
+void keptExisting(const QString& path) {
+    kestrava::bench::keptFixture(path, QStringLiteral("sync-existing-1m-v1"), [](const QString& at) {
+        DatabaseHelper seeded(at);
+        seed(seeded, kExisting, true);
+    });
+}
+
 void BM_ImportSalesFile(benchmark::State& state) {
     MemorySecretStore secrets;
     const QByteArray sealed = sealPayload(salesPayloadJson(incoming()), KeyManager::deriveKey("bench"));
     for (auto _ : state) {
         state.PauseTiming();
         QTemporaryDir dir;
-        DatabaseHelper store(dir.filePath("kestrava.db"));
-        seed(store, kExisting, true);
+        const QString path = dir.filePath("kestrava.db");
+        keptExisting(path);
+        DatabaseHelper store(path);
         QuietUi ui;
         SyncService sync(ui, &store, &secrets);
         sync.ensureKey();
@@ -96,8 +106,9 @@ void BM_PlainInsertOfImportRows(benchmark::State& state) {
     for (auto _ : state) {
         state.PauseTiming();
         QTemporaryDir dir;
-        DatabaseHelper store(dir.filePath("kestrava.db"));
-        seed(store, kExisting, true);
+        const QString path = dir.filePath("kestrava.db");
+        keptExisting(path);
+        DatabaseHelper store(path);
         state.ResumeTiming();
         auto tx = store.transaction();
         auto& db = store.database();

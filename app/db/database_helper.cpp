@@ -207,6 +207,7 @@ Connection& DatabaseHelper::database() {
     // Reports read tens of thousands of lines; keep the hot pages in memory (64 MiB at most).
     conn.exec("PRAGMA cache_size = -65536");
     conn_ = std::move(conn);
+    chainTip_.reset();
     rememberVersions(*this, conn_);
     {
         std::lock_guard registry(openStoresMutex());
@@ -405,6 +406,7 @@ DatabaseHelper::Transaction::Transaction(DatabaseHelper& store)
 DatabaseHelper::Transaction::~Transaction() {
     if (done_) return;
     --store_.savepointDepth_;
+    store_.chainTip_.reset();
     const QByteArray sql = outer_ ? QByteArray("ROLLBACK")
                                   : "ROLLBACK TO " + name_ + "; RELEASE " + name_;
     sqlite3_exec(store_.conn_.handle(), sql.constData(), nullptr, nullptr, nullptr);
@@ -449,7 +451,10 @@ void DatabaseHelper::withExclusiveConnection(const std::function<void(Connection
     auto& conn = database();
     if (savepointDepth_ > 0 || readSnapshotOpen_)
         throw std::logic_error("the store is inside a transaction");
+    // The work may replace the file's pages wholesale, which no change count shows.
+    chainTip_.reset();
     work(conn);
+    chainTip_.reset();
 }
 
 void DatabaseHelper::whileClosed(const std::function<void()>& work) {
@@ -457,6 +462,7 @@ void DatabaseHelper::whileClosed(const std::function<void()>& work) {
     if (savepointDepth_ > 0 || readSnapshotOpen_)
         throw std::logic_error("the store is inside a transaction");
     conn_ = Connection();
+    chainTip_.reset();
     // What was seen of the old file says nothing of the next one.
     forgetVersions(*this);
     work();

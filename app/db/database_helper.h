@@ -247,6 +247,19 @@ private:
     db::Connection conn_;
     int savepointDepth_ = 0;
     bool readSnapshotOpen_ = false;  // the open transaction is a ReadSnapshot's
+
+    // The chain's latest line as this connection last wrote it, so a run of lines in one
+    // transaction (a checkout, an import) need not seek it each time. Trusted only inside a write
+    // transaction, and only while no other connection has committed (`dataVersion`), this one
+    // has changed no other row (`changes`) and nothing was rolled back (dropped then).
+    struct ChainTip {
+        std::int64_t dataVersion = 0;
+        std::int64_t changes = 0;
+        bool empty = true;         // no line yet: the next line starts the chain
+        std::int64_t timestamp = 0;
+        QByteArray anchor;         // what the next line's hash is taken over, with its text
+    };
+    std::optional<ChainTip> chainTip_;
 };
 
 // Lower-case hex SHA-256 of the PIN's UTF-8 bytes, as stored in users.pin_hash.

@@ -42,27 +42,41 @@ std::int64_t DatabaseHelper::insertSale(const SaleRecord& record) {
     std::optional<Transaction> tx;
     if (r.voided) tx.emplace(*this);
 
-    std::optional<QString> prevHash;
+    // Inside a write transaction no other connection can commit, so what this connection
+    // remembers of the chain's tip holds if nobody committed or changed a row since it wrote it.
+    const bool writing = savepointDepth_ > 0 && !readSnapshotOpen_;
+    std::int64_t version = 0;
     {
+        auto v = conn.cached("PRAGMA data_version");
+        v.step();
+        version = v.int64(0);
+    }
+    ChainTip tip;
+    if (writing && chainTip_ && chainTip_->dataVersion == version &&
+        chainTip_->changes == sqlite3_total_changes64(conn.handle())) {
+        tip = *chainTip_;
+    } else {
         // The latest line; among lines stamped alike, the one stored last.
         auto last = conn.cached(
             "SELECT prev_hash, product_id, qty, currency_used, rate_at_sale, total_usd_equiv, "
             "ecocash_code, timestamp, cashier_id, synced FROM sales "
             "ORDER BY timestamp DESC, rowid DESC LIMIT 1");
         if (last.step()) {
-            QByteArray anchor;
+            tip.empty = false;
+            tip.timestamp = last.int64(7);
             if (!last.isNull(0)) {
-                anchor = last.text(0).toUtf8();
+                tip.anchor = last.text(0).toUtf8();
             } else {
-                anchor =
+                tip.anchor =
                     sha256Hex(db::saleChainText(last.int64(1), last.int64(2), last.text(3),
                                                 last.real(4), last.real(5), last.text(6),
                                                 last.int64(7), last.int64(8), last.int64(9) == 1))
                         .toLatin1();
             }
-            prevHash = sha256Hex(anchor + text);
         }
     }
+    std::optional<QString> prevHash;
+    if (!tip.empty) prevHash = sha256Hex(tip.anchor + text);
 
     const QString uuid = r.saleUuid.value_or(QUuid::createUuid().toString(QUuid::WithoutBraces));
     auto s = conn.cached("INSERT INTO sales (" KESTRAVA_SALE_COLUMNS
@@ -88,6 +102,15 @@ std::int64_t DatabaseHelper::insertSale(const SaleRecord& record) {
         db::appendVoidEvent(conn, uuid, QString::fromLatin1(db::kVoidedByImport), QString(), now());
         tx->commit();
     }
+    // The new line is the latest unless it is stamped before the tip (an imported line).
+    if (tip.empty || r.timestamp >= tip.timestamp) {
+        tip.empty = false;
+        tip.timestamp = r.timestamp;
+        tip.anchor = prevHash ? prevHash->toLatin1() : sha256Hex(text).toLatin1();
+    }
+    tip.dataVersion = version;
+    tip.changes = sqlite3_total_changes64(conn.handle());
+    chainTip_ = tip;
     return rowId;
 }
 

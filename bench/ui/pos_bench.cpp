@@ -7,6 +7,7 @@
 #include "app/screens/reports/sales_history_screen.h"
 #include "app/services/checkout_service.h"
 
+#include "bench/kept_fixture.h"
 #include "bench/ui/ui_bench.h"
 
 #include <benchmark/benchmark.h>
@@ -70,63 +71,66 @@ struct BigShop {
         p.preferences = std::make_shared<kestrava::MemoryStore>();
         p.version = QStringLiteral("bench");
         kestrava::setPlatform(p);
-        DatabaseHelper::configureInstance(dir.filePath(kestrava::kDatabaseFileName));
-        DatabaseHelper& store = DatabaseHelper::instance();
-        store.setRate(QStringLiteral("ZAR"), 18.5);
-        store.setRate(QStringLiteral("ZiG"), 13.8);
+        const QString path = dir.filePath(kestrava::kDatabaseFileName);
+        kestrava::bench::keptFixture(path, QStringLiteral("pos-1m-v1"), [this](const QString& at) {
+            DatabaseHelper store(at);
+            store.setRate(QStringLiteral("ZAR"), 18.5);
+            store.setRate(QStringLiteral("ZiG"), 13.8);
 
-        auto& conn = store.database();
-        auto tx = store.transaction();
-        std::mt19937 rng(7);
-        for (int i = 0; i < kProducts; ++i) {
-            const QString name = QStringLiteral("%1 %2 %3")
-                                     .arg(QLatin1String(kBrands[rng() % std::size(kBrands)]),
-                                          QLatin1String(kItems[rng() % std::size(kItems)]),
-                                          QLatin1String(kSizes[rng() % std::size(kSizes)]));
-            // Stock high enough for every checkout the benchmarks make.
-            conn.cached("INSERT INTO products (name, cost_price_usd, retail_price_usd, qty_stock, "
-                        "barcode, low_stock_threshold, expiry_date) VALUES (?, ?, ?, ?, ?, ?, ?)")
-                .bind(1, name)
-                .bind(2, 0.8)
-                .bind(3, 1.0 + static_cast<double>(rng() % 2000) / 100.0)
-                .bind(4, static_cast<std::int64_t>(i % 50 == 0 ? 3 : 10'000'000))
-                .bind(5, QString::asprintf("600%010d", i))
-                .bind(6, static_cast<std::int64_t>(5))
-                .bind(7, i % 97 == 0 ? std::optional<std::int64_t>(now + 3 * 86'400'000)
-                                     : std::nullopt)
-                .run();
-        }
-        // Checkouts of one to five lines, alternating between the two users.
-        const std::int64_t step = kThreeYears / kLines;
-        std::int64_t i = 0;
-        std::int64_t group = 0;
-        while (i < kLines) {
-            const std::int64_t lines = std::min<std::int64_t>(1 + group % 5, kLines - i);
-            const QString groupId = lineKey(group, 'g');
-            const std::int64_t ts = kStart + i * step;
-            const std::int64_t cashier = group % 3 == 0 ? kAdminId : kCashierId;
-            for (std::int64_t l = 0; l < lines; ++l, ++i) {
-                conn.cached("INSERT INTO sales (sale_uuid, product_id, qty, currency_used, "
-                            "rate_at_sale, total_usd_equiv, ecocash_code, timestamp, cashier_id, "
-                            "prev_hash, synced, voided, void_reason, voided_at, sale_group_id) "
-                            "VALUES (?, ?, ?, 'USD', 1.0, ?, 'CASH', ?, ?, ?, 0, ?, ?, ?, ?)")
-                    .bind(1, lineKey(i, 's'))
-                    .bind(2, static_cast<std::int64_t>(rng() % kProducts + 1))
-                    .bind(3, static_cast<std::int64_t>(1 + l))
-                    .bind(4, 2.5 * static_cast<double>(1 + l))
-                    .bind(5, ts)
-                    .bind(6, cashier)
-                    .bind(7, "0000000000000000000000000000000000000000000000000000000000000000")
-                    .bind(8, static_cast<std::int64_t>(i % 400 == 0 ? 1 : 0))
-                    .bind(9, i % 400 == 0 ? std::optional<QString>(QStringLiteral("Wrong item"))
-                                          : std::nullopt)
-                    .bind(10, i % 400 == 0 ? std::optional<std::int64_t>(ts + 60'000) : std::nullopt)
-                    .bind(11, groupId)
+            auto& conn = store.database();
+            auto tx = store.transaction();
+            std::mt19937 rng(7);
+            for (int i = 0; i < kProducts; ++i) {
+                const QString name = QStringLiteral("%1 %2 %3")
+                                         .arg(QLatin1String(kBrands[rng() % std::size(kBrands)]),
+                                              QLatin1String(kItems[rng() % std::size(kItems)]),
+                                              QLatin1String(kSizes[rng() % std::size(kSizes)]));
+                // Stock high enough for every checkout the benchmarks make.
+                conn.cached("INSERT INTO products (name, cost_price_usd, retail_price_usd, qty_stock, "
+                            "barcode, low_stock_threshold, expiry_date) VALUES (?, ?, ?, ?, ?, ?, ?)")
+                    .bind(1, name)
+                    .bind(2, 0.8)
+                    .bind(3, 1.0 + static_cast<double>(rng() % 2000) / 100.0)
+                    .bind(4, static_cast<std::int64_t>(i % 50 == 0 ? 3 : 10'000'000))
+                    .bind(5, QString::asprintf("600%010d", i))
+                    .bind(6, static_cast<std::int64_t>(5))
+                    .bind(7, i % 97 == 0 ? std::optional<std::int64_t>(now + 3 * 86'400'000)
+                                         : std::nullopt)
                     .run();
             }
-            ++group;
-        }
-        tx.commit();
+            // Checkouts of one to five lines, alternating between the two users.
+            const std::int64_t step = kThreeYears / kLines;
+            std::int64_t i = 0;
+            std::int64_t group = 0;
+            while (i < kLines) {
+                const std::int64_t lines = std::min<std::int64_t>(1 + group % 5, kLines - i);
+                const QString groupId = lineKey(group, 'g');
+                const std::int64_t ts = kStart + i * step;
+                const std::int64_t cashier = group % 3 == 0 ? kAdminId : kCashierId;
+                for (std::int64_t l = 0; l < lines; ++l, ++i) {
+                    conn.cached("INSERT INTO sales (sale_uuid, product_id, qty, currency_used, "
+                                "rate_at_sale, total_usd_equiv, ecocash_code, timestamp, cashier_id, "
+                                "prev_hash, synced, voided, void_reason, voided_at, sale_group_id) "
+                                "VALUES (?, ?, ?, 'USD', 1.0, ?, 'CASH', ?, ?, ?, 0, ?, ?, ?, ?)")
+                        .bind(1, lineKey(i, 's'))
+                        .bind(2, static_cast<std::int64_t>(rng() % kProducts + 1))
+                        .bind(3, static_cast<std::int64_t>(1 + l))
+                        .bind(4, 2.5 * static_cast<double>(1 + l))
+                        .bind(5, ts)
+                        .bind(6, cashier)
+                        .bind(7, "0000000000000000000000000000000000000000000000000000000000000000")
+                        .bind(8, static_cast<std::int64_t>(i % 400 == 0 ? 1 : 0))
+                        .bind(9, i % 400 == 0 ? std::optional<QString>(QStringLiteral("Wrong item"))
+                                              : std::nullopt)
+                        .bind(10, i % 400 == 0 ? std::optional<std::int64_t>(ts + 60'000) : std::nullopt)
+                        .bind(11, groupId)
+                        .run();
+                }
+                ++group;
+            }
+            tx.commit();
+        });
+        DatabaseHelper::configureInstance(path);
     }
 
     static BigShop& get() {

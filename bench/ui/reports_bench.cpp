@@ -52,9 +52,14 @@ struct ReportsShop {
     std::int64_t now = 1'767'225'600'000 + 353LL * 86'400'000;  // 2026-12-20: the year is nearly whole
 
     ReportsShop() {
-        activate();
-        kestrava::bench::seedBusyTill(DatabaseHelper::instance(), now);
-        DatabaseHelper::instance().database().exec("ANALYZE");
+        activate();  // the store opens at its first use, after the file is in place
+        kestrava::bench::keptFixture(
+            dir.filePath(kestrava::kDatabaseFileName),
+            QStringLiteral("reports-busy-till-v1-%1").arg(now), [this](const QString& at) {
+                DatabaseHelper seeded(at);
+                kestrava::bench::seedBusyTill(seeded, now);
+                seeded.database().exec("ANALYZE");
+            });
     }
 
     void activate() {

@@ -176,5 +176,76 @@ TEST(JournalCheckUpgrade, ASingleCarriedOverLineAnchorsTheNextOneByItsChainText)
     EXPECT_TRUE(r.intact()) << r.text().toStdString();
 }
 
+// The store remembers the chain's tip between the lines of one transaction; whatever happens
+// between two runs of lines, the next line must still be chained to the true latest line.
+SaleRecord tipLine(std::int64_t product, std::int64_t at) {
+    SaleRecord r;
+    r.productId = product;
+    r.qty = 1;
+    r.currencyUsed = "USD";
+    r.rateAtSale = 1.0;
+    r.totalUsdEquiv = 1.25;
+    r.ecocashCode = "CASH";
+    r.timestamp = at;
+    r.cashierId = 2;
+    return r;
+}
+
+struct BetweenRuns {
+    const char* name;
+    std::function<void(DatabaseHelper& store, const QString& path, std::int64_t product)> act;
+};
+
+void PrintTo(const BetweenRuns& b, std::ostream* os) { *os << b.name; }
+
+class ChainTipBetweenRuns : public SalesStoreTest,
+                            public ::testing::WithParamInterface<BetweenRuns> {};
+
+TEST_P(ChainTipBetweenRuns, TheNextLinesAreChainedToTheTrueLatestLine) {
+    {
+        auto tx = store().transaction();
+        auto first = line(bread_, 1, 1.25, 1000);
+        first.saleUuid = "first-line";  // the chain's first line: no hash of its own
+        store().insertSale(first);
+        tx.commit();
+    }
+    GetParam().act(store(), dbPath(), bread_);
+    {
+        auto tx = store().transaction();
+        store().insertSale(line(bread_, 2, 2.5, 4000));
+        store().insertSale(line(milk_, 1, 1.5, 4000));
+        tx.commit();
+    }
+    const JournalReport r = checkSalesJournalFile(dbPath());
+    EXPECT_TRUE(r.intact()) << r.text().toStdString();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Store, ChainTipBetweenRuns,
+    ::testing::Values(
+        BetweenRuns{"Nothing", [](DatabaseHelper&, const QString&, std::int64_t) {}},
+        BetweenRuns{"AnotherProgramCommitsALine",
+                    [](DatabaseHelper&, const QString& path, std::int64_t product) {
+                        DatabaseHelper other(path);
+                        other.insertSale(tipLine(product, 2000));
+                    }},
+        BetweenRuns{"ALineIsRolledBack",
+                    [](DatabaseHelper& store, const QString&, std::int64_t product) {
+                        auto tx = store.transaction();
+                        store.insertSale(tipLine(product, 3000));
+                    }},
+        BetweenRuns{"TheFirstLineIsMarkedSynced",
+                    [](DatabaseHelper& store, const QString&, std::int64_t) {
+                        store.markSalesSynced({"first-line"});
+                    }},
+        BetweenRuns{"AnEarlierLineArrivesAndALaterOneIsRungUp",
+                    [](DatabaseHelper& store, const QString&, std::int64_t product) {
+                        auto tx = store.transaction();
+                        store.insertSale(tipLine(product, 500));
+                        store.insertSale(tipLine(product, 1000));
+                        tx.commit();
+                    }}),
+    [](const ::testing::TestParamInfo<BetweenRuns>& info) { return info.param.name; });
+
 }  // namespace
 }  // namespace kestrava
