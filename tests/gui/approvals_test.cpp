@@ -174,6 +174,7 @@ TEST_F(VoidApprovalTest, FiveWrongPinsLockApprovalsForAQuarterHourButNotTheSignI
 
 TEST_F(VoidApprovalTest, SettingsAndTheSetUpGuideKeepTheSettingInTheDatabase) {
     ApprovalsCard card;
+    card.show();
     auto* box = card.findChild<QCheckBox*>("approvalsRequired");
     EXPECT_FALSE(box->isChecked());
     QTest::mouseClick(box, Qt::LeftButton);

@@ -119,8 +119,8 @@ TEST_F(CreditLimitScreens, TheBookMarksThoseOverTheirLimitAndSortsThemFirstOnReq
     const auto over = customer("Over Limit");
     entry(over, "SALE", 30.01, day(2025, 3, 1));
     credit_limits::setLimit(store(), over, 30.0, now());
-    const auto free = customer("No Limit");
-    entry(free, "SALE", 60, day(2025, 3, 1));
+    const auto unlimited = customer("No Limit");
+    entry(unlimited, "SALE", 60, day(2025, 3, 1));
     auto* book = open(new CreditBookScreen(true, 1));
 
     EXPECT_EQ(titles(book->list()), QStringList({"Big Spender", "No Limit", "Over Limit"}));
