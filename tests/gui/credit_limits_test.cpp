@@ -20,6 +20,7 @@
 
 using namespace kestrava;
 using namespace kestrava::test;
+using kestrava::ledgertest::ModalAnswer;
 
 namespace {
 
