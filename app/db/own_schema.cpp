@@ -7,7 +7,8 @@ namespace kestrava::db {
 
 namespace {
 
-constexpr const char* kOwnTables[] = {"own_meta", "void_journal", "drawer_counts", nullptr};
+constexpr const char* kOwnTables[] = {"own_meta",     "void_journal",  "drawer_counts",
+                                      "own_settings", "credit_limits", nullptr};
 
 void step1(Connection& conn, const std::function<std::int64_t()>& now) {
     conn.exec(
@@ -46,6 +47,19 @@ void step2(Connection& conn) {
         " PRIMARY KEY (day, cashier_id, currency));");
 }
 
+void step5(Connection& conn) {
+    // Settings that belong to this shop's data rather than to one computer (whether voids and
+    // returns need the administrator's PIN): they go with a backup and a restore.
+    // A customer's credit ceiling in US dollars; no row means no limit. The credit book stays
+    // on the device where credit sales are made, so its limits do too.
+    conn.exec(
+        "CREATE TABLE own_settings (key TEXT PRIMARY KEY NOT NULL, value TEXT NOT NULL);"
+        "CREATE TABLE credit_limits ("
+        " customer_id INTEGER PRIMARY KEY NOT NULL,"
+        " limit_usd REAL NOT NULL CHECK (limit_usd >= 0),"
+        " updated_at INTEGER NOT NULL);");
+}
+
 }  // namespace
 
 int ownSchemaVersion(Connection& conn) {
@@ -59,6 +73,7 @@ void upgradeOwnTables(Connection& conn, int fromVersion, const std::function<std
                       int toVersion) {
     if (fromVersion < 1 && toVersion >= 1) step1(conn, now);
     if (fromVersion < 2 && toVersion >= 2) step2(conn);
+    if (fromVersion < 5 && toVersion >= 5) step5(conn);
     auto s = conn.prepare(
         "INSERT INTO own_meta (key, value) VALUES ('own_version', ?) "
         "ON CONFLICT(key) DO UPDATE SET value = excluded.value");

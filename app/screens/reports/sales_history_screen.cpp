@@ -8,6 +8,7 @@
 #include "app/services/printing/print_service.h"
 #include "app/services/printing/receipt_image_service.h"
 #include "app/services/printing/receipt_reprint.h"
+#include "app/ui/dialogs/approval_prompt.h"
 #include "app/ui/dialogs/checkout_dialogs.h"
 #include "app/ui/guard.h"
 #include "app/ui/theme/pos_style.h"
@@ -373,13 +374,16 @@ void SalesHistoryScreen::voidSale(const SaleRecord& row) {
                          QStringLiteral(" x") + QString::number(row.qty);
     const std::optional<QString> reason = askVoidReason(this, what);
     if (!self || !reason || !row.saleUuid || row.saleUuid->isEmpty()) return;
+    const std::optional<QString> approvedBy =
+        requestApproval(this, cashierFilter_, QStringLiteral("Void ") + what);
+    if (!self || !approvedBy) return;
     try {
         auto& store = DatabaseHelper::instance();
         // A cashier sees their own sales; the whole list is the administrator's. The journal
         // keeps the name as it is now.
         const std::optional<AppUser> user =
             cashierFilter_ ? store.getUserById(*cashierFilter_) : store.getAdminUser();
-        store.voidSale(*row.saleUuid, *reason, VoidBy{user ? user->name : QString(), {}, {}});
+        store.voidSale(*row.saleUuid, *reason, VoidBy{user ? user->name : QString(), *approvedBy, {}});
     } catch (const std::exception&) {
         // The store rolled the void back; the row stays as it was.
         showSnack(this, QStringLiteral("Could not void the item"), SnackKind::Error);

@@ -1,5 +1,6 @@
 #include "app/screens/settings/admin_settings_screen.h"
 
+#include "app/screens/settings/settings_approvals_card.h"
 #include "app/screens/settings/settings_backup_cards.h"
 #include "app/screens/settings/settings_printer_card.h"
 
@@ -223,6 +224,7 @@ void AdminSettingsScreen::buildCards() {
     cashierCard->layout()->addWidget(add);
     connect(add, &QPushButton::clicked, this, guarded(this, [this] { addCashier(); }));
     addCard(cashierCard);
+    addCard(new ApprovalsCard);
 
     // Business details.
     auto* details = makeSettingsCard(QStringLiteral("Business Details"));
@@ -305,6 +307,7 @@ void AdminSettingsScreen::loadData() {
     phone_->setText(settings_.phone);
     contact_->setText(settings_.contact);
     rebuildCashiers();
+    if (auto* approvals = findChild<ApprovalsCard*>()) approvals->refresh();
     showLogo();
     showPaperWidth();
     loading_ = false;

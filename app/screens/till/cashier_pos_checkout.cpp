@@ -3,6 +3,7 @@
 
 #include "app/db/database_helper.h"
 #include "app/platform/preferences.h"
+#include "app/screens/till/credit_limit_gate.h"
 #include "app/screens/till/receipt_printing.h"
 #include "app/services/checkout_service.h"
 #include "app/services/printing/print_service.h"
@@ -73,6 +74,13 @@ void CashierPosScreen::checkout() {
     } else {
         cashTendered = promptCashTendered(this, cartTotalInActiveCurrency(), activeCurrency_);
         if (!self || !cashTendered) return;
+    }
+
+    if (credit) {
+        const double saleUsd =
+            chargeAmount(cartCharge(cart_, rateFor(activeCurrency_, rates_)).usdCents());
+        const bool allowed = allowCreditSale(this, userId_, credit->customer, saleUsd);
+        if (!self || !allowed) return;
     }
 
     const double rate = rateFor(activeCurrency_, rates_);

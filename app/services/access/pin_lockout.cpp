@@ -6,28 +6,32 @@
 
 namespace kestrava {
 
-PinLockout PinLockout::current() {
+PinLockout PinLockout::current(const Schedule& schedule) {
     // Without registered services (a tool, a test that needs none) the count lasts this run.
     static MemoryStore fallbackStore;
     static SystemClock fallbackClock;
     const Platform& p = platform();
     return PinLockout(p.preferences ? *p.preferences : fallbackStore,
-                      p.clock ? *p.clock : fallbackClock);
+                      p.clock ? *p.clock : fallbackClock, schedule);
 }
 
-std::int64_t PinLockout::lockMsAfter(int failures) {
+std::int64_t PinLockout::lockMsAfter(int failures, const Schedule& schedule) {
     if (failures < kFreeTries) return 0;
     const int doublings = std::min(failures - kFreeTries, 16);
-    return std::min(kFirstLockMs << doublings, kLongestLockMs);
+    return std::min(schedule.firstLockMs << doublings, schedule.longestLockMs);
 }
 
 QString PinLockout::keyFor(std::int64_t userId) {
-    return QStringLiteral("pin_lockout_%1").arg(userId);
+    return QString::fromLatin1(kSignIn.keyPrefix) + QString::number(userId);
+}
+
+QString PinLockout::key(std::int64_t userId) const {
+    return QString::fromLatin1(schedule_.keyPrefix) + QString::number(userId);
 }
 
 // Stored as "failures,locked_at_ms" text, which every settings back end keeps as it is.
 PinLockout::Record PinLockout::read(std::int64_t userId) const {
-    const QStringList parts = store_.value(keyFor(userId)).toString().split(QLatin1Char(','));
+    const QStringList parts = store_.value(key(userId)).toString().split(QLatin1Char(','));
     Record r;
     if (parts.size() != 2) return r;
     bool okFailures = false;
@@ -41,13 +45,13 @@ PinLockout::Record PinLockout::read(std::int64_t userId) const {
 }
 
 void PinLockout::write(std::int64_t userId, const Record& record) {
-    store_.setValue(keyFor(userId),
+    store_.setValue(key(userId),
                     QStringLiteral("%1,%2").arg(record.failures).arg(record.lockedAtMs));
 }
 
 std::int64_t PinLockout::remainingMs(std::int64_t userId) {
     Record r = read(userId);
-    const std::int64_t lockMs = lockMsAfter(r.failures);
+    const std::int64_t lockMs = lockMsAfter(r.failures, schedule_);
     if (lockMs == 0) return 0;
     const std::int64_t now = clock_.nowMs();
     if (now < r.lockedAtMs) {
@@ -63,7 +67,7 @@ std::int64_t PinLockout::recordFailure(std::int64_t userId) {
     r.failures += 1;
     r.lockedAtMs = clock_.nowMs();
     write(userId, r);
-    return lockMsAfter(r.failures);
+    return lockMsAfter(r.failures, schedule_);
 }
 
 int PinLockout::failures(std::int64_t userId) const {
@@ -71,7 +75,7 @@ int PinLockout::failures(std::int64_t userId) const {
 }
 
 void PinLockout::clear(std::int64_t userId) {
-    store_.remove(keyFor(userId));
+    store_.remove(key(userId));
 }
 
 namespace {

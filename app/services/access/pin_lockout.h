@@ -13,18 +13,30 @@ namespace kestrava {
 // 15 minutes. The count and the moment of the lock live in the preferences, so closing the
 // program does not reset them. Other accounts are not affected: one person guessing cannot
 // stop the till.
+// Another count with a schedule of its own (the till's approvals) keeps it under its own keys,
+// so it never locks a sign-in, nor a sign-in it.
 class PinLockout {
   public:
     static constexpr int kFreeTries = 5;
     static constexpr std::int64_t kFirstLockMs = 30'000;
     static constexpr std::int64_t kLongestLockMs = 15 * 60'000;
 
-    PinLockout(KeyValueStore& store, const Clock& clock) : store_(store), clock_(clock) {}
+    struct Schedule {
+        const char* keyPrefix;
+        std::int64_t firstLockMs;
+        std::int64_t longestLockMs;
+    };
+    static constexpr Schedule kSignIn{"pin_lockout_", kFirstLockMs, kLongestLockMs};
+    // Approvals at the till: a full quarter of an hour from the fifth wrong PIN on.
+    static constexpr Schedule kApprovals{"approval_lockout_", 15 * 60'000, 15 * 60'000};
+
+    PinLockout(KeyValueStore& store, const Clock& clock, const Schedule& schedule = kSignIn)
+        : store_(store), clock_(clock), schedule_(schedule) {}
     // Over the registered preferences and clock.
-    static PinLockout current();
+    static PinLockout current(const Schedule& schedule = kSignIn);
 
     // How long the lock that follows `failures` wrong PINs in a row lasts; 0 below kFreeTries.
-    static std::int64_t lockMsAfter(int failures);
+    static std::int64_t lockMsAfter(int failures, const Schedule& schedule = kSignIn);
 
     // The time left before the account may try again; 0 when it is not locked. A clock that
     // was moved back to before the lock restarts the wait from now, so it never shortens it.
@@ -37,7 +49,9 @@ class PinLockout {
     // A right PIN, the administrator lifting the lock, or a new PIN from the command line.
     void clear(std::int64_t userId);
 
+    // The sign-in's key; key() is this count's.
     static QString keyFor(std::int64_t userId);
+    QString key(std::int64_t userId) const;
 
   private:
     struct Record {
@@ -49,6 +63,7 @@ class PinLockout {
 
     KeyValueStore& store_;
     const Clock& clock_;
+    Schedule schedule_;
 };
 
 // "Too many wrong PINs. Try again in 0:30." with the time rounded up to the second.

@@ -1,6 +1,7 @@
 #include "app/shell/first_start/setup_guide.h"
 #include "app/utils/money.h"
 
+#include "app/db/counter/own_settings_store.h"
 #include "app/db/database_helper.h"
 #include "app/screens/settings/admin_rates_screen.h"
 #include "app/ui/widgets/form_field.h"
@@ -16,6 +17,7 @@
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QKeySequence>
+#include <QCheckBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -215,6 +217,9 @@ QWidget* SetupGuide::buildShopPage() {
     address_ = makeFormField(QStringLiteral("Address"), "guideAddress", page);
     phone_ = makeFormField(QStringLiteral("Phone"), "guidePhone", page);
     for (QLineEdit* f : {name_, address_, phone_}) col->addWidget(labelled(f, page));
+    approvals_ = new QCheckBox(QStringLiteral("Voids and returns need the administrator's PIN"), page);
+    approvals_->setObjectName(QStringLiteral("guideApprovals"));
+    col->addWidget(approvals_);
     return page;
 }
 
@@ -279,6 +284,7 @@ void SetupGuide::loadData() {
     name_->setText(settings == BusinessSettings{} ? QString() : settings.businessName);
     address_->setText(settings.address);
     phone_->setText(settings.phone);
+    approvals_->setChecked(own_settings::approvalsRequired(store));
     for (const ExchangeRate& r : store.getRates()) {
         // A new database's 1.0 is a placeholder, not a rate anyone set.
         const QString shown = r.rate == 1.0 ? QString() : twoDecimals(r.rate);
@@ -415,7 +421,10 @@ bool SetupGuide::confirmShop() {
         if (details.businessName.isEmpty()) details.businessName = QStringLiteral("Kestrava");
         details.address = address_->text().trimmed();
         details.phone = phone_->text().trimmed();
+        DatabaseHelper::Transaction tx(store);
         store.saveBusinessSettings(details);
+        own_settings::setApprovalsRequired(store, approvals_->isChecked());
+        tx.commit();
     });
 }
 

@@ -10,6 +10,7 @@
 #include <functional>
 #include <optional>
 
+class QCheckBox;
 class QLabel;
 class QLineEdit;
 class QPushButton;
@@ -91,6 +92,7 @@ class SetupGuide : public Screen {
     QLineEdit* name_ = nullptr;
     QLineEdit* address_ = nullptr;
     QLineEdit* phone_ = nullptr;
+    QCheckBox* approvals_ = nullptr;
     QLineEdit* zar_ = nullptr;
     QLineEdit* zig_ = nullptr;
     QLineEdit* adminPin_ = nullptr;

@@ -1,10 +1,12 @@
 #include "app/screens/ledgers/credit/credit_book_screen.h"
 
+#include "app/db/counter/credit_limits_store.h"
 #include "app/db/database_helper.h"
 #include "app/platform/platform.h"
 #include "app/screens/ledgers/credit/customer_detail_screen.h"
 #include "app/screens/ledgers/ledger_list.h"
 #include "app/screens/ledgers/ledger_widgets.h"
+#include "app/services/counter/credit_limits.h"
 #include "app/ui/sharing/spreadsheet_actions.h"
 #include "app/ui/dialogs/ledger_dialogs.h"
 #include "app/ui/dialogs/single_device_notice.h"
@@ -15,18 +17,20 @@
 #include "app/utils/ledger/credit_aging.h"
 #include "app/utils/ledger/ledger_format.h"
 
+#include <QCheckBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPointer>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <exception>
 
 namespace kestrava {
 
 namespace {
 
-LedgerRow customerRow(const CustomerSummary& s, std::int64_t now) {
+LedgerRow customerRow(const CustomerSummary& s, std::int64_t now, bool overLimit) {
     LedgerRow row;
     row.title = s.customer.name;
     QStringList second;
@@ -39,9 +43,15 @@ LedgerRow customerRow(const CustomerSummary& s, std::int64_t now) {
         row.tagColour = pos::kRed;
         row.alert = true;
     }
+    if (overLimit) {
+        row.tag = overdue ? QStringLiteral("OVER LIMIT \u00B7 OVERDUE") : QStringLiteral("OVER LIMIT");
+        row.tagColour = pos::kRed;
+        row.titleColour = pos::kRed;
+        row.alert = true;
+    }
     if (s.isOwing()) {
         row.amount = usdCents(s.balance);
-        row.amountColour = overdue ? pos::kRed : pos::kOrange;
+        row.amountColour = overdue || overLimit ? pos::kRed : pos::kOrange;
     } else if (s.balance < -kOwingThreshold && centsSign(s.balance) < 0) {
         row.amount = QStringLiteral("credit ") + usdCents(-s.balance);
         row.amountColour = pos::kGreen;
@@ -80,6 +90,9 @@ CreditBookScreen::CreditBookScreen(bool isAdmin, std::int64_t userId, QWidget* p
     h->addWidget(card_);
     searchField_ = makeSearchField(QStringLiteral("search"), QStringLiteral("customers"), head);
     h->addWidget(searchField_);
+    overLimitFirstBox_ = new QCheckBox(QStringLiteral("Over their limit first"), head);
+    overLimitFirstBox_->setObjectName(QStringLiteral("overLimitFirst"));
+    h->addWidget(overLimitFirstBox_);
     emptyLabel_ = new QLabel(head);
     emptyLabel_->setObjectName(QStringLiteral("emptyText"));
     emptyLabel_->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
@@ -94,6 +107,8 @@ CreditBookScreen::CreditBookScreen(bool isAdmin, std::int64_t userId, QWidget* p
 
     connect(searchField_, &QLineEdit::textChanged, this,
             [this](const QString& text) { runGuarded(this, [&] { setSearch(text); }); });
+    connect(overLimitFirstBox_, &QCheckBox::toggled, this,
+            [this](bool on) { runGuarded(this, [&] { setOverLimitFirst(on); }); });
     connect(rows, &LedgerListView::rowTapped, this, [this](int row) {
         runGuarded(this, [&] {
             const int index = list()->rows()->sourceIndex(row);
@@ -106,16 +121,25 @@ CreditBookScreen::CreditBookScreen(bool isAdmin, std::int64_t userId, QWidget* p
 
 void CreditBookScreen::loadData() {
     QList<CustomerSummary> summaries;
+    QHash<std::int64_t, double> limits;
     try {
         summaries = DatabaseHelper::instance().getCustomerSummaries();
+        limits = credit_limits::allLimits(DatabaseHelper::instance());
     } catch (const std::exception&) {
         showSnack(this, QStringLiteral("Could not load the credit book"), SnackKind::Error);
         return;
     }
     summaries_ = std::move(summaries);
+    limits_ = std::move(limits);
     lowerNames_.clear();
     lowerNames_.reserve(summaries_.size());
-    for (const CustomerSummary& s : summaries_) lowerNames_.push_back(s.customer.name.toLower());
+    overLimit_.clear();
+    overLimit_.reserve(summaries_.size());
+    for (const CustomerSummary& s : summaries_) {
+        lowerNames_.push_back(s.customer.name.toLower());
+        const auto limit = s.customer.id ? limits_.constFind(*s.customer.id) : limits_.constEnd();
+        overLimit_.push_back(limit != limits_.constEnd() && kestrava::isOverLimit(s.balance, *limit));
+    }
     loading_ = false;
     refresh();
 }
@@ -127,13 +151,16 @@ void CreditBookScreen::refresh() {
     double total = 0.0;
     QVector<LedgerRow> rows;
     rows.reserve(summaries_.size());
-    for (const CustomerSummary& s : summaries_) {
+    int overLimit = 0;
+    for (int i = 0; i < summaries_.size(); ++i) {
+        const CustomerSummary& s = summaries_.at(i);
         if (s.isOwing()) {
             ++owing;
             total += s.balance;
             if (s.isOverdue(now)) ++overdue;
         }
-        rows.push_back(customerRow(s, now));
+        if (overLimit_.at(i)) ++overLimit;
+        rows.push_back(customerRow(s, now, overLimit_.at(i)));
     }
     card_->setFigure(usdCents(total), pos::kOrange);
     if (owing == 0) {
@@ -143,7 +170,10 @@ void CreditBookScreen::refresh() {
         if (overdue > 0)
             line +=
                 QStringLiteral(" \u00B7 ") + QString::number(overdue) + QStringLiteral(" overdue");
-        card_->setLine(line, overdue > 0 ? pos::kRed : pos::kMutedText);
+        if (overLimit > 0)
+            line += QStringLiteral(" \u00B7 ") + QString::number(overLimit) +
+                    QStringLiteral(" over their limit");
+        card_->setLine(line, overdue > 0 || overLimit > 0 ? pos::kRed : pos::kMutedText);
     }
     list()->rows()->setRows(std::move(rows));
     refilter();
@@ -158,18 +188,27 @@ void CreditBookScreen::setSearch(const QString& text) {
     if (!loading_) refilter();
 }
 
+void CreditBookScreen::setOverLimitFirst(bool on) {
+    if (overLimitFirstBox_->isChecked() != on) overLimitFirstBox_->setChecked(on);
+    if (on == overLimitFirst_) return;
+    overLimitFirst_ = on;
+    if (!loading_) refilter();
+}
+
 void CreditBookScreen::refilter() {
     const QString needle = search_.toLower();
+    QVector<int> shown;
     if (needle.isEmpty()) {
-        QVector<int> all(summaries_.size());
-        for (int i = 0; i < all.size(); ++i) all[i] = i;
-        list()->rows()->showOnly(std::move(all));
+        shown.resize(summaries_.size());
+        for (int i = 0; i < shown.size(); ++i) shown[i] = i;
     } else {
-        QVector<int> hits;
         for (int i = 0; i < lowerNames_.size(); ++i)
-            if (lowerNames_.at(i).contains(needle)) hits.push_back(i);
-        list()->rows()->showOnly(std::move(hits));
+            if (lowerNames_.at(i).contains(needle)) shown.push_back(i);
     }
+    if (overLimitFirst_)
+        std::stable_partition(shown.begin(), shown.end(),
+                              [this](int i) { return overLimit_.at(i); });
+    list()->rows()->showOnly(std::move(shown));
     if (list()->rows()->rowCount() > 0) {
         emptyLabel_->hide();
     } else {

@@ -3,12 +3,14 @@
 #include "app/models/ledger.h"
 #include "app/screens/ledgers/account_list_screen.h"
 
+#include <QHash>
 #include <QList>
 #include <QString>
 #include <QVector>
 
 #include <cstdint>
 
+class QCheckBox;
 class QLabel;
 class QLineEdit;
 
@@ -29,6 +31,10 @@ class CreditBookScreen : public AccountListScreen {
     void addCustomer();
     void openCustomer(std::int64_t customerId);
 
+    // Customers over their credit limit come first (in their usual order), then the rest.
+    void setOverLimitFirst(bool on);
+    bool isOverLimit(int index) const { return overLimit_.value(index, false); }
+
     const QList<CustomerSummary>& summaries() const { return summaries_; }
     // The summaries the search lets through, in list order.
     QList<CustomerSummary> filtered() const;
@@ -43,11 +49,15 @@ class CreditBookScreen : public AccountListScreen {
     std::int64_t userId_;
     QList<CustomerSummary> summaries_;
     QVector<QString> lowerNames_;
+    QHash<std::int64_t, double> limits_;
+    QVector<bool> overLimit_;  // by index into summaries_
     QString search_;
+    bool overLimitFirst_ = false;
 
     SingleDeviceBanner* banner_;
     LedgerCard* card_;
     QLineEdit* searchField_;
+    QCheckBox* overLimitFirstBox_;
     QLabel* emptyLabel_;
 };
 

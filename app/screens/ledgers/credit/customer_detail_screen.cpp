@@ -1,10 +1,14 @@
 #include "app/screens/ledgers/credit/customer_detail_screen.h"
 
+#include "app/db/counter/credit_limits_store.h"
 #include "app/db/database_helper.h"
 #include "app/platform/platform.h"
+#include "app/screens/ledgers/credit/credit_limit_dialog.h"
 #include "app/screens/ledgers/ledger_list.h"
 #include "app/screens/ledgers/ledger_widgets.h"
+#include "app/services/counter/credit_limits.h"
 #include "app/ui/dialogs/ledger_dialogs.h"
+#include "app/ui/guard.h"
 #include "app/ui/theme/pos_style.h"
 #include "app/ui/snackbar.h"
 #include "app/ui/widgets/widgets.h"
@@ -13,6 +17,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPointer>
+#include <QPushButton>
 #include <QVBoxLayout>
 
 #include <cmath>
@@ -99,6 +104,23 @@ CustomerDetailScreen::CustomerDetailScreen(std::int64_t customerId, bool isAdmin
     dueLine_ = new QLabel(card);
     dueLine_->setObjectName(QStringLiteral("dueLine"));
     cardBody()->addWidget(dueLine_);
+    auto* limitRow = new QWidget(card);
+    auto* limitLayout = new QHBoxLayout(limitRow);
+    limitLayout->setContentsMargins(0, 0, 0, 0);
+    limitLine_ = new QLabel(limitRow);
+    limitLine_->setObjectName(QStringLiteral("limitLine"));
+    limitLine_->setWordWrap(true);
+    limitLayout->addWidget(limitLine_, 1);
+    if (isAdmin_) {
+        auto* edit = new QPushButton(QStringLiteral("Set limit"), limitRow);
+        edit->setObjectName(QStringLiteral("setCreditLimit"));
+        edit->setProperty("variant", "text");
+        edit->setAutoDefault(false);
+        connect(edit, &QPushButton::clicked, this,
+                [this] { runGuarded(this, [&] { editCreditLimit(); }); });
+        limitLayout->addWidget(edit);
+    }
+    cardBody()->addWidget(limitRow);
     contact_ = new QWidget(card);
     auto* contactLayout = new QVBoxLayout(contact_);
     contactLayout->setContentsMargins(0, 6, 0, 0);
@@ -124,9 +146,11 @@ std::function<void()> CustomerDetailScreen::readAccount(DatabaseHelper& store) {
     auto customer = store.getCustomer(customerId_);
     auto entries = store.getCreditEntries(customerId_);
     auto users = store.getAllUsers();
+    auto limit = credit_limits::limitOf(store, customerId_);
     return [this, customer = std::move(customer), entries = std::move(entries),
-            users = std::move(users)]() mutable {
+            users = std::move(users), limit]() mutable {
         customer_ = std::move(customer);
+        limit_ = limit;
         entries_ = std::move(entries);
         userNames_.clear();
         for (const AppUser& u : users)
@@ -173,6 +197,15 @@ void CustomerDetailScreen::fillCard() {
     } else {
         dueLine_->hide();
     }
+    const bool overLimit = isOverLimit(s.balance, limit_);
+    limitLine_->setText(overLimit ? creditLimitText(limit_) + QStringLiteral(" \u2014 over the limit by ") +
+                                        usd(s.balance - *limit_)
+                                  : creditLimitText(limit_));
+    limitLine_->setProperty("overLimit", overLimit);
+    limitLine_->setStyleSheet(QStringLiteral("color: %1; font-size: 13px; font-weight: %2;")
+                                  .arg(pos::cssColour(overLimit ? pos::kRed : pos::kMutedText),
+                                       overLimit ? QStringLiteral("700") : QStringLiteral("400")));
+    if (overLimit) card->setAlert(true);
     phone_->setText(customer_->phone);
     phoneRow_->setVisible(!customer_->phone.isEmpty());
     showNotes(notes_, customer_->notes);
@@ -220,6 +253,19 @@ void CustomerDetailScreen::addDebt() {
     insertEntry(CreditEntry{std::nullopt, customerId_, kEntrySale, input->amountUsd,
                             input->currency, input->rate, input->description, std::nullopt, userId_,
                             input->dueDate, input->timestamp});
+}
+
+void CustomerDetailScreen::editCreditLimit() {
+    if (!isAdmin_ || !customer_) return;
+    QPointer<CustomerDetailScreen> self(this);
+    const std::optional<CreditLimitAnswer> answer = askCreditLimit(this, customer_->name, limit_);
+    if (!self || !answer) return;
+    const std::int64_t now = clockNowMs();
+    if (writeAndReload(QStringLiteral("Could not save the credit limit"), [&](DatabaseHelper& store) {
+            credit_limits::setLimit(store, customerId_, answer->limitUsd, now);
+        }))
+        showSnack(this, creditLimitText(answer->limitUsd) + QStringLiteral(" saved"),
+                  SnackKind::Success);
 }
 
 void CustomerDetailScreen::recordPayment() {

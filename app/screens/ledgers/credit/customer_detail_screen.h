@@ -31,6 +31,9 @@ class CustomerDetailScreen : public AccountScreen {
     void recordPayment();
     void addDebt();
     void shareStatement() override;
+    // The administrator sets or removes the customer's credit limit.
+    void editCreditLimit();
+    const std::optional<double>& creditLimit() const { return limit_; }
 
     const std::optional<Customer>& customer() const { return customer_; }
     const QList<CreditEntry>& entries() const { return entries_; }
@@ -57,8 +60,10 @@ class CustomerDetailScreen : public AccountScreen {
     std::optional<Customer> customer_;
     QList<CreditEntry> entries_;
     QMap<std::int64_t, QString> userNames_;
+    std::optional<double> limit_;
 
     QLabel* dueLine_;
+    QLabel* limitLine_;
     QWidget* contact_;
     QLabel* phone_;
     QWidget* phoneRow_;
