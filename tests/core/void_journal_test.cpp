@@ -119,7 +119,8 @@ TEST_F(VoidJournalTest, VoidsFromBeforeTheJournalAreCarriedOverInTheOrderTheyHap
     const QString b = sell(milk_, 2000);
     const QString c = sell(bread_, 3000);
     store_.reset();
-    tamper("DROP TABLE void_journal; DROP TABLE drawer_counts; DROP TABLE own_meta;");
+    tamper("DROP TABLE drawer_moves; DROP TABLE day_close_figures; DROP TABLE day_closes; "
+           "DROP TABLE void_journal; DROP TABLE drawer_counts; DROP TABLE own_meta;");
     tamper(("UPDATE sales SET voided = 1, void_reason = 'late', voided_at = 9000 WHERE sale_uuid = '" +
             a + "'; UPDATE sales SET voided = 1, void_reason = NULL, voided_at = 4000 "
                 "WHERE sale_uuid = '" + c + "'")

@@ -76,7 +76,8 @@ TEST_F(VoidJournalVerifyTest, EveryChangeToAVoidOrItsEventIsFound) {
 TEST_F(VoidJournalVerifyTest, AFileWithoutAVoidJournalIsVerifiedOnItsLinesAlone) {
     trade();
     store_.reset();
-    tamper("DROP TABLE void_journal; DROP TABLE drawer_counts; DROP TABLE own_meta;");
+    tamper("DROP TABLE drawer_moves; DROP TABLE day_close_figures; DROP TABLE day_closes; "
+           "DROP TABLE void_journal; DROP TABLE drawer_counts; DROP TABLE own_meta;");
     VerifyRun r = verify({});
     EXPECT_EQ(r.exit, 0) << r.out.toStdString();
     EXPECT_TRUE(r.out.contains("Sales journal intact: 3 lines")) << r.out.toStdString();
