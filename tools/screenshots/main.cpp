@@ -339,6 +339,7 @@ int main(int argc, char** argv) {
     shootOwnerSizes(shooter, window, context);
     shootCashierCashup(shooter, window, context);
     shootRatesNotSet(shooter, window, context);
+    shootCounterCash(shooter, window, context);
     // Last: it moves to a new, empty database.
     shootFirstStart(shooter, window, context);
     return shooter.allOk() ? 0 : 1;
