@@ -5,7 +5,9 @@
 #include "app/db/database_files.h"
 #include "app/db/database_helper.h"
 #include "app/db/sqlite.h"
+#include "app/platform/platform.h"
 #include "app/services/safety/backup_service.h"
+#include "app/services/safety/day_close_check.h"
 #include "app/services/safety/journal_check.h"
 #include "app/services/safety/journal_fingerprint.h"
 #include "app/services/safety/void_journal_check.h"
@@ -72,10 +74,19 @@ int runVerify(Context& ctx) {
     const JournalReport lines =
         checkSalesJournal(conn.handle(), terminalProgress("Checking the sales journal"));
     const VoidJournalReport voids = checkVoidJournal(conn.handle());
+    // Closes this device printed that the file lacks count as broken: the chain alone cannot
+    // show the last closes removed.
+    std::optional<std::int64_t> printed;
+    if (const auto& prefs = platform().preferences)
+        printed = highestPrintedClose(*prefs, readIdentity(conn));
+    const DayCloseReport closes = checkDayCloses(conn, printed);
     out(lines.text());
     out(voids.text());
+    // A file never closed says nothing of closes, as before there were any.
+    if (closes.closes > 0 || !closes.intact()) out(closes.text());
     // A file with no void journal is verified on its lines alone.
-    return lines.intact() && (!voids.present || voids.intact()) ? kExitOk : kExitFailed;
+    return lines.intact() && (!voids.present || voids.intact()) && closes.intact() ? kExitOk
+                                                                                   : kExitFailed;
 }
 
 int runBackup(Context& ctx) {
@@ -150,7 +161,8 @@ int runBackups(Context& ctx) {
 
 const Registration verifyReg{
     "verify",
-    "verify [--fingerprint N.V:HEX]  check the sales and void journals (exit 0 intact, 1 "
+    "verify [--fingerprint N.V:HEX]  check the sales and void journals and the day closes "
+    "(exit 0 intact, 1 "
     "broken); with a cash-up slip's fingerprint, that they still hold what it printed",
     &runVerify, DatabaseUse::Unopened};
 const Registration backupReg{"backup", "backup [--dir DIR]        take a verified backup now",

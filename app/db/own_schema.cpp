@@ -7,8 +7,9 @@ namespace kestrava::db {
 
 namespace {
 
-constexpr const char* kOwnTables[] = {"own_meta",     "void_journal",  "drawer_counts",
-                                      "own_settings", "credit_limits", nullptr};
+constexpr const char* kOwnTables[] = {
+    "own_meta",     "void_journal", "drawer_counts", "drawer_moves", "day_closes",
+    "day_close_figures", "own_settings", "credit_limits", nullptr};
 
 void step1(Connection& conn, const std::function<std::int64_t()>& now) {
     conn.exec(
@@ -47,6 +48,52 @@ void step2(Connection& conn) {
         " PRIMARY KEY (day, cashier_id, currency));");
 }
 
+void step4(Connection& conn) {
+    // Cash put into or taken out of the drawer without a sale, in whole cents of its currency
+    // as typed. `expense_id` names the expense written with an out, when there is one.
+    // The day's closes, append-only: numbered 1, 2, 3 ... and chained like the void journal
+    // (hash = SHA-256 of prev_hash and the close's text, see app/db/counter/day_close_record.h),
+    // with their figures per currency in day_close_figures (NULL: not counted).
+    conn.exec(
+        "CREATE TABLE drawer_moves ("
+        " id INTEGER PRIMARY KEY,"
+        " moved_at INTEGER NOT NULL,"
+        " user_id INTEGER,"
+        " user_name TEXT NOT NULL,"
+        " currency TEXT NOT NULL CHECK (currency IN ('USD', 'ZAR', 'ZiG')),"
+        " amount_cents INTEGER NOT NULL CHECK (amount_cents > 0),"
+        " direction TEXT NOT NULL CHECK (direction IN ('in', 'out')),"
+        " reason TEXT NOT NULL,"
+        " expense_id INTEGER);"
+        "CREATE INDEX drawer_moves_at ON drawer_moves(moved_at);"
+        "CREATE TABLE day_closes ("
+        " number INTEGER PRIMARY KEY NOT NULL,"
+        " day TEXT NOT NULL,"
+        " closed_at INTEGER NOT NULL,"
+        " closed_by TEXT NOT NULL,"
+        " sales INTEGER NOT NULL,"
+        " items INTEGER NOT NULL,"
+        " cashiers TEXT NOT NULL,"
+        " journal_line TEXT NOT NULL,"
+        " prev_hash TEXT NOT NULL,"
+        " hash TEXT NOT NULL);"
+        "CREATE TABLE day_close_figures ("
+        " number INTEGER NOT NULL,"
+        " currency TEXT NOT NULL,"
+        " float_cents INTEGER NOT NULL,"
+        " cash_cents INTEGER NOT NULL,"
+        " cash_refunded_cents INTEGER NOT NULL,"
+        " returns_refunded_cents INTEGER NOT NULL,"
+        " cash_in_cents INTEGER NOT NULL,"
+        " cash_out_cents INTEGER NOT NULL,"
+        " expected_cents INTEGER NOT NULL,"
+        " counted_cents INTEGER,"
+        " difference_cents INTEGER,"
+        " ecocash_cents INTEGER NOT NULL,"
+        " credit_cents INTEGER NOT NULL,"
+        " PRIMARY KEY (number, currency));");
+}
+
 void step5(Connection& conn) {
     // Settings that belong to this shop's data rather than to one computer (whether voids and
     // returns need the administrator's PIN): they go with a backup and a restore.
@@ -58,7 +105,7 @@ void step5(Connection& conn) {
         " customer_id INTEGER PRIMARY KEY NOT NULL,"
         " limit_usd REAL NOT NULL CHECK (limit_usd >= 0),"
         " updated_at INTEGER NOT NULL);");
-}
+
 
 }  // namespace
 
@@ -73,6 +120,7 @@ void upgradeOwnTables(Connection& conn, int fromVersion, const std::function<std
                       int toVersion) {
     if (fromVersion < 1 && toVersion >= 1) step1(conn, now);
     if (fromVersion < 2 && toVersion >= 2) step2(conn);
+    if (fromVersion < 4 && toVersion >= 4) step4(conn);
     if (fromVersion < 5 && toVersion >= 5) step5(conn);
     auto s = conn.prepare(
         "INSERT INTO own_meta (key, value) VALUES ('own_version', ?) "

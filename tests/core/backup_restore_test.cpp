@@ -3,6 +3,7 @@
 #include "app/db/database_files.h"
 #include "app/db/own_schema.h"
 #include "backup_fixture.h"
+#include "older_own_tables.h"
 #include "version1_file.h"
 
 #include <QCryptographicHash>
@@ -311,6 +312,11 @@ constexpr const char* kSalesWithoutKey =
     "ALTER TABLE sales_bare RENAME TO sales;"
     "CREATE INDEX idx_sales_timestamp ON sales (timestamp);";
 
+// Own tables as the first version of them left a file, and a file from before them all.
+const std::string kFirstFormOwnTables = testing::dropOwnTablesBut(
+    {"own_meta", "void_journal"}, "UPDATE own_meta SET value = '1' WHERE key = 'own_version'");
+const std::string kNoOwnTables = testing::dropOwnTablesBut({});
+
 INSTANTIATE_TEST_SUITE_P(
     Backup, RestoreShapes,
     ::testing::Values(
@@ -356,12 +362,8 @@ INSTANTIATE_TEST_SUITE_P(
         Shape{"WithoutTheTimestampIndex", "DROP INDEX idx_sales_timestamp", true, "Restored"},
         Shape{"WithStatistics", "ANALYZE", true, "Restored"},
         Shape{"OwnTablesOfTheFirstForm",
-              "DROP TABLE drawer_counts; DROP TABLE own_settings; DROP TABLE credit_limits; "
-              "UPDATE own_meta SET value = '1' WHERE key = 'own_version'",
-              true, "Restored"},
-        Shape{"NoOwnTables", "DROP TABLE drawer_counts; DROP TABLE void_journal; "
-                             "DROP TABLE own_meta; DROP TABLE own_settings; "
-                             "DROP TABLE credit_limits",
+              kFirstFormOwnTables.c_str(), true, "Restored"},
+        Shape{"NoOwnTables", kNoOwnTables.c_str(),
               true, "Restored"}),
     [](const auto& info) { return std::string(info.param.name); });
 

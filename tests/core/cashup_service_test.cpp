@@ -149,7 +149,8 @@ TEST_F(CashupTest, AVoidCountsOnTheDayItWasVoidedAndTheFloatIsInTheDrawer) {
     EXPECT_TRUE(text.contains("ZAR\nOpening float: ZAR 100.00\nCash taken: ZAR 74.00 ($4.00)\n"))
         << text.toStdString();
     EXPECT_TRUE(text.contains("Voided today: ZAR 185.00 ($10.00) (1 item)\n"
-                              "Cash refunded: ZAR 185.00\nExpected cash: ZAR -11.00\n"));
+                              "Cash refunded: ZAR 185.00\nReturns refunded: ZAR 0.00\nCash in: ZAR 0.00\nCash out: ZAR 0.00\n"
+                              "Expected cash: ZAR -11.00\n"));
     EXPECT_TRUE(text.contains("Items voided today: 1 ($10.00)\n"));
 }
 
@@ -170,7 +171,8 @@ TEST_F(CashupTest, ACheckoutVoidedWholeRefundsExactlyWhatItWasCharged) {
     EXPECT_EQ(zar.expectedCashCents(), 0);
     const QString text = cashupText(c, "", QDateTime(QDate(2026, 3, 10), QTime(20, 0)));
     EXPECT_TRUE(text.contains("Cash taken: ZAR 18.35 ($1.00)\n")) << text.toStdString();
-    EXPECT_TRUE(text.contains("Cash refunded: ZAR 18.35\nExpected cash: ZAR 0.00\n"));
+    EXPECT_TRUE(text.contains("Cash refunded: ZAR 18.35\nReturns refunded: ZAR 0.00\nCash in: ZAR 0.00\nCash out: ZAR 0.00\n"
+                              "Expected cash: ZAR 0.00\n"));
     EXPECT_TRUE(text.contains("Sales: 1 (2 items)\nItems voided today: 2 ($1.00)\n"));
 }
 
@@ -272,6 +274,7 @@ TEST_F(CashupTest, TheTextShowsEachCurrencyWithItsDollarEquivalent) {
         text.contains("ZAR\nOpening float: ZAR 0.00\nCash taken: ZAR 92.50 ($5.00)\n"
                       "EcoCash: ZAR 18.50 ($1.00)\nCredit given: ZAR 36.00 ($2.00)\n"
                       "Voided today: ZAR 0.00 ($0.00) (0 items)\nCash refunded: ZAR 0.00\n"
+                      "Returns refunded: ZAR 0.00\nCash in: ZAR 0.00\nCash out: ZAR 0.00\n"
                       "Expected cash: ZAR 92.50\n"))
         << text.toStdString();
     EXPECT_TRUE(text.contains("Voided today: ZiG 156.00 ($6.00) (1 item)\n"));

@@ -24,6 +24,8 @@ const QList<QStringList> kEveryCommand = {
     {"seed-demo"},
     {"check"},
     {"cashup"},
+    {"close", "--day", "2025-06-11"},
+    {"closes"},
     {"export", "products"},
     {"import-products", "file.csv"},
     {"report", "--period", "daily"},
@@ -273,6 +275,7 @@ TEST_P(OlderFileReaderTest, LeavesItByteForByte) {
 
 INSTANTIATE_TEST_SUITE_P(Commands, OlderFileReaderTest,
                          ::testing::Values(QStringList{"check"}, QStringList{"verify"},
+                                           QStringList{"closes"},
                                            QStringList{"backups", "--dir", "FOLDER"}),
                          [](const auto& info) { return nameOf(info.param); });
 

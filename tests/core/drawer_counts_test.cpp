@@ -1,6 +1,7 @@
 // The drawer's opening float and counted cash, kept per local day, cashier and currency, and
 // what the owner's cash-up makes of a cashier's count.
 #include "journal_fixture.h"
+#include "older_own_tables.h"
 
 #include "app/db/own_schema.h"
 #include "app/services/reports/cashup_service.h"
@@ -84,8 +85,8 @@ TEST_F(DrawerCountsTest, RefusesWhatNoDrawerHolds) {
 TEST_F(DrawerCountsTest, AFileWithoutTheTableGainsIt) {
     store().database();
     store_.reset();
-    tamper("DROP TABLE drawer_counts; DROP TABLE own_settings; DROP TABLE credit_limits; "
-           "UPDATE own_meta SET value = '1' WHERE key = 'own_version';");
+    tamper(QByteArray::fromStdString(testing::dropOwnTablesBut(
+        {"own_meta", "void_journal"}, "UPDATE own_meta SET value = '1' WHERE key = 'own_version';")));
     store_ = std::make_unique<DatabaseHelper>(dbPath(), [this] { return now_; });
     store().setDrawerCounted(kDay, 2, "USD", 2500);
     EXPECT_EQ(store().getDrawerCount(kDay, 2, "USD").countedCents, 2500);

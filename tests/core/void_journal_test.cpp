@@ -1,5 +1,6 @@
 // The void journal: one hash-chained event for each void, written with the void or not at all.
 #include "journal_fixture.h"
+#include "older_own_tables.h"
 #include "sync_fixture.h"
 
 #include "app/db/void_journal.h"
@@ -119,8 +120,7 @@ TEST_F(VoidJournalTest, VoidsFromBeforeTheJournalAreCarriedOverInTheOrderTheyHap
     const QString b = sell(milk_, 2000);
     const QString c = sell(bread_, 3000);
     store_.reset();
-    tamper("DROP TABLE void_journal; DROP TABLE drawer_counts; DROP TABLE own_meta; "
-           "DROP TABLE own_settings; DROP TABLE credit_limits;");
+    tamper(QByteArray::fromStdString(testing::dropOwnTablesBut({})));
     tamper(("UPDATE sales SET voided = 1, void_reason = 'late', voided_at = 9000 WHERE sale_uuid = '" +
             a + "'; UPDATE sales SET voided = 1, void_reason = NULL, voided_at = 4000 "
                 "WHERE sale_uuid = '" + c + "'")

@@ -1,5 +1,6 @@
 // `kestrava-cli verify` holds the void journal against itself and against the lines.
 #include "journal_fixture.h"
+#include "older_own_tables.h"
 
 #include "app/db/database_files.h"
 
@@ -76,7 +77,7 @@ TEST_F(VoidJournalVerifyTest, EveryChangeToAVoidOrItsEventIsFound) {
 TEST_F(VoidJournalVerifyTest, AFileWithoutAVoidJournalIsVerifiedOnItsLinesAlone) {
     trade();
     store_.reset();
-    tamper("DROP TABLE void_journal; DROP TABLE drawer_counts; DROP TABLE own_meta;");
+    tamper(QByteArray::fromStdString(testing::dropOwnTablesBut({})));
     VerifyRun r = verify({});
     EXPECT_EQ(r.exit, 0) << r.out.toStdString();
     EXPECT_TRUE(r.out.contains("Sales journal intact: 3 lines")) << r.out.toStdString();

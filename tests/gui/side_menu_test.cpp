@@ -41,13 +41,14 @@ protected:
 TEST_F(SideMenuTest, EntriesPerRole) {
     const QStringList cashier = open(false)->findChild<PosSideMenu*>()->entryTexts();
     EXPECT_EQ(cashier, QStringList({"SYNC", "Import Stock Patch", "Export Sales", "Import Ack",
-                                    "Reset Sync Passphrase", "MONEY", "Credit Book", "APP", "About",
+                                    "Reset Sync Passphrase", "MONEY", "Credit Book", "Cash in / out", "APP",
+                                    "About",
                                     "Log out"}));
     SideMenuTest::TearDown();
     const QStringList admin = open(true)->findChild<PosSideMenu*>()->entryTexts();
     EXPECT_EQ(admin, QStringList({"SYNC", "Import Stock Patch", "Export Sales", "Import Ack",
                                   "Reset Sync Passphrase", "MONEY", "Money at a Glance", "Credit Book",
-                                  "Suppliers", "Cash-up", "Open drawer", "BUSINESS", "Business Settings", "Sales Reports",
+                                  "Cash in / out", "Suppliers", "Cash-up", "Open drawer", "BUSINESS", "Business Settings", "Sales Reports",
                                   "Sales History PDF", "APP", "About", "Log out"}));
 }
 

@@ -340,6 +340,7 @@ int main(int argc, char** argv) {
     shootCashierCashup(shooter, window, context);
     shootRatesNotSet(shooter, window, context);
     shootApprovals(shooter, window, context);
+    shootCounterCash(shooter, window, context);
     // Last: it moves to a new, empty database.
     shootFirstStart(shooter, window, context);
     return shooter.allOk() ? 0 : 1;

@@ -151,5 +151,6 @@ void shootOwnerSizes(Shooter& shooter, KestravaApp& window, const ShotContext& c
 void shootCashierCashup(Shooter& shooter, KestravaApp& window, const ShotContext& context);
 void shootRatesNotSet(Shooter& shooter, KestravaApp& window, const ShotContext& context);
 void shootApprovals(Shooter& shooter, KestravaApp& window, const ShotContext& context);
+void shootCounterCash(Shooter& shooter, KestravaApp& window, const ShotContext& context);
 
 }  // namespace shots

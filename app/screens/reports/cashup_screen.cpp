@@ -2,6 +2,7 @@
 
 #include "app/db/database_helper.h"
 #include "app/platform/platform.h"
+#include "app/screens/reports/day_close_panel.h"
 #include "app/screens/till/receipt_printing.h"
 #include "app/services/printing/print_service.h"
 #include "app/services/printing/receipt_service.h"
@@ -72,30 +73,6 @@ TypedCash typedCash(const QString& text) {
     return {std::nullopt, QStringLiteral("Enter the amount counted, for example 120.50")};
 }
 
-QList<printing::PrintService::SlipLine> slipOf(const std::vector<CashupLine>& lines) {
-    QList<printing::PrintService::SlipLine> slip;
-    for (const CashupLine& l : lines) {
-        switch (l.kind) {
-            case CashupLine::Title:
-                slip.append({l.text, 14, true, true, false});
-                break;
-            case CashupLine::Heading:
-                slip.append({l.text, 10, true, false, false});
-                break;
-            case CashupLine::Strong:
-                slip.append({l.text, 10, true, false, false});
-                break;
-            case CashupLine::Text:
-                slip.append({l.text, 9, false, false, false});
-                break;
-            case CashupLine::Rule:
-                slip.append({{}, 0, false, false, true});
-                break;
-        }
-    }
-    return slip;
-}
-
 }  // namespace
 
 CashupView::CashupView(std::optional<std::int64_t> cashierId, QWidget* parent)
@@ -140,6 +117,11 @@ void CashupView::build() {
     printButton->setObjectName(QStringLiteral("Print cash-up"));
     printButton->setAutoDefault(false);
     top->addWidget(printButton);
+    // The close covers this device's whole day, whichever cash-up it is pressed on.
+    closeButton_ = new QPushButton(QStringLiteral("Close the day"), this);
+    closeButton_->setObjectName(QStringLiteral("Close the day"));
+    closeButton_->setAutoDefault(false);
+    top->addWidget(closeButton_);
 
     // The three drawers side by side: counted together at the till.
     boxes_ = new QHBoxLayout;
@@ -196,11 +178,13 @@ void CashupView::build() {
         connect(currencies_[i].counted, &QLineEdit::textChanged, this, guarded(this, [this, i] {
                     updateDifference(currencies_[i]);
                     keep(currencies_[i], true);
+                    closeButton_->setEnabled(true);
                 }));
         connect(currencies_[i].openingFloat, &QLineEdit::textChanged, this,
                 guarded(this, [this, i] {
                     showFigures();
                     keep(currencies_[i], false);
+                    closeButton_->setEnabled(true);
                 }));
     }
 
@@ -238,10 +222,75 @@ void CashupView::build() {
         col->addWidget(peopleCard);
         col->addWidget(buildDrawersCard(page));
     }
+    col->addWidget(buildEventsCard(page));
+    if (!cashierId_) {
+        closesCard_ = new DayClosesCard(page);
+        col->addWidget(closesCard_);
+    }
     col->addStretch();
 
     connect(day_, &QDateEdit::dateChanged, this, guarded(this, [this] { loadData(); }));
     connect(printButton, &QPushButton::clicked, this, guarded(this, [this] { print(); }));
+    connect(closeButton_, &QPushButton::clicked, this, guarded(this, [this] { closeDay(); }));
+}
+
+QWidget* CashupView::buildEventsCard(QWidget* page) {
+    auto* card = new QFrame(page);
+    card->setProperty("role", "card");
+    auto* layout = new QVBoxLayout(card);
+    layout->setContentsMargins(18, 14, 18, 14);
+    layout->addWidget(makeLabel(QStringLiteral("VOIDS AND RETURNS"), "cardHeading", card));
+    noEvents_ = makeLabel(QStringLiteral("Nothing was voided or returned this day."), "muted", card);
+    layout->addWidget(noEvents_);
+    eventModel_ = new QStandardItemModel(0, 7, this);
+    eventModel_->setHorizontalHeaderLabels(
+        {QStringLiteral("Time"), QStringLiteral("What"), QStringLiteral("Item"),
+         QStringLiteral("Qty"), QStringLiteral("Paid back"), QStringLiteral("By"),
+         QStringLiteral("Approved by")});
+    events_ = new QTableView(card);
+    events_->setObjectName(QStringLiteral("cashupEvents"));
+    events_->setModel(eventModel_);
+    events_->verticalHeader()->hide();
+    events_->horizontalHeader()->setSectionResizeMode(QHeaderView::ResizeToContents);
+    events_->horizontalHeader()->setStretchLastSection(true);
+    events_->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    events_->setSelectionMode(QAbstractItemView::NoSelection);
+    events_->setMinimumHeight(120);
+    layout->addWidget(events_);
+    return card;
+}
+
+void CashupView::showEvents() {
+    eventModel_->removeRows(0, eventModel_->rowCount());
+    for (const CashupEvent& e : cashup_.events) {
+        auto* qty = new QStandardItem(QString::number(e.qty));
+        qty->setTextAlignment(Qt::AlignRight | Qt::AlignVCenter);
+        auto* paid = new QStandardItem(e.cents ? amount(e.currency, *e.cents)
+                                               : e.currency + QStringLiteral(" ?"));
+        paid->setTextAlignment(Qt::AlignRight | Qt::AlignVCenter);
+        eventModel_->appendRow(
+            {new QStandardItem(
+                 QDateTime::fromMSecsSinceEpoch(e.at).toString(QStringLiteral("HH:mm"))),
+             new QStandardItem(e.kind == CashupEvent::Void ? QStringLiteral("Void")
+                                                           : QStringLiteral("Return")),
+             new QStandardItem(e.item), qty, paid,
+             new QStandardItem(e.by.isEmpty() ? QStringLiteral("\u2014") : e.by),
+             new QStandardItem(e.approvedBy.isEmpty() ? QStringLiteral("\u2014") : e.approvedBy)});
+    }
+    noEvents_->setVisible(cashup_.events.isEmpty());
+    events_->setVisible(!cashup_.events.isEmpty());
+}
+
+void CashupView::closeDay() {
+    if (!closeButton_->isEnabled()) return;
+    // One press, one close: the button waits for the figures to be looked at again.
+    closeButton_->setEnabled(false);
+    const QString who = signedIn_.isEmpty() ? QStringLiteral("administrator") : signedIn_;
+    if (!closeDayFrom(this, day_->date(), who)) {
+        closeButton_->setEnabled(true);
+        return;
+    }
+    if (closesCard_) closesCard_->reload();
 }
 
 QWidget* CashupView::buildDrawersCard(QWidget* page) {
@@ -283,6 +332,9 @@ void CashupView::loadData() {
     fillKept();
     showFigures();
     showDrawers();
+    showEvents();
+    if (closesCard_) closesCard_->reload();
+    closeButton_->setEnabled(true);
 }
 
 // The fields show what was kept for this day and drawer; putting it there keeps nothing again.
@@ -378,6 +430,9 @@ void CashupView::showFigures() {
         html += row(QStringLiteral("Voided today (%1)").arg(itemsCount(c.voids)),
                     withDollars(c.currency, c.voidedCents, c.voidedUsd));
         html += row(QStringLiteral("Cash refunded"), amount(c.currency, c.cashVoidedCents));
+        html += row(QStringLiteral("Returns refunded"), amount(c.currency, c.returnsRefundedCents));
+        html += row(QStringLiteral("Cash in"), amount(c.currency, c.cashInCents));
+        html += row(QStringLiteral("Cash out"), amount(c.currency, c.cashOutCents));
         html += QStringLiteral(
                     "<tr><td style='padding-right:18px'><b>Expected cash</b></td><td "
                     "align='right'><b>%1</b></td></tr>")
@@ -457,14 +512,14 @@ QLineEdit* CashupView::floatField(const QString& currency) const {
 QByteArray CashupView::slipPdf(int paperWidthMm) const {
     const QString business = DatabaseHelper::instance().getBusinessSettings().businessName;
     return printing::PrintService::buildSlipPdf(
-        slipOf(cashupLines(cashup_, business, now())), paperWidthMm);
+        cashupSlip(cashupLines(cashup_, business, now())), paperWidthMm);
 }
 
 void CashupView::print() {
     const QString business = DatabaseHelper::instance().getBusinessSettings().businessName;
     // On the chosen printer, like a receipt: a shop whose only printer is a thermal one on the
     // network still gets the slip that carries the journal's fingerprint.
-    printSlipOn(this, slipOf(cashupLines(cashup_, business, now())), QStringLiteral("Cash-up"));
+    printSlipOn(this, cashupSlip(cashupLines(cashup_, business, now())), QStringLiteral("Cash-up"));
 }
 
 CashupScreen::CashupScreen(std::optional<std::int64_t> cashierId, QWidget* parent)

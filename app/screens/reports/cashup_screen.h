@@ -14,12 +14,16 @@ class QLineEdit;
 class QStandardItemModel;
 class QTableView;
 class QBoxLayout;
+class QPushButton;
 
 namespace kestrava {
 
+class DayClosesCard;
+
 // The day's cash-up: per currency the opening float, the cash, EcoCash and credit taken, the
-// amounts voided today, the cash the drawer should hold and the cash counted, showing over or
-// short; counts, per cashier for everyone's day, and "Print cash-up" (the float goes on the
+// amounts voided today, the cash refunded for voids and returns, the cash put in and taken out,
+// the cash the drawer should hold and the cash counted, showing over or short; the voids and
+// returns with who did and who approved them; "Close the day"; counts, per cashier for everyone's day, and "Print cash-up" (the float goes on the
 // slip). The float and the count are kept for the day and this drawer as they are typed, so
 // the cash-up opens with them again; everyone's day also shows what each cashier counted.
 class CashupView : public QWidget {
@@ -38,6 +42,13 @@ class CashupView : public QWidget {
     QLineEdit* floatField(const QString& currency) const;
     // The printed slip as a PDF page of the given paper width.
     QByteArray slipPdf(int paperWidthMm) const;
+    // Who "Close the day" records as having closed it: the signed-in user's name.
+    void setSignedIn(const QString& name) { signedIn_ = name; }
+    // "Close the day": stores the whole day's cash-up as the next close and prints its slip.
+    void closeDay();
+    // Every close, for everyone's day only (none in a cashier's own).
+    DayClosesCard* closesCard() const { return closesCard_; }
+    QTableView* eventsList() const { return events_; }
 
   private:
     struct CurrencyBox {
@@ -57,8 +68,16 @@ class CashupView : public QWidget {
     void updateDifference(CurrencyBox& box);
     void keep(CurrencyBox& box, bool counted);
     void print();
+    QWidget* buildEventsCard(QWidget* page);
+    void showEvents();
 
     std::optional<std::int64_t> cashierId_;
+    QString signedIn_;
+    QPushButton* closeButton_ = nullptr;
+    DayClosesCard* closesCard_ = nullptr;
+    QTableView* events_ = nullptr;
+    QStandardItemModel* eventModel_ = nullptr;
+    QLabel* noEvents_ = nullptr;
     Cashup cashup_;
     bool filling_ = false;  // the kept figures are being put into the fields, not typed
     QDateEdit* day_;

@@ -9,6 +9,7 @@
 #include "app/screens/reports/cashup_screen.h"
 #include "app/screens/ledgers/credit/credit_book_screen.h"
 #include "app/screens/ledgers/money_overview_screen.h"
+#include "app/screens/till/drawer_cash_dialog.h"
 #include "app/screens/till/pos_side_menu.h"
 #include "app/screens/till/receipt_printing.h"
 #include "app/screens/reports/sales_history_report_screen.h"
@@ -91,8 +92,14 @@ void CashierPosScreen::onMenuAction(PosMenuAction action) {
         case PosMenuAction::OpenDrawer:
             if (isAdmin_) openDrawerNow(this);
             break;
-        case PosMenuAction::Cashup:
-            pushScreen(this, new CashupScreen());
+        case PosMenuAction::Cashup: {
+            auto* cashup = new CashupScreen();
+            cashup->view()->setSignedIn(cashierName_);
+            pushScreen(this, cashup);
+            break;
+        }
+        case PosMenuAction::CashInOut:
+            showDrawerCashDialog(this, userId_, cashierName_);
             break;
     }
 }
@@ -268,7 +275,9 @@ void CashierPosScreen::handleLogout() {
         dialog.exec();
         if (!self) return;
         if (cashupChosen) {
-            pushScreen(this, new CashupScreen(userId_));
+            auto* own = new CashupScreen(userId_);
+            own->view()->setSignedIn(cashierName_);
+            pushScreen(this, own);
             return;
         }
     }

@@ -87,6 +87,7 @@ PosSideMenu::PosSideMenu(bool isAdmin, QWidget* parent) : QWidget(parent) {
     if (isAdmin)
         addEntry(QStringLiteral("Money at a Glance"), QStringLiteral("$"), PosMenuAction::MoneyAtAGlance, normal);
     addEntry(QStringLiteral("Credit Book"), QStringLiteral("\u2261"), PosMenuAction::CreditBook, normal);
+    addEntry(QStringLiteral("Cash in / out"), QStringLiteral("\u00B1"), PosMenuAction::CashInOut, normal);
     if (isAdmin) {
         addEntry(QStringLiteral("Suppliers"), QStringLiteral("\u25A3"), PosMenuAction::Suppliers, normal);
         addEntry(QStringLiteral("Cash-up"), QStringLiteral("\u2696"), PosMenuAction::Cashup, normal);

@@ -23,6 +23,7 @@ enum class PosMenuAction {
     LogOut,
     Cashup,
     OpenDrawer,
+    CashInOut,
 };
 
 // The point-of-sale side menu: a drawer over the left of the screen with a dimmed backdrop.

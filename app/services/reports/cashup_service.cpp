@@ -1,5 +1,6 @@
 #include "app/services/reports/cashup_service.h"
 
+#include "app/db/counter/drawer_moves.h"
 #include "app/db/database_helper.h"
 #include "app/db/sale_rows.h"
 #include "app/services/safety/journal_fingerprint.h"
@@ -14,6 +15,7 @@
 #include <QDateTime>
 
 #include <algorithm>
+#include <functional>
 #include <stdexcept>
 
 namespace kestrava {
@@ -75,7 +77,111 @@ CashierCashup& cashierOf(QList<CashierCashup>& people, std::int64_t id) {
     return people.last();
 }
 
+bool hasTable(db::Connection& conn, const char* name) {
+    auto s = conn.prepare("SELECT 1 FROM sqlite_master WHERE type = 'table' AND name = ?");
+    s.bind(1, name);
+    return s.step();
+}
+
+// Returned today: each return checkout (its lines have a negative qty) paid back minus its own
+// charge, which a device holding only the lines reads the same.
+void addReturns(db::Connection& conn, Cashup& c, QList<CashierCashup>& people,
+                const std::function<void(db::Statement&)>& bindRange) {
+    auto lines = conn.prepare(
+        "SELECT " GROUP_SQL ", timestamp, currency_used, " WAY_SQL ", rate_at_sale, "
+        "total_usd_equiv, cashier_id, sale_uuid, product_id, qty FROM sales "
+        "WHERE timestamp >= ?1 AND timestamp < ?2 AND qty < 0 AND (?4 = 0 OR cashier_id = ?3) "
+        "ORDER BY timestamp, rowid");
+    bindRange(lines);
+    struct Line {
+        QString uuid;
+        std::int64_t productId = 0, qty = 0, cashier = 0;
+    };
+    QList<Checkout> checkouts;
+    QList<QList<Line>> lineInfo;
+    QHash<QString, qsizetype> checkoutAt;
+    while (lines.step()) {
+        const QString group = lines.text(0);
+        const std::int64_t timestamp = lines.int64(1);
+        const QString currency = lines.text(2);
+        const int way = static_cast<int>(lines.int64(3));
+        const double rate = lines.real(4);
+        const double usdValue = lines.real(5);
+        const std::int64_t cashier = lines.int64(6);
+        const QString key = checkoutKey(group, timestamp, currency, way, rate);
+        auto at = checkoutAt.find(key);
+        if (at == checkoutAt.end()) {
+            at = checkoutAt.insert(key, checkouts.size());
+            checkouts.append({group, timestamp, currency, way, rate, {}});
+            lineInfo.append(QList<Line>());
+        }
+        SaleRecord line;
+        line.rateAtSale = rate;
+        line.totalUsdEquiv = usdValue;
+        checkouts[*at].lines.append(line);
+        lineInfo[*at].append({lines.text(7), lines.int64(8), -lines.int64(9), cashier});
+
+        CurrencyCashup& cur = currencyOf(c, currency);
+        cur.returns += 1;
+        c.returns += 1;
+        c.returnedUsd -= usdValue;
+        c.totalUsd += usdValue;
+        CashierCashup& person = cashierOf(people, cashier);
+        person.totalUsd += usdValue;
+        if (way == 0) person.cashUsd += usdValue;
+    }
+    // Who approved a return is kept beside its lines once returns are made on this device.
+    std::optional<db::Statement> approved;
+    if (hasTable(conn, "return_lines"))
+        approved.emplace(conn.prepare("SELECT approved_by FROM return_lines WHERE sale_uuid = ?"));
+    auto product = conn.prepare("SELECT name FROM products WHERE id = ?");
+    auto user = conn.prepare("SELECT name FROM users WHERE id = ?");
+    const auto textOf = [](db::Statement& s, const auto& key) {
+        s.reset();
+        s.bind(1, key);
+        return s.step() ? s.text(0) : QString();
+    };
+    for (qsizetype k = 0; k < checkouts.size(); ++k) {
+        const Checkout& checkout = checkouts.at(k);
+        CurrencyCashup& cur = currencyOf(c, checkout.currency);
+        const std::int64_t refund = -soldCharge(checkout.lines).cents().value_or(0);
+        cur.returnedCents += refund;
+        if (checkout.way == 0) cur.returnsRefundedCents += refund;
+        const QList<ChargeCents> shares = soldShares(checkout.lines);
+        for (qsizetype i = 0; i < lineInfo.at(k).size(); ++i) {
+            const Line& l = lineInfo.at(k).at(i);
+            const ChargeCents share = shares.at(i);
+            c.events.append({CashupEvent::Return, checkout.timestamp,
+                             textOf(product, l.productId), l.qty, checkout.currency,
+                             share ? ChargeCents(-*share) : std::nullopt, textOf(user, l.cashier),
+                             approved ? textOf(*approved, l.uuid) : QString()});
+        }
+    }
+}
+
+// Cash put in and taken out of the drawer: everyone's, or the cashier's own.
+void addDrawerMoves(DatabaseHelper& store, Cashup& c) {
+    for (const DrawerMove& m : drawerMovesBetween(store, c.fromMs, c.toMs, c.cashierId)) {
+        CurrencyCashup& cur = currencyOf(c, m.currency);
+        (m.direction == DrawerMove::In ? cur.cashInCents : cur.cashOutCents) += m.amountCents;
+    }
+}
+
 }  // namespace
+
+QString cashupEventText(const CashupEvent& e) {
+    const QString amount =
+        e.cents ? e.currency + ' ' + centsText(*e.cents) : e.currency + QStringLiteral(" ?");
+    QString who = e.by.isEmpty() ? QStringLiteral("by someone unknown") : QStringLiteral("by ") + e.by;
+    who += e.approvedBy.isEmpty() ? QStringLiteral(", not approved")
+                                  : QStringLiteral(", approved by ") + e.approvedBy;
+    return QStringLiteral("%1 %2 %3 x%4 %5, %6")
+        .arg(QDateTime::fromMSecsSinceEpoch(e.at).toString(QStringLiteral("HH:mm")),
+             e.kind == CashupEvent::Void ? QStringLiteral("Void") : QStringLiteral("Return"),
+             e.item.isEmpty() ? QStringLiteral("(item gone)") : e.item)
+        .arg(e.qty)
+        .arg(amount, who);
+}
 
 const CurrencyCashup& Cashup::currency(const QString& code) const {
     for (const CurrencyCashup& c : currencies)
@@ -111,7 +217,7 @@ Cashup buildCashup(DatabaseHelper& store, const QDate& day, std::optional<std::i
     auto sold = conn.prepare(
         "SELECT " GROUP_SQL ", timestamp, currency_used, " WAY_SQL ", rate_at_sale, "
         "total_usd_equiv, cashier_id FROM sales WHERE timestamp >= ?1 AND timestamp < ?2 "
-        "AND (?4 = 0 OR cashier_id = ?3) ORDER BY timestamp, rowid");
+        "AND qty >= 0 AND (?4 = 0 OR cashier_id = ?3) ORDER BY timestamp, rowid");
     bindRange(sold);
     QList<Checkout> checkouts;
     QHash<QString, qsizetype> checkoutAt;
@@ -212,9 +318,20 @@ Cashup buildCashup(DatabaseHelper& store, const QDate& day, std::optional<std::i
         const QList<ChargeCents> refunds = voidRefunds(all);
         for (qsizetype i = 0; i < all.size(); ++i) refundOf.insert(rowids.at(i), refunds.at(i));
     }
+    auto voidEvent = conn.prepare(
+        "SELECT COALESCE(p.name, ''), s.qty, COALESCE(j.voided_by, ''), "
+        "COALESCE(j.approved_by, ''), COALESCE(s.voided_at, s.timestamp) FROM sales AS s "
+        "LEFT JOIN products AS p ON p.id = s.product_id "
+        "LEFT JOIN void_journal AS j ON j.sale_uuid = s.sale_uuid WHERE s.rowid = ?");
     for (const Void& v : voids) {
         CurrencyCashup& cur = currencyOf(c, v.currency);
         const std::int64_t cents = refundOf.value(v.rowid).value_or(0);
+        voidEvent.reset();
+        voidEvent.bind(1, v.rowid);
+        if (voidEvent.step())
+            c.events.append({CashupEvent::Void, voidEvent.int64(4), voidEvent.text(0),
+                             voidEvent.int64(1), v.currency, refundOf.value(v.rowid),
+                             voidEvent.text(2), voidEvent.text(3)});
         cur.voids += 1;
         cur.voidedCents += cents;
         cur.voidedUsd += v.usd;
@@ -228,6 +345,11 @@ Cashup buildCashup(DatabaseHelper& store, const QDate& day, std::optional<std::i
         person.totalUsd -= v.usd;
         if (v.way == 0) person.cashUsd -= v.usd;
     }
+
+    addReturns(conn, c, people, bindRange);
+    addDrawerMoves(store, c);
+    std::stable_sort(c.events.begin(), c.events.end(),
+                     [](const CashupEvent& a, const CashupEvent& b) { return a.at < b.at; });
 
     if (cashierId) {
         auto name = conn.prepare("SELECT name FROM users WHERE id = ?");
@@ -302,6 +424,9 @@ std::vector<CashupLine> cashupLines(const Cashup& c, const QString& businessName
                                   .arg(both(cur.currency, cur.voidedCents, cur.voidedUsd),
                                        itemsCount(cur.voids)));
         add(CashupLine::Text, QStringLiteral("Cash refunded: ") + amount(cur.cashVoidedCents));
+        add(CashupLine::Text, QStringLiteral("Returns refunded: ") + amount(cur.returnsRefundedCents));
+        add(CashupLine::Text, QStringLiteral("Cash in: ") + amount(cur.cashInCents));
+        add(CashupLine::Text, QStringLiteral("Cash out: ") + amount(cur.cashOutCents));
         add(CashupLine::Strong,
             QStringLiteral("Expected cash: ") + amount(cur.expectedCashCents()));
     }
@@ -310,6 +435,10 @@ std::vector<CashupLine> cashupLines(const Cashup& c, const QString& businessName
     add(CashupLine::Text, QStringLiteral("Items voided today: %1 (%2)")
                               .arg(c.voids)
                               .arg(dollars(c.voidedUsd)));
+    if (c.returns > 0)
+        add(CashupLine::Text, QStringLiteral("Items returned today: %1 (%2)")
+                                  .arg(c.returns)
+                                  .arg(dollars(c.returnedUsd)));
     add(CashupLine::Strong, QStringLiteral("TOTAL: ") + dollars(c.totalUsd));
     if (!c.cashierId && !c.cashiers.isEmpty()) {
         add(CashupLine::Rule);
@@ -322,6 +451,11 @@ std::vector<CashupLine> cashupLines(const Cashup& c, const QString& businessName
                                            dollars(p.totalUsd), dollars(p.cashUsd),
                                            itemsCount(p.voids)));
         }
+    }
+    if (!c.events.isEmpty()) {
+        add(CashupLine::Rule);
+        add(CashupLine::Heading, QStringLiteral("VOIDS AND RETURNS"));
+        for (const CashupEvent& e : c.events) add(CashupLine::Text, cashupEventText(e));
     }
     add(CashupLine::Rule);
     if (!c.journalLine.isEmpty()) add(CashupLine::Text, c.journalLine);

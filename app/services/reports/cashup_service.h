@@ -29,8 +29,31 @@ struct CurrencyCashup {
     std::int64_t items = 0;  // items sold today
     std::int64_t voids = 0;  // items voided today
     std::int64_t floatCents = 0;  // the opening float: as kept for this drawer, or as typed
-    // What the drawer should hold: the float, plus the cash taken, minus the cash refunded.
-    std::int64_t expectedCashCents() const { return floatCents + cashCents - cashVoidedCents; }
+    // Returns made today (lines with a negative qty): what their checkouts paid back, every
+    // payment way, and of that what was paid back in cash from the drawer.
+    std::int64_t returnedCents = 0, returnsRefundedCents = 0;
+    std::int64_t returns = 0;  // items returned today
+    // Cash put into and taken out of the drawer without a sale.
+    std::int64_t cashInCents = 0, cashOutCents = 0;
+    // What the drawer should hold: the float, plus the cash taken, minus the cash refunded for
+    // voids and for returns, plus the cash put in, minus the cash taken out.
+    std::int64_t expectedCashCents() const {
+        return floatCents + cashCents - cashVoidedCents - returnsRefundedCents + cashInCents -
+               cashOutCents;
+    }
+};
+
+// A void or a return of the day, with who did it and who approved it.
+struct CashupEvent {
+    enum Kind { Void, Return };
+    Kind kind = Void;
+    std::int64_t at = 0;  // when it took effect
+    QString item;         // the product's name
+    std::int64_t qty = 0;  // items taken back (positive)
+    QString currency;
+    std::optional<std::int64_t> cents;  // what it paid back, in the line's currency
+    QString by;          // empty when not known (a void carried over from before the journal)
+    QString approvedBy;  // empty when no approval was asked
 };
 
 struct CashierCashup {
@@ -39,8 +62,8 @@ struct CashierCashup {
     std::int64_t sales = 0;  // checkouts
     std::int64_t items = 0;
     std::int64_t voids = 0;  // items voided
-    double totalUsd = 0;  // sold today less voided today
-    double cashUsd = 0;   // cash sold today less cash voided today
+    double totalUsd = 0;  // sold today less voided and returned today
+    double cashUsd = 0;   // cash sold today less cash voided and returned today
     double voidedUsd = 0;
 };
 
@@ -54,8 +77,11 @@ struct Cashup {
     std::int64_t sales = 0;  // checkouts sold today
     std::int64_t items = 0;  // items sold today
     std::int64_t voids = 0;  // items voided today
-    double totalUsd = 0;  // sold today less voided today
+    std::int64_t returns = 0;  // items returned today
+    double totalUsd = 0;  // sold today less voided and returned today
     double voidedUsd = 0;
+    double returnedUsd = 0;  // positive
+    QList<CashupEvent> events;  // voids and returns, in the order they happened
     QString journalLine;  // where the sales journal stood when the figures were read
 
     const CurrencyCashup& currency(const QString& code) const;
@@ -70,6 +96,9 @@ QString itemsCount(std::int64_t n);
 // cashiers or only `cashierId`.
 Cashup buildCashup(DatabaseHelper& store, const QDate& day,
                    std::optional<std::int64_t> cashierId = std::nullopt);
+
+// "Void" / "Return", the item, its quantity and amount, who did it and who approved it.
+QString cashupEventText(const CashupEvent& e);
 
 // The cash-up as lines for paper: the receipt's wording style, one entry per printed line.
 struct CashupLine {
