@@ -10,9 +10,11 @@ namespace kestrava {
 
 SalesTotals DatabaseHelper::getSalesTotalsBetween(std::int64_t fromMs, std::int64_t toMs) {
     std::lock_guard lock(mutex_);
+    // Return lines (negative qty) are summed with the rest, so the totals are what was sold
+    // less what came back, but they are not counted as lines sold.
     auto s = database().cached(
         "SELECT "
-        "  COALESCE(SUM(CASE WHEN " KESTRAVA_SALE_NOT_VOIDED
+        "  COALESCE(SUM(CASE WHEN " KESTRAVA_SALE_NOT_VOIDED " AND NOT " KESTRAVA_SALE_RETURN
         " THEN 1 ELSE 0 END), 0),"
         "  COALESCE(SUM(CASE WHEN " KESTRAVA_SALE_NOT_VOIDED
         " THEN total_usd_equiv ELSE 0 END), 0),"
@@ -71,8 +73,10 @@ QList<CashierTotal> DatabaseHelper::getCashierTotalsBetween(std::int64_t fromMs,
                                                             std::int64_t toMs) {
     std::lock_guard lock(mutex_);
     // The first line of a cashier: the earliest timestamp, then the earliest stored.
+    // A cashier's return lines lower their total but are not sales of theirs.
     auto s = database().cached(
-        "SELECT cashier_id, COUNT(*), SUM(total_usd_equiv) "
+        "SELECT cashier_id, SUM(CASE WHEN " KESTRAVA_SALE_RETURN " THEN 0 ELSE 1 END), "
+        "SUM(total_usd_equiv) "
         "FROM sales WHERE timestamp >= ? AND timestamp < ? AND " KESTRAVA_SALE_NOT_VOIDED
         " "
         "GROUP BY cashier_id ORDER BY MIN(timestamp), MIN(rowid)");

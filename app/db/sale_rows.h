@@ -16,6 +16,10 @@
 #define KESTRAVA_SALE_VOIDED "(voided IS 1)"
 #define KESTRAVA_SALE_NOT_VOIDED "(voided IS NOT 1)"
 
+// A line that takes goods back: the fixed tables carry no other mark, so the other device
+// reads a return the same way from the lines alone. Its total is negative too.
+#define KESTRAVA_SALE_RETURN "(qty < 0)"
+
 namespace kestrava::db {
 
 // The row a statement selecting KESTRAVA_SALE_COLUMNS (starting at column 0) stands on.

@@ -1,4 +1,5 @@
 #include "app/platform/preferences.h"
+#include "app/services/safety/journal_check.h"
 
 #include "sync_fixture.h"
 
@@ -407,4 +408,78 @@ TEST_F(SyncExchangeTest, DatabaseErrorRollsBackTheWholeFile) {
     ASSERT_EQ(store.getProducts().size(), 1);
     EXPECT_EQ(store.getProducts()[0].id, bread);
     for (const ExchangeRate& rate : store.getRates()) EXPECT_NE(rate.rate, 99.0);
+}
+
+// A sale has a positive quantity and total, a return both negative; a line whose two signs
+// disagree, or with either at zero, is neither and is never stored.
+TEST_F(SyncExchangeTest, ALineWhoseQuantityAndTotalDisagreeIsInvalidAndNotStored) {
+    const std::int64_t bread = addProduct("Bread");
+    const QByteArray good = saleJson("u", bread);  // qty 1, total 2.5
+    const auto with = [&](const char* qty, const char* total) {
+        return QByteArray(good)
+            .replace("\"qty\":1", QByteArray("\"qty\":") + qty)
+            .replace("\"total_usd_equiv\":2.5", QByteArray("\"total_usd_equiv\":") + total);
+    };
+    struct Case {
+        const char* qty;
+        const char* total;
+        bool valid;
+    } const cases[] = {
+        {"2", "2.5", true},    {"-1", "-1.25", true}, {"-1", "1.25", false}, {"1", "-1.25", false},
+        {"0", "2.5", false},   {"1", "0.0", false},   {"-1", "0", false},    {"0", "0.0", false},
+        {"-1", "-0.0", false},
+    };
+    for (const Case& c : cases) {
+        const SyncPayload p = parseSyncPayload(salesFile({with(c.qty, c.total)}));
+        ASSERT_EQ(p.sales.size(), 1u);
+        EXPECT_EQ(p.sales[0].has_value(), c.valid) << c.qty << " " << c.total;
+
+        store.database().exec("DELETE FROM sales");
+        ui.file = seal(salesFile({with(c.qty, c.total)}));
+        const SalesImportResult r = service().importSalesFromFile();
+        EXPECT_EQ(r.invalidCount, c.valid ? 0 : 1) << c.qty << " " << c.total;
+        EXPECT_EQ(salesCount(), c.valid ? 1 : 0) << c.qty << " " << c.total;
+        EXPECT_EQ(r.ack().isEmpty(), !c.valid);
+    }
+}
+
+// A return travels as a line like any other: stored as it came, linked into this device's
+// chain, and the stock here stays as it was (the till put its own stock back).
+TEST_F(SyncExchangeTest, AReturnLineIsStoredChainedAndLeavesTheStockAlone) {
+    const std::int64_t bread = addProduct("Bread", 1.25, 7);
+    SaleRecord sold = sampleSale();
+    sold.saleUuid = "sold-line";
+    sold.productId = bread;
+    sold.qty = 3;
+    sold.totalUsdEquiv = 3.75;
+    sold.voided = false;
+    sold.voidReason.reset();
+    sold.voidedAt.reset();
+    sold.saleGroupId = "checkout-1";
+    SaleRecord back = sold;
+    back.saleUuid = "return-line";
+    back.qty = -1;
+    back.totalUsdEquiv = -1.25;
+    back.timestamp = sold.timestamp + 60'000;
+    back.saleGroupId = "return-1";
+    ui.file = seal(salesPayloadJson({sold, back}));
+
+    const SalesImportResult r = service().importSalesFromFile();
+    EXPECT_EQ(r.importedCount, 2);
+    EXPECT_EQ(r.invalidCount, 0);
+    EXPECT_EQ(r.ack().toList(), (QStringList{"sold-line", "return-line"}));
+    const QList<SaleRecord> stored = store.getSales();
+    const auto it = std::find_if(stored.cbegin(), stored.cend(), [](const SaleRecord& s) {
+        return s.saleUuid == std::optional<QString>("return-line");
+    });
+    ASSERT_NE(it, stored.cend());
+    EXPECT_EQ(it->qty, -1);
+    EXPECT_EQ(it->totalUsdEquiv, -1.25);
+    EXPECT_EQ(it->currencyUsed, "ZAR");
+    EXPECT_EQ(it->saleGroupId, std::optional<QString>("return-1"));
+    ASSERT_EQ(store.getProducts().size(), 1);
+    EXPECT_EQ(store.getProducts()[0].qtyStock, 7);
+    const JournalReport chain = checkSalesJournalFile(dir.filePath("kestrava.db"));
+    EXPECT_TRUE(chain.intact()) << chain.text().toStdString();
+    EXPECT_EQ(chain.lines, 2);
 }

@@ -87,6 +87,22 @@ TEST_F(ReportsScreenTest, SalesBelowExpensesShowANegativeNetInRedAndChipsReload)
     EXPECT_FALSE(child<QPushButton>(&screen, "chip_Daily")->isChecked());
 }
 
+// A return (negative qty and total) is taken out of the sales and the profit and shown apart.
+TEST_F(ReportsScreenTest, AReturnIsNettedOutOfSalesAndProfitAndShownApart) {
+    const Product bread = product("Bread", 1.25, 100);
+    sell(bread, 4, 5.0, at(today, 9));
+    sell(bread, 1, 1.25, at(today, 10));
+    sell(bread, -2, -2.5, at(today, 11));
+    spend(1.0, at(today, 10));
+    AdminReportsScreen screen;
+    screen.show();
+    EXPECT_EQ(value(&screen, "completedCount"), "2");
+    EXPECT_EQ(value(&screen, "completedTotal"), "$3.75");
+    EXPECT_EQ(value(&screen, "returnCount"), "1 (2)");
+    EXPECT_EQ(value(&screen, "returnTotal"), "$2.50");
+    EXPECT_EQ(value(&screen, "netProfit"), "$2.75");
+}
+
 // Last month's books from the screen: back a period of the same kind, the PDF and the
 // spreadsheet of what is shown, forward again no further than today.
 TEST_F(ReportsScreenTest, StepsBackToEarlierPeriodsAndTheDocumentsFollow) {

@@ -94,6 +94,41 @@ TEST_F(SalesHistoryTest, OneCardPerCheckoutAndVoidingOneLine) {
     EXPECT_FALSE(cards[0]->property("allVoided").toBool());
 }
 
+// A return checkout (lines of negative qty and total at the sale's rate) is marked as one and
+// shows what it paid back as negative amounts; the sale it came from is unchanged.
+TEST_F(SalesHistoryTest, AReturnCheckoutIsMarkedAndShowsTheRefundNegative) {
+    const Product bread = product("Bread", 1.25, 10);
+    const Product milk = product("Milk 1L", 1.0, 10);
+    const QString group = sell(cashierId(), {{bread, 3}, {milk, 1}}, "ZAR", 18.5);
+    SaleRecord back;
+    back.saleUuid = QStringLiteral("return-line");
+    back.productId = *bread.id;
+    back.qty = -1;
+    back.totalUsdEquiv = -1.25;
+    back.currencyUsed = QStringLiteral("ZAR");
+    back.rateAtSale = 18.5;
+    back.ecocashCode = QStringLiteral("CASH");
+    back.timestamp = now();
+    back.cashierId = cashierId();
+    back.saleGroupId = QStringLiteral("return-checkout");
+    store().insertSale(back);
+    auto screen = open(std::nullopt);
+
+    const auto cards = screen->findChildren<QWidget*>("saleCard");
+    ASSERT_EQ(cards.size(), 2);
+    QWidget* returned = cards[0]->property("returnCheckout").toBool() ? cards[0] : cards[1];
+    QWidget* sold = returned == cards[0] ? cards[1] : cards[0];
+    ASSERT_TRUE(returned->property("returnCheckout").toBool());
+    EXPECT_FALSE(sold->property("returnCheckout").toBool());
+    EXPECT_EQ(texts(returned, "returnMark"), QStringList{"RETURN"});
+    EXPECT_TRUE(texts(sold, "returnMark").isEmpty());
+    EXPECT_EQ(texts(returned, "lineName"), QStringList{"Bread x1 returned"});
+    EXPECT_EQ(texts(returned, "lineAmount"), QStringList{"ZAR -23.13"});
+    EXPECT_EQ(texts(returned, "cardTotal"), QStringList{"ZAR -23.13"});
+    EXPECT_EQ(texts(sold, "cardTotal"), QStringList{"ZAR 87.88"});
+    EXPECT_FALSE(group.isEmpty());
+}
+
 TEST_F(SalesHistoryTest, FullyVoidedCardShowsZeroStruckWithRedBorder) {
     const Product bread = product("Bread", 1.0, 10);
     sell(cashierId(), {{bread, 1}});

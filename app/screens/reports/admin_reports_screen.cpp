@@ -181,6 +181,12 @@ QWidget* AdminReportsScreen::buildCard() {
     voidedCount_ = addLine(QStringLiteral("Voided sales"), "voidedCount", pos::kRed);
     voidedTotal_ = addLine(QStringLiteral("Voided value (USD-equiv)"), "voidedTotal", pos::kRed);
     addSpan(divider(card));
+    // Sales and profit above are net of returns; what came back is shown here apart.
+    addSpan(sectionHeading(QStringLiteral("RETURNS"), pos::kOrange, card));
+    returnCount_ = addLine(QStringLiteral("Returned items (units)"), "returnCount", pos::kText);
+    returnTotal_ =
+        addLine(QStringLiteral("Returned value (USD-equiv)"), "returnTotal", pos::kOrange);
+    addSpan(divider(card));
     addSpan(sectionHeading(QStringLiteral("EXPENSES"), pos::kOrange, card));
     expenseCount_ = addLine(QStringLiteral("Recorded expenses"), "expenseCount", pos::kText);
     expenseTotal_ =
@@ -276,6 +282,9 @@ void AdminReportsScreen::refresh() {
     completedTotal_->setText(dollars(s.sales.completedTotal));
     voidedCount_->setText(QString::number(s.sales.voidedCount));
     voidedTotal_->setText(dollars(s.sales.voidedTotal));
+    returnCount_->setText(
+        QStringLiteral("%1 (%2)").arg(s.returns.count).arg(s.returns.units));
+    returnTotal_->setText(dollars(s.returns.total));
     expenseCount_->setText(QString::number(s.expenses.count));
     expenseTotal_->setText(dollars(s.expenses.total));
     const double net = s.netProfit();

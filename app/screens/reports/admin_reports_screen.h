@@ -65,6 +65,8 @@ class AdminReportsScreen : public Screen {
     QLabel* completedTotal_ = nullptr;
     QLabel* voidedCount_ = nullptr;
     QLabel* voidedTotal_ = nullptr;
+    QLabel* returnCount_ = nullptr;
+    QLabel* returnTotal_ = nullptr;
     QLabel* expenseCount_ = nullptr;
     QLabel* expenseTotal_ = nullptr;
     QLabel* netProfit_ = nullptr;

@@ -60,6 +60,28 @@ QList<SaleGroup> groupSales(const QList<SaleRecord>& rows) {
 
 namespace {
 
+// A return checkout: its lines take goods back (negative qty) and its amounts are what was paid
+// back, shown negative.
+bool isReturnCheckout(const SaleGroup& group) {
+    return std::any_of(group.rows.cbegin(), group.rows.cend(),
+                       [](const SaleRecord& r) { return r.qty < 0; });
+}
+
+QLabel* makeReturnMark(QWidget* parent) {
+    auto* mark = new QLabel(QStringLiteral("RETURN"), parent);
+    mark->setObjectName(QStringLiteral("returnMark"));
+    mark->setStyleSheet(QStringLiteral("color: white; background: %1; border-radius: 4px; "
+                                       "padding: 1px 6px; font-size: 11px; font-weight: bold;")
+                            .arg(pos::cssColour(pos::kOrange)));
+    return mark;
+}
+
+// "Bread x3"; a return line "Bread x2 returned".
+QString lineText(const QString& product, const SaleRecord& r) {
+    if (r.qty < 0) return product + QStringLiteral(" x%1 returned").arg(-r.qty);
+    return product + QStringLiteral(" x") + QString::number(r.qty);
+}
+
 QString struck(const QString& text) { return QStringLiteral("<s>") + text.toHtmlEscaped() + QStringLiteral("</s>"); }
 
 // "Void item": the trimmed reason, or none when cancelled.
@@ -268,6 +290,9 @@ QWidget* SalesHistoryScreen::buildCard(const SaleGroup& group, QWidget* parent) 
     const QString totalText = chargeText(first.currencyUsed, total);
     amount->setProperty("plainText", totalText);
     amount->setText(allVoided ? struck(totalText) : totalText.toHtmlEscaped());
+    const bool returned = isReturnCheckout(group);
+    card->setProperty("returnCheckout", returned);
+    if (returned) headerRow->addWidget(makeReturnMark(card));
     headerRow->addWidget(header, 1);
     headerRow->addWidget(amount);
     v->addLayout(headerRow);
@@ -285,7 +310,7 @@ QWidget* SalesHistoryScreen::buildCard(const SaleGroup& group, QWidget* parent) 
         h->setContentsMargins(0, 0, 0, 0);
         auto* left = new QVBoxLayout;
         left->setSpacing(1);
-        const QString nameText = productName(r.productId) + QStringLiteral(" x") + QString::number(r.qty);
+        const QString nameText = lineText(productName(r.productId), r);
         auto* name = new QLabel(r.voided ? struck(nameText) : nameText.toHtmlEscaped(), line);
         name->setObjectName(QStringLiteral("lineName"));
         name->setProperty("plainText", nameText);

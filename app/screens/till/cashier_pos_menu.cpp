@@ -216,11 +216,16 @@ void CashierPosScreen::handleLogout() {
         }
         int completed = 0;
         int voided = 0;
+        int returned = 0;
         double total = 0.0;
         for (const SaleRecord& r : rows) {
             if (r.cashierId != userId_) continue;
             if (r.voided) {
                 ++voided;
+            } else if (r.qty < 0) {
+                // A return is no sale; what it paid back comes off the total.
+                ++returned;
+                total += r.totalUsdEquiv;
             } else {
                 ++completed;
                 total += r.totalUsdEquiv;
@@ -255,6 +260,10 @@ void CashierPosScreen::handleLogout() {
             addRow(QStringLiteral("\u00D7"),
                    QString::number(voided) + QStringLiteral(" sale(s) voided"), pos::kRed,
                    "voidedRow");
+        if (returned > 0)
+            addRow(QStringLiteral("\u21A9"),
+                   QString::number(returned) + QStringLiteral(" item(s) returned"), pos::kOrange,
+                   "returnedRow");
         // The cash-up takes the whole window in place of the summary; the log-out waits for it.
         auto* cashup = new QPushButton(QStringLiteral("Cash-up"), &dialog);
         cashup->setObjectName(QStringLiteral("Cash-up"));

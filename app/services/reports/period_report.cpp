@@ -82,39 +82,47 @@ struct OpenCheckout {
     CheckoutCharge remaining;
     bool anyKept = false;
     bool anyVoided = false;
+    bool isReturn = false;  // a return checkout: its charge is minus what it paid back
 };
 
 // The checkouts rung up in the period: what the till took per currency as each checkout stands
-// now, what their voids gave back, and how many still hold an item. A checkout's lines share
-// one timestamp and sit together in stored order, so one pass along the timestamp index holds
-// only the checkouts of one instant.
+// now (net of what returns paid back), what their voids gave back, what return checkouts paid
+// back, and how many still hold an item. A checkout's lines share one timestamp and sit
+// together in stored order, so one pass along the timestamp index holds only the checkouts of
+// one instant.
 void addCheckoutFigures(db::Connection& conn, const DateRange& range, PeriodReport& r) {
     auto s = conn.prepare(
         "SELECT timestamp, COALESCE(NULLIF(sale_group_id, ''), NULLIF(sale_uuid, ''), "
         "'row' || rowid), currency_used, rate_at_sale, total_usd_equiv, " KESTRAVA_SALE_VOIDED
-        ", ecocash_code = 'CREDIT' FROM sales WHERE timestamp >= ? AND timestamp < ? "
+        ", ecocash_code = 'CREDIT', " KESTRAVA_SALE_RETURN
+        " FROM sales WHERE timestamp >= ? AND timestamp < ? "
         "ORDER BY timestamp, rowid");
     s.bind(1, range.startMs).bind(2, range.endMs);
-    CentsByCurrency kept, refunded;
+    CentsByCurrency kept, refunded, returned;
     QList<OpenCheckout> open;
     QHash<QString, qsizetype> openAt;
     QHash<QString, bool> groupKept;  // the checkouts of this instant: whether any item remains
+    QHash<QString, bool> groupReturn;
     std::int64_t openTimestamp = 0;
     const auto flush = [&] {
         for (const OpenCheckout& k : open) {
             if (k.credit) continue;
             const ChargeCents now = k.remaining.cents();
             if (k.anyKept) kept.add(k.currency, now);
+            if (k.isReturn) returned.add(k.currency, now ? ChargeCents{-*now} : std::nullopt);
             if (k.anyVoided) {
                 const ChargeCents sold = k.sold.cents();
                 refunded.add(k.currency, sold && now ? ChargeCents{*sold - *now} : std::nullopt);
             }
         }
-        for (bool anyKept : std::as_const(groupKept))
-            if (anyKept) ++r.checkouts;
+        for (auto g = groupKept.cbegin(); g != groupKept.cend(); ++g) {
+            if (groupReturn.value(g.key())) ++r.returnCheckouts;
+            else if (g.value()) ++r.checkouts;
+        }
         open.clear();
         openAt.clear();
         groupKept.clear();
+        groupReturn.clear();
     };
     SaleRecord line;
     while (s.step()) {
@@ -126,6 +134,7 @@ void addCheckoutFigures(db::Connection& conn, const DateRange& range, PeriodRepo
         const QString group = s.text(1);
         const QString currency = s.text(2);
         const bool credit = s.int64(6) == 1;
+        const bool isReturn = s.int64(7) == 1;
         line.rateAtSale = s.real(3);
         line.totalUsdEquiv = s.real(4);
         line.voided = s.int64(5) == 1;
@@ -142,11 +151,44 @@ void addCheckoutFigures(db::Connection& conn, const DateRange& range, PeriodRepo
         k.sold.add(line.totalUsdEquiv);
         k.remaining.add(remainingUsd(line));
         (line.voided ? k.anyVoided : k.anyKept) = true;
+        k.isReturn = k.isReturn || isReturn;
         groupKept[group] = groupKept.value(group) || !line.voided;
+        groupReturn[group] = groupReturn.value(group) || isReturn;
     }
     flush();
     r.collected = kept.amounts();
     r.voidedCollected = refunded.amounts();
+    r.returnedCollected = returned.amounts();
+}
+
+// The return lines of the period, in stored order.
+QList<SaleRecord> returnLinesBetween(db::Connection& conn, const DateRange& range) {
+    auto s = conn.prepare("SELECT " KESTRAVA_SALE_COLUMNS " FROM sales WHERE timestamp >= ? AND "
+                          "timestamp < ? AND " KESTRAVA_SALE_NOT_VOIDED " AND " KESTRAVA_SALE_RETURN
+                          " ORDER BY timestamp, rowid");
+    s.bind(1, range.startMs).bind(2, range.endMs);
+    QList<SaleRecord> lines;
+    while (s.step()) lines.append(db::readSaleRow(s));
+    return lines;
+}
+
+// The return lines of the range counted apart.
+ReturnTotals loadReturnTotals(db::Connection& conn, const DateRange& range) {
+    auto s = conn.prepare(
+        "SELECT COALESCE(SUM(CASE WHEN " KESTRAVA_SALE_RETURN " THEN 1 ELSE 0 END), 0), "
+        "COALESCE(SUM(CASE WHEN " KESTRAVA_SALE_RETURN " THEN -qty ELSE 0 END), 0), "
+        "COALESCE(SUM(CASE WHEN " KESTRAVA_SALE_RETURN " THEN -total_usd_equiv ELSE 0 END), 0), "
+        "COALESCE(SUM(qty), 0) FROM sales WHERE timestamp >= ? AND timestamp < ? AND "
+        KESTRAVA_SALE_NOT_VOIDED);
+    s.bind(1, range.startMs).bind(2, range.endMs);
+    ReturnTotals t;
+    if (s.step()) {
+        t.count = s.int64(0);
+        t.units = s.int64(1);
+        t.total = s.real(2);
+        t.netUnits = s.int64(3);
+    }
+    return t;
 }
 
 bool finite(std::initializer_list<double> values) {
@@ -176,9 +218,10 @@ PeriodSummary loadPeriodSummary(DatabaseHelper& store, const DateRange& range) {
     summary.range = range;
     summary.sales = store.getSalesTotalsBetween(range.startMs, range.endMs);
     summary.expenses = store.getExpenseTotalsBetween(range.startMs, range.endMs);
+    summary.returns = loadReturnTotals(snapshot.connection(), range);
     refuseNonFinite(store, range,
                     finite({summary.sales.completedTotal, summary.sales.voidedTotal,
-                            summary.expenses.total}));
+                            summary.expenses.total, summary.returns.total}));
     return summary;
 }
 
@@ -193,14 +236,15 @@ PeriodReport loadPeriodReport(DatabaseHelper& store, ReportPeriod period, const 
     r.expenses = store.getExpenseTotalsBetween(range.startMs, range.endMs);
     r.credit = store.getCreditTotalsBetween(range.startMs, range.endMs);
     r.cashiers = store.getCashierTotalsBetween(range.startMs, range.endMs);
+    r.returns = loadReturnTotals(snapshot.connection(), range);
     addCheckoutFigures(snapshot.connection(), range, r);
     r.owedToYou = store.getTotalOwedToUs();
     r.youOwe = store.getTotalWeOwe();
     r.stock = store.getStockTotals();
     bool ok = finite({r.sales.completedTotal, r.sales.voidedTotal, r.sales.creditTotal,
-                      r.expenses.total, r.credit.payments, r.owedToYou, r.youOwe, r.stock.atCost,
-                      r.stock.atRetail});
-    for (const auto* list : {&r.collected, &r.voidedCollected})
+                      r.returns.total, r.expenses.total, r.credit.payments, r.owedToYou,
+                      r.youOwe, r.stock.atCost, r.stock.atRetail});
+    for (const auto* list : {&r.collected, &r.voidedCollected, &r.returnedCollected})
         for (const CurrencyAmount& a : *list) ok = ok && std::isfinite(a.amount);
     for (const CashierTotal& t : r.cashiers) ok = ok && std::isfinite(t.total);
     refuseNonFinite(store, range, ok);
@@ -219,6 +263,7 @@ DailyHistory loadDailyHistory(DatabaseHelper& store, const QDate& day) {
         h.products.begin(), h.products.end(),
         [](const ProductTotal& a, const ProductTotal& b) { return a.revenue > b.revenue; });
     h.voided = store.getVoidedSalesBetween(range.startMs, range.endMs);
+    h.returns = returnLinesBetween(snapshot.connection(), range);
     h.cashiers = store.getCashierTotalsBetween(range.startMs, range.endMs);
     h.expenses = store.getExpensesBetween(range.startMs, range.endMs);
     h.expenseTotals = store.getExpenseTotalsBetween(range.startMs, range.endMs);

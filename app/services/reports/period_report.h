@@ -14,6 +14,7 @@ struct PeriodSummary {
     DateRange range;
     SalesTotals sales;
     ExpenseTotals expenses;
+    ReturnTotals returns;  // apart; sales is net of them already
     double netProfit() const { return sales.completedTotal - expenses.total; }
 };
 

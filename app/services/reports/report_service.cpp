@@ -57,8 +57,25 @@ bool owing(double amount) {
     return amount > kOwingThreshold;
 }
 
+// What came back, shown apart; the sales, revenue and profit above are already net of it.
+void returnLines(ReportDocument& doc, const ReturnTotals& returns) {
+    doc.line(QStringLiteral("Returned items: %1 (%2 unit(s))")
+                 .arg(returns.count)
+                 .arg(returns.units));
+    doc.line(QStringLiteral("Returned value (USD-equivalent): ") + dollars(returns.total));
+    doc.line(QStringLiteral("Units sold, net of returns: %1").arg(returns.netUnits));
+    doc.line(QStringLiteral("Sales and profit in this report are net of returns."),
+             styled(9, false, true, kNoteGrey));
+}
+
 
 }  // namespace
+
+double DailyHistory::returnedTotal() const {
+    double total = 0.0;
+    for (const SaleRecord& s : returns) total -= s.totalUsdEquiv;
+    return total;
+}
 
 bool PeriodReport::showsPosition() const {
     return credit.rowCount > 0 || sales.creditCount > 0 || owing(owedToYou) || owing(youOwe);
@@ -113,6 +130,12 @@ QByteArray ReportService::buildReportPdf(const BusinessSettings& settings, const
     doc.line(QStringLiteral("Voided value (USD-equivalent): ") + dollars(r.sales.voidedTotal));
     currencyBlock(doc, QStringLiteral("Voided amount, by currency:"), r.voidedCollected);
 
+    if (r.returns.any()) {
+        doc.heading(QStringLiteral("Returns"));
+        returnLines(doc, r.returns);
+        currencyBlock(doc, QStringLiteral("Paid back, by currency:"), r.returnedCollected);
+    }
+
     doc.heading(QStringLiteral("Expenses"));
     doc.line(QStringLiteral("Recorded expenses: %1").arg(r.expenses.count));
     doc.line(QStringLiteral("Total value (USD-equivalent): ") + dollars(r.expenses.total));
@@ -151,7 +174,7 @@ QByteArray ReportService::buildDailySalesHistoryPdf(const BusinessSettings& sett
     ReportDocument doc(businessName(settings), QStringLiteral("Daily Sales History"), fmt(h.day));
 
     doc.heading(QStringLiteral("Products Sold"));
-    if (h.sales.completedCount == 0) {
+    if (!h.anySales()) {
         doc.line(QStringLiteral("No completed sales today."));
     } else {
         QList<QList<PdfCell>> rows;
@@ -186,8 +209,21 @@ QByteArray ReportService::buildDailySalesHistoryPdf(const BusinessSettings& sett
                  styled(0, true, false, kRed));
     }
 
+    if (!h.returns.isEmpty()) {
+        doc.heading(QStringLiteral("Returns"));
+        for (const SaleRecord& s : h.returns)
+            doc.line(kIndent + productName(productNames, s.productId) +
+                         QStringLiteral(" x%1").arg(-s.qty) + kDash + dollars(s.totalUsdEquiv) +
+                         QStringLiteral(" (") + cashierName(userNames, s.cashierId) +
+                         QStringLiteral(")"),
+                     styled(10));
+        doc.space(6);
+        doc.line(QStringLiteral("Returned total: ") + dollars(-h.returnedTotal()),
+                 styled(0, true, false, kRed));
+    }
+
     doc.heading(QStringLiteral("Cashiers On Duty"));
-    if (h.sales.completedCount == 0) doc.line(QStringLiteral("No sales recorded today."));
+    if (!h.anySales()) doc.line(QStringLiteral("No sales recorded today."));
     for (const CashierTotal& c : h.cashiers)
         doc.line(kIndent + cashierName(userNames, c.cashierId) +
                  QStringLiteral(": %1 sale(s), ").arg(c.count) + dollars(c.total));
@@ -217,6 +253,9 @@ QByteArray ReportService::buildDailySalesHistoryPdf(const BusinessSettings& sett
                  styled(10));
     }
     doc.line(QStringLiteral("Voided value: ") + dollars(voidedTotal));
+    if (!h.returns.isEmpty())
+        doc.line(QStringLiteral("Returned value (taken out of the revenue): ") +
+                 dollars(h.returnedTotal()));
     doc.line(QStringLiteral("Expenses: ") + dollars(expensesTotal));
     doc.space(4);
     doc.line(QStringLiteral("Net for the day: ") + dollars(h.net()),

@@ -21,6 +21,16 @@ namespace kestrava {
 
 using NameMap = QHash<std::int64_t, QString>;
 
+// The return lines (negative qty and total) of a span of time, counted apart. The sales sums
+// hold them already, so every total there is net of them.
+struct ReturnTotals {
+    std::int64_t count = 0;     // return lines
+    std::int64_t units = 0;     // units taken back
+    double total = 0.0;         // US dollars given back, as a positive amount
+    std::int64_t netUnits = 0;  // units of the lines not voided: sold less returned
+    bool any() const { return count > 0; }
+};
+
 // Everything the period report shows, summed by the store (see loadPeriodReport).
 struct PeriodReport {
     QString periodName;  // "Daily" ... "Yearly"
@@ -29,11 +39,15 @@ struct PeriodReport {
     ExpenseTotals expenses;
     CreditTotals credit;
     QList<CashierTotal> cashiers;
+    ReturnTotals returns;
     // Each checkout's charge (app/services/checkout_charge.h), per currency in the order first
     // met, credit sales left out: what remains of it, and what its voids gave back.
+    // Collected is net of returns; returnedCollected is what the return checkouts paid back.
     QList<CurrencyAmount> collected;
     QList<CurrencyAmount> voidedCollected;
-    std::int64_t checkouts = 0;  // checkouts with an item not voided
+    QList<CurrencyAmount> returnedCollected;
+    std::int64_t checkouts = 0;  // checkouts with an item not voided, returns not counted
+    std::int64_t returnCheckouts = 0;
     double owedToYou = 0.0;
     double youOwe = 0.0;
     StockTotals stock;
@@ -49,6 +63,7 @@ struct DailyHistory {
     SalesTotals sales;
     QList<ProductTotal> products;  // completed lines per product, highest revenue first
     QList<SaleRecord> voided;      // the voided lines, in stored order
+    QList<SaleRecord> returns;     // the return lines (negative qty and total), in stored order
     QList<CashierTotal> cashiers;  // completed lines per cashier, in the order first met
     QList<Expense> expenses;
     ExpenseTotals expenseTotals;
@@ -57,6 +72,9 @@ struct DailyHistory {
     double net() const { return sales.completedTotal - expenseTotals.total; }
     // What went on credit is worth two lines when anything moved on credit that day.
     bool showsCredit() const { return credit.rowCount > 0 || sales.creditCount > 0; }
+    // Products or returns to list.
+    bool anySales() const { return sales.completedCount > 0 || !returns.isEmpty(); }
+    double returnedTotal() const;  // what the return lines gave back, US dollars, positive
 };
 
 // What the weekly sales summary shows: each day's store sums, Monday first.

@@ -63,6 +63,7 @@ void writeSales(DatabaseHelper& store, const DateRange& range, SheetSink& sink) 
                                               {"Payment", K::Text},
                                               {"EcoCash code", K::Text},
                                               {"Cashier", K::Text},
+                                              {"Return", K::YesNo},
                                               {"Voided", K::YesNo},
                                               {"Void reason", K::Text},
                                               {"Voided at", K::DateTime},
@@ -108,6 +109,7 @@ void writeSales(DatabaseHelper& store, const DateRange& range, SheetSink& sink) 
                paymentWay(s.ecocashCode),
                ecocash ? text(s.ecocashCode) : SheetCell{},
                nameOr(users, s.cashierId, "Cashier #"),
+               SheetCell{s.qty < 0},
                SheetCell{s.voided},
                s.voided ? optText(s.voidReason) : SheetCell{},
                s.voided ? optWhole(s.voidedAt) : SheetCell{},
@@ -168,6 +170,17 @@ void writeSummary(DatabaseHelper& store, const DateRange& range, SheetSink& sink
     for (const CurrencyAmount& a : r.voidedCollected)
         line("Voided", QStringLiteral("Voided amount"), {}, real(a.amount),
              a.currency);
+    if (r.returns.any()) {
+        // Apart from the sales above, which are already net of them.
+        line("Returns", QStringLiteral("Return checkouts"), whole(r.returnCheckouts), {}, {});
+        line("Returns", QStringLiteral("Items returned"), whole(r.returns.count),
+             real(r.returns.total), usdCode);
+        line("Returns", QStringLiteral("Units returned"), whole(r.returns.units), {}, {});
+        for (const CurrencyAmount& a : r.returnedCollected)
+            line("Returns", QStringLiteral("Amount paid back"), {}, real(a.amount), a.currency);
+        line("Returns", QStringLiteral("Units sold, net of returns"), whole(r.returns.netUnits), {},
+             {});
+    }
     line("Expenses", QStringLiteral("Recorded expenses"), whole(r.expenses.count),
          real(r.expenses.total), usdCode);
     line("Net profit", QStringLiteral("Revenue minus expenses"), {}, real(r.netProfit()), usdCode);
