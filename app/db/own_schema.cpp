@@ -7,7 +7,8 @@ namespace kestrava::db {
 
 namespace {
 
-constexpr const char* kOwnTables[] = {"own_meta", "void_journal", "drawer_counts", nullptr};
+constexpr const char* kOwnTables[] = {"own_meta", "void_journal", "drawer_counts", "return_lines",
+                                      nullptr};
 
 void step1(Connection& conn, const std::function<std::int64_t()>& now) {
     conn.exec(
@@ -46,6 +47,21 @@ void step2(Connection& conn) {
         " PRIMARY KEY (day, cashier_id, currency));");
 }
 
+void step3(Connection& conn) {
+    // What each return line (a line of negative qty in `sales`) takes back: the sold line, its
+    // checkout, why, whether the stock went back and who approved ('' when no one was asked).
+    conn.exec(
+        "CREATE TABLE return_lines ("
+        " sale_uuid TEXT PRIMARY KEY NOT NULL,"
+        " original_uuid TEXT NOT NULL,"
+        " original_group_id TEXT,"
+        " reason TEXT NOT NULL,"
+        " restocked INTEGER NOT NULL,"
+        " approved_by TEXT NOT NULL,"
+        " recorded_at INTEGER NOT NULL);"
+        "CREATE INDEX return_lines_original ON return_lines(original_uuid);");
+}
+
 }  // namespace
 
 int ownSchemaVersion(Connection& conn) {
@@ -59,6 +75,7 @@ void upgradeOwnTables(Connection& conn, int fromVersion, const std::function<std
                       int toVersion) {
     if (fromVersion < 1 && toVersion >= 1) step1(conn, now);
     if (fromVersion < 2 && toVersion >= 2) step2(conn);
+    if (fromVersion < 3 && toVersion >= 3) step3(conn);
     auto s = conn.prepare(
         "INSERT INTO own_meta (key, value) VALUES ('own_version', ?) "
         "ON CONFLICT(key) DO UPDATE SET value = excluded.value");

@@ -15,7 +15,8 @@ class Connection;
 // Versions:
 //   1  own_meta, void_journal (events carried over for lines already voided)
 //   2  drawer_counts
-inline constexpr int kOwnSchemaVersion = 2;
+//   3  return_lines
+inline constexpr int kOwnSchemaVersion = 3;
 
 // 0 for a file without them.
 int ownSchemaVersion(Connection& conn);

@@ -150,5 +150,6 @@ void shootFirstStart(Shooter& shooter, KestravaApp& window, const ShotContext& c
 void shootOwnerSizes(Shooter& shooter, KestravaApp& window, const ShotContext& context);
 void shootCashierCashup(Shooter& shooter, KestravaApp& window, const ShotContext& context);
 void shootRatesNotSet(Shooter& shooter, KestravaApp& window, const ShotContext& context);
+void shootReturnDialog(Shooter& shooter, KestravaApp& window, const ShotContext& context);
 
 }  // namespace shots
