@@ -58,8 +58,11 @@ protected:
         req.customerId = customerId;
         req.cashierId = 1;
         req.timestamp = kNow;
-        CheckoutService(store).record(req);
-        const ReturnableCheckout sold = readReturnable(store, store.getSales().first());
+        const QString group = CheckoutService(store).record(req).saleGroupId;
+        SaleRecord any;
+        for (const SaleRecord& r : store.getSales())
+            if (r.saleGroupId == group) any = r;
+        const ReturnableCheckout sold = readReturnable(store, any);
         for (qsizetype i = 0; i < items.size(); ++i)
             if (items.at(i).voided) store.voidSale(*sold.lines.at(i).saleUuid, "wrong item");
         return sold.lines.first();
@@ -254,7 +257,7 @@ TEST_F(ReturnsTest, ReturnLinesChainAndTheJournalChecks) {
     const SaleRecord original = sell({{1.10, 3}, {2.35, 1}}, "ZAR", 18.45);
     giveBack(original, {1, 1});
     sell({{0.5, 1}});
-    const JournalReport report = checkSalesJournal(store.database().handle());
+    const JournalReport report = checkSalesJournalFile(dir.filePath("kestrava.db"));
     EXPECT_TRUE(report.intact()) << report.text().toStdString();
     EXPECT_EQ(report.lines, 5);
 }
