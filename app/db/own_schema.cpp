@@ -50,8 +50,10 @@ void step2(Connection& conn) {
 void step3(Connection& conn) {
     // What each return line (a line of negative qty in `sales`) takes back: the sold line, its
     // checkout, why, whether the stock went back and who approved ('' when no one was asked).
+    // "IF NOT EXISTS": a file whose version was set back below this step may still hold the
+    // table, and keeps its rows.
     conn.exec(
-        "CREATE TABLE return_lines ("
+        "CREATE TABLE IF NOT EXISTS return_lines ("
         " sale_uuid TEXT PRIMARY KEY NOT NULL,"
         " original_uuid TEXT NOT NULL,"
         " original_group_id TEXT,"
@@ -59,7 +61,7 @@ void step3(Connection& conn) {
         " restocked INTEGER NOT NULL,"
         " approved_by TEXT NOT NULL,"
         " recorded_at INTEGER NOT NULL);"
-        "CREATE INDEX return_lines_original ON return_lines(original_uuid);");
+        "CREATE INDEX IF NOT EXISTS return_lines_original ON return_lines(original_uuid);");
 }
 
 }  // namespace
