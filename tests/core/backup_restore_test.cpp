@@ -356,11 +356,11 @@ INSTANTIATE_TEST_SUITE_P(
         Shape{"WithoutTheTimestampIndex", "DROP INDEX idx_sales_timestamp", true, "Restored"},
         Shape{"WithStatistics", "ANALYZE", true, "Restored"},
         Shape{"OwnTablesOfTheFirstForm",
-              "DROP TABLE drawer_counts; UPDATE own_meta SET value = '1' WHERE key = "
-              "'own_version'",
+              "DROP TABLE drawer_counts; DROP TABLE return_lines; UPDATE own_meta SET value = "
+              "'1' WHERE key = 'own_version'",
               true, "Restored"},
         Shape{"NoOwnTables", "DROP TABLE drawer_counts; DROP TABLE void_journal; "
-                             "DROP TABLE own_meta",
+                             "DROP TABLE return_lines; DROP TABLE own_meta",
               true, "Restored"}),
     [](const auto& info) { return std::string(info.param.name); });
 
