@@ -8,8 +8,8 @@ namespace kestrava::db {
 namespace {
 
 constexpr const char* kOwnTables[] = {
-    "own_meta",     "void_journal", "drawer_counts", "drawer_moves", "day_closes",
-    "day_close_figures", "own_settings", "credit_limits", nullptr};
+    "own_meta",   "void_journal",      "drawer_counts", "return_lines",  "drawer_moves",
+    "day_closes", "day_close_figures", "own_settings",  "credit_limits", nullptr};
 
 void step1(Connection& conn, const std::function<std::int64_t()>& now) {
     conn.exec(
@@ -46,6 +46,21 @@ void step2(Connection& conn) {
         " counted_at INTEGER,"
         " updated_at INTEGER NOT NULL,"
         " PRIMARY KEY (day, cashier_id, currency));");
+}
+
+void step3(Connection& conn) {
+    // What each return line (a line of negative qty in `sales`) takes back: the sold line, its
+    // checkout, why, whether the stock went back and who approved ('' when no one was asked).
+    conn.exec(
+        "CREATE TABLE return_lines ("
+        " sale_uuid TEXT PRIMARY KEY NOT NULL,"
+        " original_uuid TEXT NOT NULL,"
+        " original_group_id TEXT,"
+        " reason TEXT NOT NULL,"
+        " restocked INTEGER NOT NULL,"
+        " approved_by TEXT NOT NULL,"
+        " recorded_at INTEGER NOT NULL);"
+        "CREATE INDEX return_lines_original ON return_lines(original_uuid);");
 }
 
 void step4(Connection& conn) {
@@ -106,7 +121,6 @@ void step5(Connection& conn) {
         " limit_usd REAL NOT NULL CHECK (limit_usd >= 0),"
         " updated_at INTEGER NOT NULL);");
 
-
 }  // namespace
 
 int ownSchemaVersion(Connection& conn) {
@@ -120,6 +134,7 @@ void upgradeOwnTables(Connection& conn, int fromVersion, const std::function<std
                       int toVersion) {
     if (fromVersion < 1 && toVersion >= 1) step1(conn, now);
     if (fromVersion < 2 && toVersion >= 2) step2(conn);
+    if (fromVersion < 3 && toVersion >= 3) step3(conn);
     if (fromVersion < 4 && toVersion >= 4) step4(conn);
     if (fromVersion < 5 && toVersion >= 5) step5(conn);
     auto s = conn.prepare(

@@ -15,6 +15,7 @@ class Connection;
 // Versions:
 //   1  own_meta, void_journal (events carried over for lines already voided)
 //   2  drawer_counts
+//   3  return_lines
 //   4  drawer_moves, day_closes, day_close_figures
 //   5  own_settings, credit_limits
 inline constexpr int kOwnSchemaVersion = 5;

@@ -1,6 +1,7 @@
 // The store's sales: storing a line on the hash chain, the listings, sync marks and voids.
 // Part of DatabaseHelper, kept apart by area.
 #include "app/db/database_helper.h"
+#include "app/db/counter/return_lines.h"
 #include "app/db/sale_rows.h"
 #include "app/db/schema.h"
 #include "app/db/unsynced_sales.h"
@@ -187,6 +188,8 @@ void DatabaseHelper::voidSale(const QString& saleUuid, const QString& reason, co
     const QString currency = line.text(6);
     const double rate = line.real(7);
     line.reset();
+    // A return line, or a line with returns, is refused with the reason (db::VoidRefused).
+    db::checkVoidAllowed(conn, saleUuid, qty);
 
     const std::int64_t at = by.at.value_or(now());
     conn.cached("UPDATE sales SET voided = 1, void_reason = ?, voided_at = ? WHERE sale_uuid = ?")

@@ -4,6 +4,7 @@
 #include "app/db/sqlite.h"
 
 #include <algorithm>
+#include <cmath>
 #include <limits>
 #include <vector>
 
@@ -42,8 +43,14 @@ QList<ChargeCents> runningShares(const QList<SaleRecord>& lines, Counts counts) 
 
 }  // namespace
 
-double remainingUsd(const SaleRecord& line) {
-    return line.voided ? 0.0 : line.totalUsdEquiv;
+double remainingUsd(const SaleRecord& line, std::int64_t returnedQty) {
+    if (line.voided || (returnedQty > 0 && returnedQty >= line.qty)) return 0.0;
+    if (returnedQty <= 0 || line.qty <= 0) return line.totalUsdEquiv;
+    const double kept = line.totalUsdEquiv * static_cast<double>(line.qty - returnedQty) /
+                        static_cast<double>(line.qty);
+    // The share as a person would write it: the division's last bits are noise, and left in
+    // they could tip a charge that lies exactly on half a cent.
+    return std::round(kept * 1e9) / 1e9;
 }
 
 CheckoutCharge soldCharge(const QList<SaleRecord>& lines) {
@@ -55,6 +62,14 @@ CheckoutCharge soldCharge(const QList<SaleRecord>& lines) {
 CheckoutCharge remainingCharge(const QList<SaleRecord>& lines) {
     CheckoutCharge charge(rateOf(lines));
     for (const SaleRecord& line : lines) charge.add(remainingUsd(line));
+    return charge;
+}
+
+CheckoutCharge remainingCharge(const QList<SaleRecord>& lines,
+                               const QList<std::int64_t>& returnedQty) {
+    CheckoutCharge charge(rateOf(lines));
+    for (qsizetype i = 0; i < lines.size(); ++i)
+        charge.add(remainingUsd(lines.at(i), i < returnedQty.size() ? returnedQty.at(i) : 0));
     return charge;
 }
 

@@ -25,13 +25,19 @@ class Connection;
 // Cents of a charge, or none where an amount was not a finite number.
 using ChargeCents = std::optional<std::int64_t>;
 
-// What remains of a line: the US dollars still charged for it. A voided line keeps nothing.
-// (Taking back part of a line is decided here too, so every charge below follows it.)
-double remainingUsd(const SaleRecord& line);
+// What remains of a line: the US dollars still charged for it. A voided line keeps nothing; a
+// line of which `returnedQty` items came back keeps the share of the items that did not (none
+// when all came back), so returning a line in parts takes back exactly the line in the end.
+double remainingUsd(const SaleRecord& line, std::int64_t returnedQty = 0);
 
-// The charge of the lines as they were sold, and of what remains of them now.
+// The charge of the lines as they were sold, and of what remains of them now. The returns of a
+// checkout are checkouts of their own, so a reader of the original alone (the cash-up, the
+// reports) keeps reading it as sold; `returnedQty` (parallel to `lines`, missing entries none)
+// takes returns into account, for what a return still gives back.
 CheckoutCharge soldCharge(const QList<SaleRecord>& lines);
 CheckoutCharge remainingCharge(const QList<SaleRecord>& lines);
+CheckoutCharge remainingCharge(const QList<SaleRecord>& lines,
+                               const QList<std::int64_t>& returnedQty);
 
 // Each line as sold, shown one by one in the paying currency: line k shows
 // charge(lines 1..k) - charge(lines 1..k-1), so the lines add up to the charge as sold.

@@ -54,6 +54,26 @@ QString creditDescription(const QList<CartItem>& items) {
     return parts.join(QStringLiteral(", "));
 }
 
+QString receiptReference(const QString& groupId) {
+    QString hex;
+    for (QChar c : groupId) {
+        if (hex.size() == 8) break;
+        if (c.isDigit() || (c.toLower() >= QLatin1Char('a') && c.toLower() <= QLatin1Char('f')))
+            hex += c.toUpper();
+    }
+    if (hex.size() < 8) return hex;
+    return hex.left(4) + QLatin1Char('-') + hex.mid(4);
+}
+
+std::optional<QString> referenceKey(const QString& typed) {
+    QString hex = typed.trimmed().toLower();
+    hex.remove(QLatin1Char('-'));
+    if (hex.size() != 8) return std::nullopt;
+    for (QChar c : hex)
+        if (!c.isDigit() && (c < QLatin1Char('a') || c > QLatin1Char('f'))) return std::nullopt;
+    return hex;
+}
+
 QString CheckoutService::newSaleGroupId() {
     // QUuid::createUuid() is a random (version 4) UUID.
     return QUuid::createUuid().toString(QUuid::WithoutBraces);

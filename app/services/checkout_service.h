@@ -37,6 +37,14 @@ double convertFromUsd(double usd, const QString& currency, const QMap<QString, d
 // "Bread x2, Milk 1L x1": the description of a credit sale's entry.
 QString creditDescription(const QList<CartItem>& items);
 
+// The short reference of a checkout, printed on its receipts and shown in the history: the
+// first eight hex digits of its group id (of the line's uuid for a line without one), upper
+// case, as "1A2B-3C4D". Checkouts of one shop rarely share one; a search lists all that do.
+QString receiptReference(const QString& groupId);
+// The eight hex digits (lower case) a typed reference searches for, with or without its dash
+// and in either case; none when it is not a reference.
+std::optional<QString> referenceKey(const QString& typed);
+
 // Everything one checkout writes.
 struct CheckoutRequest {
     QList<CartItem> items;

@@ -338,6 +338,7 @@ int main(int argc, char** argv) {
     shootPosSizes(shooter, window, context);
     shootOwnerSizes(shooter, window, context);
     shootCashierCashup(shooter, window, context);
+    shootReturnDialog(shooter, window, context);
     shootRatesNotSet(shooter, window, context);
     shootApprovals(shooter, window, context);
     shootCounterCash(shooter, window, context);

@@ -152,5 +152,6 @@ void shootCashierCashup(Shooter& shooter, KestravaApp& window, const ShotContext
 void shootRatesNotSet(Shooter& shooter, KestravaApp& window, const ShotContext& context);
 void shootApprovals(Shooter& shooter, KestravaApp& window, const ShotContext& context);
 void shootCounterCash(Shooter& shooter, KestravaApp& window, const ShotContext& context);
+void shootReturnDialog(Shooter& shooter, KestravaApp& window, const ShotContext& context);
 
 }  // namespace shots

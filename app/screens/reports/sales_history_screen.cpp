@@ -1,7 +1,9 @@
 #include "app/screens/reports/sales_history_screen.h"
 
+#include "app/db/counter/return_lines.h"
 #include "app/db/database_helper.h"
 #include "app/platform/platform.h"
+#include "app/screens/reports/sale_return_flow.h"
 #include "app/screens/till/receipt_printing.h"
 #include "app/services/checkout_charge.h"
 #include "app/services/checkout_service.h"
@@ -158,7 +160,12 @@ SalesHistoryScreen::SalesHistoryScreen(std::optional<std::int64_t> cashierFilter
     auto* root = new QVBoxLayout(this);
     root->setContentsMargins(0, 0, 0, 0);
     root->setSpacing(0);
-    root->addWidget(makeTitleBar(QStringLiteral("Sales History"), this));
+    auto* find = new QPushButton(QStringLiteral("Find a sale"), this);
+    find->setObjectName(QStringLiteral("findSaleButton"));
+    find->setProperty("variant", QStringLiteral("text"));
+    find->setAutoDefault(false);
+    connect(find, &QPushButton::clicked, this, guarded(this, [this] { findSaleToReturn(); }));
+    root->addWidget(makeTitleBar(QStringLiteral("Sales History"), this, {find}));
     body_ = new QStackedWidget(this);
     root->addWidget(body_, 1);
     body_->addWidget(pos::makeLoadingPage(body_));
@@ -279,6 +286,10 @@ QWidget* SalesHistoryScreen::buildCard(const SaleGroup& group, QWidget* parent) 
     if (!cashierFilter_)
         headerText = userNames_.value(first.cashierId, QStringLiteral("Unknown")) +
                      QStringLiteral(" \u00B7 ") + headerText;
+    headerText += QStringLiteral(" \u00B7 Ref ") +
+                  receiptReference(first.saleGroupId && !first.saleGroupId->isEmpty()
+                                       ? *first.saleGroupId
+                                       : first.saleUuid.value_or(QString()));
     auto* header = new QLabel(card);
     header->setObjectName(QStringLiteral("cardHeader"));
     header->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
@@ -327,7 +338,8 @@ QWidget* SalesHistoryScreen::buildCard(const SaleGroup& group, QWidget* parent) 
         lineAmount->setObjectName(QStringLiteral("lineAmount"));
         lineAmount->setProperty("plainText", amountText);
         h->addWidget(lineAmount);
-        if (!r.voided) {
+        // A return line cannot be voided.
+        if (!r.voided && r.qty > 0) {
             auto* voidButton = new QToolButton(line);
             voidButton->setObjectName(QStringLiteral("voidButton"));
             voidButton->setText(QStringLiteral("\u2298"));
@@ -344,6 +356,7 @@ QWidget* SalesHistoryScreen::buildCard(const SaleGroup& group, QWidget* parent) 
     }
     auto* reprintRow = new QHBoxLayout;
     reprintRow->addStretch();
+    addReturnButton(group, reprintRow, card);
     auto* reprint = new QPushButton(QStringLiteral("Reprint receipt"), card);
     reprint->setObjectName(QStringLiteral("reprintButton"));
     reprint->setProperty("variant", QStringLiteral("text"));
@@ -354,6 +367,40 @@ QWidget* SalesHistoryScreen::buildCard(const SaleGroup& group, QWidget* parent) 
     connect(reprint, &QPushButton::clicked, this,
             guarded(this, [this, group] { reprintReceipt(group); }));
     return card;
+}
+
+std::optional<std::int64_t> SalesHistoryScreen::actingUserId() const {
+    if (cashierFilter_) return cashierFilter_;
+    const std::optional<AppUser> admin = DatabaseHelper::instance().getAdminUser();
+    return admin ? admin->id : std::nullopt;
+}
+
+void SalesHistoryScreen::addReturnButton(const SaleGroup& group, QHBoxLayout* row, QWidget* card) {
+    bool returnable = false;
+    for (const SaleRecord& r : group.rows) returnable = returnable || (r.qty > 0 && !r.voided);
+    if (!returnable) return;
+    auto* button = new QPushButton(QStringLiteral("Return items"), card);
+    button->setObjectName(QStringLiteral("returnButton"));
+    button->setProperty("variant", QStringLiteral("text"));
+    button->setAutoDefault(false);
+    button->setCursor(Qt::PointingHandCursor);
+    row->addWidget(button);
+    connect(button, &QPushButton::clicked, this, guarded(this, [this, group] { returnItems(group); }));
+}
+
+void SalesHistoryScreen::returnItems(const SaleGroup& group) {
+    if (group.rows.isEmpty()) return;
+    const std::optional<std::int64_t> user = actingUserId();
+    if (!user) return;
+    QPointer<SalesHistoryScreen> self(this);
+    if (returnItemsOf(this, group.rows.first(), *user) && self) loadData();
+}
+
+void SalesHistoryScreen::findSaleToReturn() {
+    const std::optional<std::int64_t> user = actingUserId();
+    if (!user) return;
+    QPointer<SalesHistoryScreen> self(this);
+    if (findSaleAndReturn(this, *user) && self) loadData();
 }
 
 void SalesHistoryScreen::reprintReceipt(const SaleGroup& group) {
@@ -409,6 +456,9 @@ void SalesHistoryScreen::voidSale(const SaleRecord& row) {
         const std::optional<AppUser> user =
             cashierFilter_ ? store.getUserById(*cashierFilter_) : store.getAdminUser();
         store.voidSale(*row.saleUuid, *reason, VoidBy{user ? user->name : QString(), *approvedBy, {}});
+    } catch (const db::VoidRefused& e) {
+        showSnack(this, QString::fromStdString(e.what()), SnackKind::Error, kSnackImportFailureMs);
+        return;
     } catch (const std::exception&) {
         // The store rolled the void back; the row stays as it was.
         showSnack(this, QStringLiteral("Could not void the item"), SnackKind::Error);

@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <optional>
 
+class QHBoxLayout;
 class QLabel;
 class QScrollArea;
 class QStackedWidget;
@@ -40,6 +41,9 @@ public:
     void voidSale(const SaleRecord& row);
     // The checkout's receipt rebuilt from its stored lines, offered for printing and sharing.
     void reprintReceipt(const SaleGroup& group);
+    // "Return items" on a checkout, and "Find a sale" for one of any day or reference.
+    void returnItems(const SaleGroup& group);
+    void findSaleToReturn();
 
     bool isLoading() const { return loading_; }
     const QList<SaleGroup>& groups() const { return groups_; }
@@ -48,6 +52,9 @@ private:
     void rebuild();
     QWidget* buildCard(const SaleGroup& group, QWidget* parent);
     QString productName(std::int64_t id) const;
+    // Who returns and voids from this list: the cashier, or the administrator.
+    std::optional<std::int64_t> actingUserId() const;
+    void addReturnButton(const SaleGroup& group, QHBoxLayout* row, QWidget* card);
 
     std::optional<std::int64_t> cashierFilter_;
     bool loading_ = true;

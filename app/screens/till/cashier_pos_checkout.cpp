@@ -98,9 +98,13 @@ void CashierPosScreen::checkout() {
     inputs.totalUsd = chargeAmount(charge.usdCents());
     inputs.paymentMethod = *method;
     inputs.saleTime = QDateTime::fromMSecsSinceEpoch(timestamp);
+    // The group id is made here so the receipt can print its reference.
+    const QString saleGroupId = CheckoutService::newSaleGroupId();
+    inputs.reference = receiptReference(saleGroupId);
     const QString receiptText = ReceiptService::buildReceipt(inputs);
 
     CheckoutRequest request;
+    request.saleGroupId = saleGroupId;
     request.items = inputs.items;
     request.currency = inputs.currency;
     request.rate = rate;

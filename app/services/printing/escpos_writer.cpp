@@ -326,9 +326,14 @@ QByteArray receiptJob(const BusinessSettings& settings, const ReceiptInputs& in,
         w.bold(true).text(QString::fromLatin1(ReceiptService::kReprint)).bold(false);
         w.text(ReceiptService::reprintLine(*in.reprintedAt));
     }
+    if (in.returnOf) {
+        w.bold(true).text(QString::fromLatin1(ReceiptService::kReturn)).bold(false);
+        w.text(ReceiptService::returnOfLine(*in.returnOf));
+    }
     w.align(Align::Left).rule();
     w.text(ReceiptService::dateLine(in.saleTime));
     w.text(ReceiptService::cashierLine(in.cashierId, in.cashierName));
+    if (!in.reference.isEmpty()) w.text(ReceiptService::referenceLine(in.reference));
     w.rule();
     for (qsizetype i = 0; i < in.items.size(); ++i) {
         const CartItem& item = in.items.at(i);
@@ -341,7 +346,7 @@ QByteArray receiptJob(const BusinessSettings& settings, const ReceiptInputs& in,
     w.rule();
     const QString total = ReceiptService::currencyAmount(in.currency, in.total);
     w.bold(true).doubleHeight(true);
-    w.columns(labelOf(ReceiptService::totalLine(in.currency, in.total), total), total);
+    w.columns(labelOf(ReceiptService::totalLine(in), total), total);
     w.doubleHeight(false).bold(false);
     if (in.showsRate()) {
         w.text(ReceiptService::rateLine(in.currency, *in.rate));

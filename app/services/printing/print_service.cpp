@@ -57,9 +57,14 @@ std::vector<Block> receiptBlocks(const BusinessSettings& settings, const Receipt
         text(QString::fromLatin1(ReceiptService::kReprint), 10, true, true);
         text(ReceiptService::reprintLine(*in.reprintedAt), 9, false, true);
     }
+    if (in.returnOf) {
+        text(QString::fromLatin1(ReceiptService::kReturn), 10, true, true);
+        text(ReceiptService::returnOfLine(*in.returnOf), 9, false, true);
+    }
     rule();
     text(ReceiptService::dateLine(in.saleTime), 9);
     text(ReceiptService::cashierLine(in.cashierId, in.cashierName), 9);
+    if (!in.reference.isEmpty()) text(ReceiptService::referenceLine(in.reference), 9);
     rule();
     for (qsizetype i = 0; i < in.items.size(); ++i) {
         text(in.items.at(i).product.name, 10, true);
@@ -67,7 +72,7 @@ std::vector<Block> receiptBlocks(const BusinessSettings& settings, const Receipt
         if (in.itemVoided(i)) text(QString::fromLatin1(ReceiptService::kVoidedMark), 9, true);
     }
     rule();
-    text(ReceiptService::totalLine(in.currency, in.total), 13, true);
+    text(ReceiptService::totalLine(in), 13, true);
     if (in.showsRate()) {
         text(ReceiptService::rateLine(in.currency, *in.rate), 9);
         if (in.totalUsd) text(ReceiptService::usdTotalLine(*in.totalUsd), 9);
@@ -222,7 +227,7 @@ bool PrintService::printReceiptWindows(const BusinessSettings& settings,
     return printReceipt(settings,
                         ReceiptInputs{cashTendered, cashierId, cashierName, currency,
                                       paymentDetail, items, total, paymentMethod, saleTime,
-                                      {}, {}, {}, {}},
+                                      {}, {}, {}, {}, {}, {}},
                         paperWidthMm);
 }
 

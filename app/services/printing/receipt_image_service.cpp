@@ -109,6 +109,13 @@ QByteArray ReceiptImageService::buildReceiptImage(const BusinessSettings& settin
                        kBold);
         canvas.addText(ReceiptService::reprintLine(*in.reprintedAt), Qt::AlignHCenter, 11, 8);
     }
+    if (in.returnOf) {
+        canvas.addText(QString::fromLatin1(ReceiptService::kReturn), Qt::AlignHCenter, 13, 2,
+                       kBold);
+        canvas.addText(ReceiptService::returnOfLine(*in.returnOf), Qt::AlignHCenter, 11, 8);
+    }
+    if (!in.reference.isEmpty())
+        canvas.addText(ReceiptService::referenceLine(in.reference), Qt::AlignLeft, 11);
     canvas.addRule();
     canvas.addText(ReceiptService::dateLine(in.saleTime), Qt::AlignLeft, 11);
     canvas.addText(ReceiptService::cashierLine(in.cashierId, in.cashierName), Qt::AlignLeft, 11,
@@ -122,7 +129,7 @@ QByteArray ReceiptImageService::buildReceiptImage(const BusinessSettings& settin
                            kBold);
     }
     canvas.addRule();
-    canvas.addText(ReceiptService::totalLine(in.currency, in.total), Qt::AlignLeft, 17, 4, kBold);
+    canvas.addText(ReceiptService::totalLine(in), Qt::AlignLeft, 17, 4, kBold);
     if (in.showsRate()) {
         canvas.addText(ReceiptService::rateLine(in.currency, *in.rate), Qt::AlignLeft, 12, 2);
         if (in.totalUsd)
@@ -171,7 +178,8 @@ QByteArray ReceiptImageService::buildReceiptImage(
     const QDateTime& saleTime) {
     return buildReceiptImage(settings,
                              ReceiptInputs{cashTendered, cashierId, cashierName, currency,
-                                           paymentDetail, items, total, paymentMethod, saleTime, {}, {}, {}, {}});
+                                           paymentDetail, items, total, paymentMethod, saleTime, {}, {}, {}, {},
+                                           {}, {}});
 }
 
 QString ReceiptImageService::shareReceiptImage(const QByteArray& png) {

@@ -3,6 +3,7 @@
 #include "app/db/database_helper.h"
 #include "app/db/sqlite.h"
 #include "app/services/checkout_charge.h"
+#include "app/services/checkout_service.h"
 
 namespace kestrava {
 
@@ -18,6 +19,9 @@ ReceiptInputs reprintInputs(const QList<SaleRecord>& rows,
     in.cashierName = cashierName;
     in.currency = first.currencyUsed;
     in.saleTime = QDateTime::fromMSecsSinceEpoch(first.timestamp);
+    in.reference = receiptReference(first.saleGroupId && !first.saleGroupId->isEmpty()
+                                        ? *first.saleGroupId
+                                        : first.saleUuid.value_or(QString()));
     if (first.ecocashCode == QLatin1String(kPaymentCash)) {
         in.paymentMethod = QString::fromLatin1(kPaymentCash);
     } else if (first.ecocashCode == QLatin1String(kPaymentCredit)) {
@@ -71,7 +75,22 @@ ReceiptInputs reprintInputs(DatabaseHelper& store, const QList<SaleRecord>& rows
             if (q.step()) customer = q.text(0);
         }
     }
-    return reprintInputs(lines, products, cashier, customer, reprintedAt);
+    ReceiptInputs in = reprintInputs(lines, products, cashier, customer, reprintedAt);
+    if (!lines.isEmpty() && lines.first().qty < 0 && lines.first().saleUuid) {
+        // A return reprints as it printed: what came back, the refund, the original's time.
+        auto q = snapshot.connection().prepare(
+            "SELECT s.timestamp FROM return_lines r JOIN sales s ON s.sale_uuid = r.original_uuid "
+            "WHERE r.sale_uuid = ?");
+        q.bind(1, *lines.first().saleUuid);
+        // A return made on the other device has no link here: it reprints as its lines read.
+        if (q.step()) {
+            in.returnOf = QDateTime::fromMSecsSinceEpoch(q.int64(0));
+            for (CartItem& item : in.items) item.qty = -item.qty;
+            in.total = -in.total;
+            if (in.totalUsd) in.totalUsd = -*in.totalUsd;
+        }
+    }
+    return in;
 }
 
 }  // namespace kestrava

@@ -50,6 +50,19 @@ QString ReceiptService::totalLine(const QString& currency, double total) {
     return QStringLiteral("TOTAL: %1 %2").arg(currency, centsMoney(total));
 }
 
+QString ReceiptService::totalLine(const ReceiptInputs& in) {
+    if (in.returnOf) return QStringLiteral("REFUND: %1 %2").arg(in.currency, centsMoney(in.total));
+    return totalLine(in.currency, in.total);
+}
+
+QString ReceiptService::referenceLine(const QString& reference) {
+    return QStringLiteral("Ref: ") + reference;
+}
+
+QString ReceiptService::returnOfLine(const QDateTime& originalTime) {
+    return QStringLiteral("Original sale: ") + printing::PrintService::formatDate(originalTime);
+}
+
 bool ReceiptInputs::showsRate() const {
     return rate.has_value() && currency != QLatin1String("USD");
 }
@@ -79,13 +92,16 @@ QString ReceiptService::buildReceipt(const ReceiptInputs& in) {
     QStringList lines;
     lines << QString::fromLatin1(kAppName) << QString::fromLatin1(kTitle);
     if (in.reprintedAt) lines << QString::fromLatin1(kReprint) << reprintLine(*in.reprintedAt);
+    if (in.returnOf) lines << QString::fromLatin1(kReturn) << returnOfLine(*in.returnOf);
     lines << QString::fromLatin1(kSeparator) << dateLine(in.saleTime)
-          << cashierLine(in.cashierId, in.cashierName) << QString::fromLatin1(kSeparator);
+          << cashierLine(in.cashierId, in.cashierName);
+    if (!in.reference.isEmpty()) lines << referenceLine(in.reference);
+    lines << QString::fromLatin1(kSeparator);
     for (qsizetype i = 0; i < in.items.size(); ++i) {
         lines << in.items.at(i).product.name << itemAmountLine(in.items.at(i));
         if (in.itemVoided(i)) lines << QString::fromLatin1(kVoidedMark);
     }
-    lines << QString::fromLatin1(kSeparator) << totalLine(in.currency, in.total);
+    lines << QString::fromLatin1(kSeparator) << totalLine(in);
     if (in.showsRate()) {
         lines << rateLine(in.currency, *in.rate);
         if (in.totalUsd) lines << usdTotalLine(*in.totalUsd);
@@ -105,7 +121,8 @@ QString ReceiptService::buildReceipt(std::optional<double> cashTendered, std::in
                                      double total, const QString& paymentMethod,
                                      const QDateTime& saleTime) {
     return buildReceipt(ReceiptInputs{cashTendered, cashierId, cashierName, currency,
-                                      paymentDetail, items, total, paymentMethod, saleTime, {}, {}, {}, {}});
+                                      paymentDetail, items, total, paymentMethod, saleTime, {}, {}, {}, {},
+                                      {}, {}});
 }
 
 }  // namespace kestrava

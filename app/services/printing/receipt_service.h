@@ -31,6 +31,11 @@ struct ReceiptInputs {
     // rule as `total`): a receipt paid in another currency prints both.
     std::optional<double> rate;
     std::optional<double> totalUsd;
+    // The checkout's short reference ("1A2B-3C4D"), printed under the cashier; empty: none.
+    QString reference;
+    // A return: the time of the sale it takes back. The receipt is marked "RETURN", its items
+    // are what came back and `total` is what was paid back.
+    std::optional<QDateTime> returnOf;
 
     bool isCashSale() const { return cashTendered.has_value(); }
     bool showsRate() const;
@@ -57,6 +62,10 @@ public:
     static QString currencyAmount(const QString& currency, double amount);  // "ZAR 103.60"
     static QString reprintLine(const QDateTime& reprintedAt);
     static QString totalLine(const QString& currency, double total);
+    // The total line of these inputs: "REFUND: ..." on a return's receipt.
+    static QString totalLine(const ReceiptInputs& in);
+    static QString referenceLine(const QString& reference);   // "Ref: 1A2B-3C4D"
+    static QString returnOfLine(const QDateTime& originalTime);  // "Original sale: ..."
     // "Rate: 1 USD = ZAR 18.45" and "Total in USD: $11.29", printed under the total of a sale
     // paid in another currency.
     static QString rateLine(const QString& currency, double rate);
@@ -71,6 +80,7 @@ public:
     static constexpr const char* kSeparator = "-----------------------------";
     static constexpr const char* kClosingLine = "Thank you for shopping with us!";
     static constexpr const char* kReprint = "REPRINT";
+    static constexpr const char* kReturn = "RETURN";
     static constexpr const char* kVoidedMark = "  VOIDED - not charged";
 };
 
