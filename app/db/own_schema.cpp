@@ -120,6 +120,7 @@ void step5(Connection& conn) {
         " customer_id INTEGER PRIMARY KEY NOT NULL,"
         " limit_usd REAL NOT NULL CHECK (limit_usd >= 0),"
         " updated_at INTEGER NOT NULL);");
+}
 
 }  // namespace
 
