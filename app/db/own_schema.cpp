@@ -7,7 +7,9 @@ namespace kestrava::db {
 
 namespace {
 
-constexpr const char* kOwnTables[] = {"own_meta", "void_journal", "drawer_counts", nullptr};
+constexpr const char* kOwnTables[] = {"own_meta",        "void_journal",        "drawer_counts",
+                                      "stocktakes",      "stocktake_lines",     "stock_patch_imports",
+                                      nullptr};
 
 void step1(Connection& conn, const std::function<std::int64_t()>& now) {
     conn.exec(
@@ -46,6 +48,41 @@ void step2(Connection& conn) {
         " PRIMARY KEY (day, cashier_id, currency));");
 }
 
+
+void step6(Connection& conn) {
+    // A count of the shelves. `applied_at` is NULL while it is open (one at a time, kept so by
+    // the store); once set, the count and its lines are a record the store never changes.
+    // (No triggers guard it: the file check counts any trigger as foreign.)
+    conn.exec(
+        "CREATE TABLE stocktakes ("
+        " id INTEGER PRIMARY KEY NOT NULL,"
+        " started_at INTEGER NOT NULL,"
+        " started_by TEXT NOT NULL,"
+        " blind INTEGER NOT NULL CHECK (blind IN (0, 1)),"
+        " applied_at INTEGER,"
+        " applied_by TEXT);"
+        // One product of a count. `counted` NULL: not counted. `expected` is the product's
+        // qty_stock when its count was last entered; cost and retail are filled in when the
+        // count is applied (NULL cost: the product had no cost price).
+        "CREATE TABLE stocktake_lines ("
+        " stocktake_id INTEGER NOT NULL REFERENCES stocktakes(id),"
+        " product_id INTEGER NOT NULL,"
+        " name TEXT NOT NULL,"
+        " barcode TEXT,"
+        " counted INTEGER CHECK (counted >= 0),"
+        " expected INTEGER,"
+        " counted_at INTEGER,"
+        " cost_price_usd REAL,"
+        " retail_price_usd REAL,"
+        " PRIMARY KEY (stocktake_id, product_id));"
+        "CREATE INDEX stocktakes_applied ON stocktakes(applied_at);"
+        // When this device took in a stock patch: the next one replaces counted stock, so a
+        // count here is worth a warning.
+        "CREATE TABLE stock_patch_imports ("
+        " seq INTEGER PRIMARY KEY NOT NULL,"
+        " imported_at INTEGER NOT NULL);");
+}
+
 }  // namespace
 
 int ownSchemaVersion(Connection& conn) {
@@ -59,6 +96,7 @@ void upgradeOwnTables(Connection& conn, int fromVersion, const std::function<std
                       int toVersion) {
     if (fromVersion < 1 && toVersion >= 1) step1(conn, now);
     if (fromVersion < 2 && toVersion >= 2) step2(conn);
+    if (fromVersion < 6 && toVersion >= 6) step6(conn);
     auto s = conn.prepare(
         "INSERT INTO own_meta (key, value) VALUES ('own_version', ?) "
         "ON CONFLICT(key) DO UPDATE SET value = excluded.value");

@@ -15,7 +15,8 @@ class Connection;
 // Versions:
 //   1  own_meta, void_journal (events carried over for lines already voided)
 //   2  drawer_counts
-inline constexpr int kOwnSchemaVersion = 2;
+//   6  stocktakes, stocktake_lines, stock_patch_imports
+inline constexpr int kOwnSchemaVersion = 6;
 
 // 0 for a file without them.
 int ownSchemaVersion(Connection& conn);

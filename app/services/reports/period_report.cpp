@@ -176,6 +176,7 @@ PeriodSummary loadPeriodSummary(DatabaseHelper& store, const DateRange& range) {
     summary.range = range;
     summary.sales = store.getSalesTotalsBetween(range.startMs, range.endMs);
     summary.expenses = store.getExpenseTotalsBetween(range.startMs, range.endMs);
+    summary.stockAdjustments = store.getStockAdjustmentsBetween(range.startMs, range.endMs);
     refuseNonFinite(store, range,
                     finite({summary.sales.completedTotal, summary.sales.voidedTotal,
                             summary.expenses.total}));
@@ -197,6 +198,7 @@ PeriodReport loadPeriodReport(DatabaseHelper& store, ReportPeriod period, const 
     r.owedToYou = store.getTotalOwedToUs();
     r.youOwe = store.getTotalWeOwe();
     r.stock = store.getStockTotals();
+    r.stockAdjustments = store.getStockAdjustmentsBetween(range.startMs, range.endMs);
     bool ok = finite({r.sales.completedTotal, r.sales.voidedTotal, r.sales.creditTotal,
                       r.expenses.total, r.credit.payments, r.owedToYou, r.youOwe, r.stock.atCost,
                       r.stock.atRetail});

@@ -14,6 +14,7 @@ struct PeriodSummary {
     DateRange range;
     SalesTotals sales;
     ExpenseTotals expenses;
+    StockAdjustments stockAdjustments;  // the stocktakes applied in the period
     double netProfit() const { return sales.completedTotal - expenses.total; }
 };
 

@@ -206,6 +206,8 @@ void applyStockPatch(DatabaseHelper& store, const QList<Product>& products) {
             .bind(8, p.expiryDate);
         ins.run();
     }
+    // A count taken here is replaced by the next patch: the stocktake warns about it.
+    store.recordStockPatchImport();
     tx.commit();
 }
 
