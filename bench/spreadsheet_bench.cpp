@@ -1,5 +1,6 @@
 // Spreadsheet timings over a busy till (bench/busy_till.h): a year of sale lines to CSV and to
 // a workbook, and a 10,000-row catalogue previewed and imported.
+#include "app/db/stocktake_store.h"
 #include "app/db/database_helper.h"
 #include "app/services/sheets/product_import.h"
 #include "app/services/sheets/spreadsheet_export.h"
@@ -95,13 +96,13 @@ void BM_StocktakeApply10k(benchmark::State& state) {
         QTemporaryDir dir;
         DatabaseHelper store(dir.filePath("kestrava.db"));
         applyProductImport(store, csv, "list.csv");
-        const Stocktake count = store.startStocktake("Owner", true);
+        const Stocktake count = StocktakeStore(store).start("Owner", true);
         store.database().exec(
             "UPDATE stocktake_lines SET expected = (SELECT qty_stock FROM products "
             "WHERE id = product_id), counted = MAX(0, (SELECT qty_stock FROM products WHERE "
             "id = product_id) - (product_id % 3)), counted_at = 1");
         state.ResumeTiming();
-        store.applyStocktake(count.id, "Owner");
+        StocktakeStore(store).apply(count.id, "Owner");
     }
 }
 BENCHMARK(BM_StocktakeApply10k)->Unit(benchmark::kMillisecond)->Iterations(3);

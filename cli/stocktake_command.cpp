@@ -1,5 +1,6 @@
 // stocktake and stocktakes: puts a list of counts into the stock as one count, and lists the
 // counts applied.
+#include "app/db/stocktake_store.h"
 #include "cli/cli.h"
 
 #include "app/db/database_helper.h"
@@ -90,7 +91,7 @@ int runStocktake(Context& ctx) {
 }
 
 int runStocktakes(Context&) {
-    const QList<StocktakeSummary> counts = DatabaseHelper::instance().getAppliedStocktakes();
+    const QList<StocktakeSummary> counts = StocktakeStore(DatabaseHelper::instance()).applied();
     if (counts.isEmpty()) out(QStringLiteral("no counts applied"));
     for (const StocktakeSummary& s : counts)
         out(QStringLiteral("%1  %2  %3  missing %4 unit(s), %5 at cost, %6 at retail")

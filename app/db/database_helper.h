@@ -7,7 +7,6 @@
 #include "app/models/product.h"
 #include "app/models/report_totals.h"
 #include "app/models/sale_record.h"
-#include "app/models/stocktake.h"
 #include "app/utils/money.h"
 
 #include <QList>
@@ -224,39 +223,6 @@ public:
                         std::optional<std::int64_t> cents);
     void setDrawerCounted(const QDate& day, std::int64_t cashierId, const QString& currency,
                           std::optional<std::int64_t> cents);
-
-    // --- stocktakes (this device only; app/db/stocktake_store.cpp) ---
-    // Refusals raise StocktakeRefused.
-    std::optional<Stocktake> getOpenStocktake();
-    std::optional<Stocktake> getStocktake(std::int64_t id);
-    // Starts the one open count, of the given products (none given: every product).
-    Stocktake startStocktake(const QString& by, bool blind, const QList<std::int64_t>& productIds = {});
-    // A count's products in name order. While it is open, names and prices are the products'
-    // own now, and a product not counted yet expects its stock now.
-    QList<StocktakeLine> getStocktakeLines(std::int64_t stocktakeId);
-    // Sets a product's count (none: back to not counted), and its expected stock to the stock
-    // now. Answers the line as it is then.
-    StocktakeLine setStocktakeCount(std::int64_t stocktakeId, std::int64_t productId,
-                                    std::optional<std::int64_t> counted);
-    // One more of the product (a scan), likewise.
-    StocktakeLine addOneToStocktakeCount(std::int64_t stocktakeId, std::int64_t productId);
-    void setStocktakeBlind(std::int64_t stocktakeId, bool blind);
-    // Drops an open count and what was counted in it.
-    void discardStocktake(std::int64_t stocktakeId);
-    // In one transaction: adds each counted product's variance to its stock as it is now, and
-    // keeps the count as a record (who, when, and per product its name and prices now).
-    // Products deleted since are left out of the record.
-    void applyStocktake(std::int64_t stocktakeId, const QString& by);
-    // Counts a list at once and applies it, in one transaction: the expected stock is the stock
-    // now. Counts are product id -> units. Answers the record's id. Refused while a count is open.
-    std::int64_t applyCountsAtOnce(const QString& by, const QList<QPair<std::int64_t, std::int64_t>>& counts);
-    // Applied counts, latest first, with their totals.
-    QList<StocktakeSummary> getAppliedStocktakes();
-    // The counts applied with fromMs <= applied_at < toMs.
-    StockAdjustments getStockAdjustmentsBetween(std::int64_t fromMs, std::int64_t toMs);
-    // Noted by the stock patch import, inside its transaction.
-    void recordStockPatchImport();
-    std::optional<std::int64_t> lastStockPatchImportAt();
 
     // --- restoring in place ---
     // Runs `work` on the open connection with the store's lock held and no transaction open,

@@ -1,6 +1,8 @@
-// The store's stocktakes: open counts, their application to the stock and the records they
-// leave, in the program's own tables stocktakes and stocktake_lines. Part of DatabaseHelper.
-#include "app/db/database_helper.h"
+// The stocktakes: open counts, their application to the stock and the records they leave, in
+// the program's own tables stocktakes and stocktake_lines.
+#include "app/db/stocktake_store.h"
+
+#include "app/platform/platform.h"
 
 namespace kestrava {
 
@@ -162,24 +164,27 @@ std::optional<Stocktake> findOpen(Connection& conn) {
 
 }  // namespace
 
-std::optional<Stocktake> DatabaseHelper::getOpenStocktake() {
-    std::lock_guard lock(mutex_);
-    return findOpen(database());
+StocktakeStore::StocktakeStore(DatabaseHelper& store, std::function<std::int64_t()> clock)
+    : store_(store), clock_(clock ? std::move(clock) : clockNowMs) {}
+
+std::optional<Stocktake> StocktakeStore::openCount() {
+    const DatabaseHelper::ReadSnapshot snapshot(store_);
+    return findOpen(snapshot.connection());
 }
 
-std::optional<Stocktake> DatabaseHelper::getStocktake(std::int64_t id) {
-    std::lock_guard lock(mutex_);
-    return findStocktake(database(), id);
+std::optional<Stocktake> StocktakeStore::count(std::int64_t id) {
+    const DatabaseHelper::ReadSnapshot snapshot(store_);
+    return findStocktake(snapshot.connection(), id);
 }
 
-Stocktake DatabaseHelper::startStocktake(const QString& by, bool blind,
-                                         const QList<std::int64_t>& productIds) {
-    Transaction tx(*this);
-    Connection& conn = conn_;
+Stocktake StocktakeStore::start(const QString& by, bool blind,
+                                const QList<std::int64_t>& productIds) {
+    DatabaseHelper::Transaction tx(store_);
+    Connection& conn = store_.database();
     if (findOpen(conn))
         throw StocktakeRefused("A count is already open: finish or discard it first.");
     conn.cached("INSERT INTO stocktakes (started_at, started_by, blind) VALUES (?, ?, ?)")
-        .bind(1, now())
+        .bind(1, clock_())
         .bind(2, by)
         .bind(3, static_cast<std::int64_t>(blind ? 1 : 0))
         .run();
@@ -202,70 +207,74 @@ Stocktake DatabaseHelper::startStocktake(const QString& by, bool blind,
     return t;
 }
 
-QList<StocktakeLine> DatabaseHelper::getStocktakeLines(std::int64_t stocktakeId) {
-    std::lock_guard lock(mutex_);
-    auto s = database().cached(STOCKTAKE_LINE_SELECT
-                               "WHERE l.stocktake_id = ? ORDER BY 2 ASC, l.product_id ASC");
+QList<StocktakeLine> StocktakeStore::lines(std::int64_t stocktakeId) {
+    const DatabaseHelper::ReadSnapshot snapshot(store_);
+    auto s = snapshot.connection().cached(
+        STOCKTAKE_LINE_SELECT "WHERE l.stocktake_id = ? ORDER BY 2 ASC, l.product_id ASC");
     s.bind(1, stocktakeId);
-    QList<StocktakeLine> lines;
-    while (s.step()) lines.append(readLine(s));
-    return lines;
+    QList<StocktakeLine> result;
+    while (s.step()) result.append(readLine(s));
+    return result;
 }
 
-StocktakeLine DatabaseHelper::setStocktakeCount(std::int64_t stocktakeId, std::int64_t productId,
-                                                std::optional<std::int64_t> counted) {
-    Transaction tx(*this);
-    openOne(conn_, stocktakeId);
-    writeCount(conn_, stocktakeId, productId, false, counted, now());
-    StocktakeLine line = lineOf(conn_, stocktakeId, productId);
+StocktakeLine StocktakeStore::setCount(std::int64_t stocktakeId, std::int64_t productId,
+                                       std::optional<std::int64_t> counted) {
+    DatabaseHelper::Transaction tx(store_);
+    Connection& conn = store_.database();
+    openOne(conn, stocktakeId);
+    writeCount(conn, stocktakeId, productId, false, counted, clock_());
+    StocktakeLine line = lineOf(conn, stocktakeId, productId);
     tx.commit();
     return line;
 }
 
-StocktakeLine DatabaseHelper::addOneToStocktakeCount(std::int64_t stocktakeId,
-                                                     std::int64_t productId) {
-    Transaction tx(*this);
-    openOne(conn_, stocktakeId);
-    writeCount(conn_, stocktakeId, productId, true, std::nullopt, now());
-    StocktakeLine line = lineOf(conn_, stocktakeId, productId);
+StocktakeLine StocktakeStore::addOne(std::int64_t stocktakeId, std::int64_t productId) {
+    DatabaseHelper::Transaction tx(store_);
+    Connection& conn = store_.database();
+    openOne(conn, stocktakeId);
+    writeCount(conn, stocktakeId, productId, true, std::nullopt, clock_());
+    StocktakeLine line = lineOf(conn, stocktakeId, productId);
     tx.commit();
     return line;
 }
 
-void DatabaseHelper::setStocktakeBlind(std::int64_t stocktakeId, bool blind) {
-    Transaction tx(*this);
-    openOne(conn_, stocktakeId);
-    conn_.cached("UPDATE stocktakes SET blind = ? WHERE id = ?")
+void StocktakeStore::setBlind(std::int64_t stocktakeId, bool blind) {
+    DatabaseHelper::Transaction tx(store_);
+    Connection& conn = store_.database();
+    openOne(conn, stocktakeId);
+    conn.cached("UPDATE stocktakes SET blind = ? WHERE id = ?")
         .bind(1, static_cast<std::int64_t>(blind ? 1 : 0))
         .bind(2, stocktakeId)
         .run();
     tx.commit();
 }
 
-void DatabaseHelper::discardStocktake(std::int64_t stocktakeId) {
-    Transaction tx(*this);
-    openOne(conn_, stocktakeId);
-    conn_.cached("DELETE FROM stocktake_lines WHERE stocktake_id = ?").bind(1, stocktakeId).run();
-    conn_.cached("DELETE FROM stocktakes WHERE id = ?").bind(1, stocktakeId).run();
+void StocktakeStore::discard(std::int64_t stocktakeId) {
+    DatabaseHelper::Transaction tx(store_);
+    Connection& conn = store_.database();
+    openOne(conn, stocktakeId);
+    conn.cached("DELETE FROM stocktake_lines WHERE stocktake_id = ?").bind(1, stocktakeId).run();
+    conn.cached("DELETE FROM stocktakes WHERE id = ?").bind(1, stocktakeId).run();
     tx.commit();
 }
 
-void DatabaseHelper::applyStocktake(std::int64_t stocktakeId, const QString& by) {
-    Transaction tx(*this);
-    openOne(conn_, stocktakeId);
-    applyOpen(conn_, stocktakeId, by, now());
+void StocktakeStore::apply(std::int64_t stocktakeId, const QString& by) {
+    DatabaseHelper::Transaction tx(store_);
+    Connection& conn = store_.database();
+    openOne(conn, stocktakeId);
+    applyOpen(conn, stocktakeId, by, clock_());
     tx.commit();
 }
 
-std::int64_t DatabaseHelper::applyCountsAtOnce(
-    const QString& by, const QList<QPair<std::int64_t, std::int64_t>>& counts) {
-    Transaction tx(*this);
-    Connection& conn = conn_;
+std::int64_t StocktakeStore::applyAtOnce(const QString& by,
+                                         const QList<QPair<std::int64_t, std::int64_t>>& counts) {
+    DatabaseHelper::Transaction tx(store_);
+    Connection& conn = store_.database();
     if (findOpen(conn))
         throw StocktakeRefused(
             "A count is open in the window: apply or discard it there first, so that no shelf "
             "is counted twice.");
-    const std::int64_t at = now();
+    const std::int64_t at = clock_();
     conn.cached("INSERT INTO stocktakes (started_at, started_by, blind) VALUES (?, ?, 0)")
         .bind(1, at)
         .bind(2, by)
@@ -283,9 +292,9 @@ std::int64_t DatabaseHelper::applyCountsAtOnce(
     return id;
 }
 
-QList<StocktakeSummary> DatabaseHelper::getAppliedStocktakes() {
-    std::lock_guard lock(mutex_);
-    auto s = database().cached(
+QList<StocktakeSummary> StocktakeStore::applied() {
+    const DatabaseHelper::ReadSnapshot snapshot(store_);
+    auto s = snapshot.connection().cached(
         "SELECT s.id, s.started_at, s.started_by, s.blind, s.applied_at, s.applied_by, "
         STOCKTAKE_TOTALS " FROM stocktakes s LEFT JOIN stocktake_lines l "
         "ON l.stocktake_id = s.id WHERE s.applied_at IS NOT NULL GROUP BY s.id "
@@ -295,10 +304,9 @@ QList<StocktakeSummary> DatabaseHelper::getAppliedStocktakes() {
     return result;
 }
 
-StockAdjustments DatabaseHelper::getStockAdjustmentsBetween(std::int64_t fromMs,
-                                                             std::int64_t toMs) {
-    std::lock_guard lock(mutex_);
-    auto s = database().cached(
+StockAdjustments StocktakeStore::adjustmentsBetween(std::int64_t fromMs, std::int64_t toMs) {
+    const DatabaseHelper::ReadSnapshot snapshot(store_);
+    auto s = snapshot.connection().cached(
         "SELECT (SELECT COUNT(*) FROM stocktakes WHERE applied_at >= ?1 AND applied_at < ?2), "
         STOCKTAKE_TOTALS " FROM stocktake_lines l JOIN stocktakes s ON s.id = l.stocktake_id "
         "WHERE s.applied_at >= ?1 AND s.applied_at < ?2");
@@ -311,14 +319,18 @@ StockAdjustments DatabaseHelper::getStockAdjustmentsBetween(std::int64_t fromMs,
     return a;
 }
 
-void DatabaseHelper::recordStockPatchImport() {
-    std::lock_guard lock(mutex_);
-    database().cached("INSERT INTO stock_patch_imports (imported_at) VALUES (?)").bind(1, now()).run();
+void StocktakeStore::recordStockPatchImport() {
+    DatabaseHelper::Transaction tx(store_);
+    store_.database()
+        .cached("INSERT INTO stock_patch_imports (imported_at) VALUES (?)")
+        .bind(1, clock_())
+        .run();
+    tx.commit();
 }
 
-std::optional<std::int64_t> DatabaseHelper::lastStockPatchImportAt() {
-    std::lock_guard lock(mutex_);
-    auto s = database().cached("SELECT MAX(imported_at) FROM stock_patch_imports");
+std::optional<std::int64_t> StocktakeStore::lastStockPatchImportAt() {
+    const DatabaseHelper::ReadSnapshot snapshot(store_);
+    auto s = snapshot.connection().cached("SELECT MAX(imported_at) FROM stock_patch_imports");
     if (!s.step()) return std::nullopt;
     return s.optInt64(0);
 }

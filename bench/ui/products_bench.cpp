@@ -1,6 +1,7 @@
 // Catalogue screens at shop scale: 10,000 products. The products tab's load and first paint,
 // a keystroke in the stock view's search, and saving an edited product with the list's reload.
 // Build with -DKESTRAVA_BUILD_BENCH=ON and run kestrava_ui_bench --benchmark_filter=Catalogue.
+#include "app/db/stocktake_store.h"
 #include "app/db/database_helper.h"
 #include "app/platform/platform.h"
 #include "app/screens/catalogue/admin_products_screen.h"
@@ -150,7 +151,7 @@ BENCHMARK(BM_CatalogueSaveEditAndReload)->Unit(benchmark::kMillisecond);
 // run with BM_CatalogueProductsLoadAndFirstPaint and BM_CatalogueStockKeystroke.
 void openCountOfAll() {
     DatabaseHelper& store = DatabaseHelper::instance();
-    if (!store.getOpenStocktake()) store.startStocktake(QStringLiteral("Owner"), true);
+    if (!StocktakeStore(store).openCount()) StocktakeStore(store).start(QStringLiteral("Owner"), true);
 }
 
 // loadData and the first paint of the count sheet built beforehand.

@@ -1,4 +1,5 @@
 // kestrava-cli stocktake and stocktakes, as an owner's script runs them.
+#include "app/db/stocktake_store.h"
 #include "app/db/database_helper.h"
 #include "cli_process.h"
 
@@ -88,7 +89,10 @@ TEST_F(StocktakeCli, ExitCodesAsTheProductImport) {
     EXPECT_EQ(cli({"--db", db, "stocktake"}).code, 2);
 
     // A count open in the window: the file is refused, so no shelf is counted twice.
-    kestrava::DatabaseHelper(db).startStocktake("Owner", true);
+    {
+        kestrava::DatabaseHelper store(db);
+        kestrava::StocktakeStore(store).start("Owner", true);
+    }
     const CliRun open = cli({"--db", db, "stocktake", write("ok2.csv", "600300\n")});
     EXPECT_EQ(open.code, 1);
     EXPECT_TRUE(open.err.contains("A count is open")) << open.err.toStdString();

@@ -1,5 +1,6 @@
 // Counting the shelves: the variance against the stock when each count was entered, Apply in
 // one transaction, the values lost, the record that cannot change, and a list of counts.
+#include "app/db/stocktake_store.h"
 #include "app/services/reports/period_report.h"
 #include "app/services/reports/stock_adjustments.h"
 #include "app/services/stocktake/counts_file.h"
@@ -11,6 +12,8 @@
 
 #include <gtest/gtest.h>
 
+#include <QFile>
+
 namespace kestrava {
 namespace {
 
@@ -19,6 +22,7 @@ using testing::StoreTest;
 
 class Stocktakes : public StoreTest {
   protected:
+    StocktakeStore counts() { return StocktakeStore(store(), [this] { return now_; }); }
     std::int64_t add(const char* name, std::int64_t stock, std::optional<double> cost,
                      double retail, const char* barcode = nullptr) {
         Product p;
@@ -35,7 +39,7 @@ class Stocktakes : public StoreTest {
         return -1;
     }
     StocktakeLine lineOf(std::int64_t count, std::int64_t product) {
-        for (const StocktakeLine& l : store().getStocktakeLines(count))
+        for (const StocktakeLine& l : counts().lines(count))
             if (l.productId == product) return l;
         ADD_FAILURE() << "no line for product " << product;
         return {};
@@ -46,13 +50,13 @@ TEST_F(Stocktakes, SalesDuringTheCountNeitherGetLostNorCountTwice) {
     const auto soap = add("Soap", 10, 1.0, 2.0);
     const auto salt = add("Salt", 10, 0.5, 1.0);
     const auto rice = add("Rice", 6, 2.0, 3.0);
-    const Stocktake count = store().startStocktake("Owner", true);
+    const Stocktake count = counts().start("Owner", true);
 
     store().decrementStock(soap, 2);  // sold before Soap was counted: the shelf holds 8
-    store().setStocktakeCount(count.id, soap, 8);
+    counts().setCount(count.id, soap, 8);
     store().decrementStock(soap, 1);  // sold after: stock 7, and the count stays right
 
-    store().setStocktakeCount(count.id, salt, 6);  // 4 missing
+    counts().setCount(count.id, salt, 6);  // 4 missing
     store().decrementStock(salt, 3);               // then 3 sold: stock 7, shelf 3
     store().decrementStock(rice, 1);               // Rice is never counted
 
@@ -61,7 +65,7 @@ TEST_F(Stocktakes, SalesDuringTheCountNeitherGetLostNorCountTwice) {
     EXPECT_EQ(lineOf(count.id, rice).expected, 5);  // uncounted: the stock now, for the sheet
     EXPECT_FALSE(lineOf(count.id, rice).counted);
 
-    store().applyStocktake(count.id, "Owner");
+    counts().apply(count.id, "Owner");
     EXPECT_EQ(stockOf(soap), 7);
     EXPECT_EQ(stockOf(salt), 3);
     EXPECT_EQ(stockOf(rice), 5);  // not counted: left alone
@@ -69,17 +73,17 @@ TEST_F(Stocktakes, SalesDuringTheCountNeitherGetLostNorCountTwice) {
 
 TEST_F(Stocktakes, ScanningAddsOneAndTypingReplacesTakingTheStockOfThatMoment) {
     const auto soap = add("Soap", 10, 1.0, 2.0);
-    const Stocktake count = store().startStocktake("Owner", true);
-    store().addOneToStocktakeCount(count.id, soap);
+    const Stocktake count = counts().start("Owner", true);
+    counts().addOne(count.id, soap);
     store().decrementStock(soap, 1);
-    const StocktakeLine scanned = store().addOneToStocktakeCount(count.id, soap);
+    const StocktakeLine scanned = counts().addOne(count.id, soap);
     EXPECT_EQ(scanned.counted, 2);
     EXPECT_EQ(scanned.expected, 9);
-    const StocktakeLine typed = store().setStocktakeCount(count.id, soap, 5);
+    const StocktakeLine typed = counts().setCount(count.id, soap, 5);
     EXPECT_EQ(typed.counted, 5);
-    const StocktakeLine cleared = store().setStocktakeCount(count.id, soap, std::nullopt);
+    const StocktakeLine cleared = counts().setCount(count.id, soap, std::nullopt);
     EXPECT_FALSE(cleared.counted);
-    EXPECT_THROW(store().setStocktakeCount(count.id, soap, -1), StocktakeRefused);
+    EXPECT_THROW(counts().setCount(count.id, soap, -1), StocktakeRefused);
 }
 
 TEST_F(Stocktakes, ValuesLostAtCostAndRetailAndAProductWithoutACostPrice) {
@@ -87,13 +91,13 @@ TEST_F(Stocktakes, ValuesLostAtCostAndRetailAndAProductWithoutACostPrice) {
     const auto oil = add("Oil", 4, std::nullopt, 5.0);  // no cost price
     const auto pen = add("Pen", 1, 1.0, 1.5);
     const auto cup = add("Cup", 3, 4.0, 6.0);
-    const Stocktake count = store().startStocktake("Owner", false);
-    store().setStocktakeCount(count.id, tea, 7);
-    store().setStocktakeCount(count.id, oil, 2);
-    store().setStocktakeCount(count.id, pen, 3);
-    store().setStocktakeCount(count.id, cup, 3);
+    const Stocktake count = counts().start("Owner", false);
+    counts().setCount(count.id, tea, 7);
+    counts().setCount(count.id, oil, 2);
+    counts().setCount(count.id, pen, 3);
+    counts().setCount(count.id, cup, 3);
 
-    const StocktakeReview review = reviewOf(store().getStocktakeLines(count.id));
+    const StocktakeReview review = reviewOf(counts().lines(count.id));
     ASSERT_EQ(review.changes.size(), 3);  // Cup matched
     EXPECT_EQ(review.changes[0].name, "Oil");  // $10.00 at retail lost, the most
     EXPECT_EQ(review.changes[1].name, "Tea");
@@ -113,12 +117,12 @@ TEST_F(Stocktakes, ValuesLostAtCostAndRetailAndAProductWithoutACostPrice) {
     EXPECT_EQ(withoutCostText(t), "1 product has no cost price and no value at cost");
 
     // The record keeps the prices of the moment it was applied, and sums as the review did.
-    store().applyStocktake(count.id, "Owner");
+    counts().apply(count.id, "Owner");
     for (Product p : store().getProducts()) {
         p.costPriceUsd = 99.0;
         store().updateProduct(p);
     }
-    const QList<StocktakeSummary> past = store().getAppliedStocktakes();
+    const QList<StocktakeSummary> past = counts().applied();
     ASSERT_EQ(past.size(), 1);
     EXPECT_EQ(past[0].totals, t);
     EXPECT_EQ(past[0].count.appliedBy, "Owner");
@@ -126,33 +130,33 @@ TEST_F(Stocktakes, ValuesLostAtCostAndRetailAndAProductWithoutACostPrice) {
 
 TEST_F(Stocktakes, AFailedApplyLeavesNeitherTheStockNorTheRecord) {
     const auto tea = add("Tea", 10, 2.0, 3.0);
-    const Stocktake count = store().startStocktake("Owner", true);
-    store().setStocktakeCount(count.id, tea, 4);
+    const Stocktake count = counts().start("Owner", true);
+    counts().setCount(count.id, tea, 4);
     // The last write of Apply, the one that makes the record, fails inside SQLite.
     store().database().exec(
         "CREATE TEMP TRIGGER refuse BEFORE UPDATE OF applied_at ON stocktakes "
         "BEGIN SELECT RAISE(ABORT, 'disk trouble'); END");
-    EXPECT_THROW(store().applyStocktake(count.id, "Owner"), std::exception);
+    EXPECT_THROW(counts().apply(count.id, "Owner"), std::exception);
     EXPECT_EQ(stockOf(tea), 10);
-    EXPECT_TRUE(store().getAppliedStocktakes().isEmpty());
-    ASSERT_TRUE(store().getOpenStocktake());
+    EXPECT_TRUE(counts().applied().isEmpty());
+    ASSERT_TRUE(counts().openCount());
     EXPECT_EQ(lineOf(count.id, tea).counted, 4);  // the count is still there to apply
 
     store().database().exec("DROP TRIGGER temp.refuse");
-    store().applyStocktake(count.id, "Owner");
+    counts().apply(count.id, "Owner");
     EXPECT_EQ(stockOf(tea), 4);
 }
 
 TEST_F(Stocktakes, AnAppliedCountCannotBeChanged) {
     const auto tea = add("Tea", 10, 2.0, 3.0);
-    const Stocktake count = store().startStocktake("Owner", true);
-    store().setStocktakeCount(count.id, tea, 9);
-    store().applyStocktake(count.id, "Owner");
-    EXPECT_THROW(store().setStocktakeCount(count.id, tea, 1), StocktakeRefused);
-    EXPECT_THROW(store().addOneToStocktakeCount(count.id, tea), StocktakeRefused);
-    EXPECT_THROW(store().applyStocktake(count.id, "Owner"), StocktakeRefused);
-    EXPECT_THROW(store().discardStocktake(count.id), StocktakeRefused);
-    EXPECT_THROW(store().setStocktakeBlind(count.id, false), StocktakeRefused);
+    const Stocktake count = counts().start("Owner", true);
+    counts().setCount(count.id, tea, 9);
+    counts().apply(count.id, "Owner");
+    EXPECT_THROW(counts().setCount(count.id, tea, 1), StocktakeRefused);
+    EXPECT_THROW(counts().addOne(count.id, tea), StocktakeRefused);
+    EXPECT_THROW(counts().apply(count.id, "Owner"), StocktakeRefused);
+    EXPECT_THROW(counts().discard(count.id), StocktakeRefused);
+    EXPECT_THROW(counts().setBlind(count.id, false), StocktakeRefused);
     EXPECT_EQ(lineOf(count.id, tea).counted, 9);
     EXPECT_EQ(stockOf(tea), 9);
 }
@@ -160,27 +164,27 @@ TEST_F(Stocktakes, AnAppliedCountCannotBeChanged) {
 TEST_F(Stocktakes, OneCountIsOpenAtATimeAndADiscardedOneChangesNothing) {
     const auto tea = add("Tea", 10, 2.0, 3.0);
     const auto oil = add("Oil", 5, 1.0, 2.0);
-    const Stocktake count = store().startStocktake("Owner", true, {oil});
-    EXPECT_EQ(store().getStocktakeLines(count.id).size(), 1);  // only the products picked
-    EXPECT_THROW(store().setStocktakeCount(count.id, tea, 1), StocktakeRefused);
-    EXPECT_THROW(store().startStocktake("Owner", true), StocktakeRefused);
-    EXPECT_THROW(store().applyCountsAtOnce("command line", {{tea, 1}}), StocktakeRefused);
-    store().setStocktakeCount(count.id, oil, 1);
-    store().discardStocktake(count.id);
-    EXPECT_FALSE(store().getOpenStocktake());
+    const Stocktake count = counts().start("Owner", true, {oil});
+    EXPECT_EQ(counts().lines(count.id).size(), 1);  // only the products picked
+    EXPECT_THROW(counts().setCount(count.id, tea, 1), StocktakeRefused);
+    EXPECT_THROW(counts().start("Owner", true), StocktakeRefused);
+    EXPECT_THROW(counts().applyAtOnce("command line", {{tea, 1}}), StocktakeRefused);
+    counts().setCount(count.id, oil, 1);
+    counts().discard(count.id);
+    EXPECT_FALSE(counts().openCount());
     EXPECT_EQ(stockOf(oil), 5);
-    EXPECT_NO_THROW(store().startStocktake("Owner", true));
+    EXPECT_NO_THROW(counts().start("Owner", true));
 }
 
 TEST_F(Stocktakes, ThePeriodReportAddsUpTheCountsAppliedInItsPeriod) {
     const auto tea = add("Tea", 10, 2.0, 3.0);
     const auto oil = add("Oil", 4, std::nullopt, 5.0);
     now_ = 1'000;
-    store().applyCountsAtOnce("command line", {{tea, 8}});  // before the period
+    counts().applyAtOnce("command line", {{tea, 8}});  // before the period
     now_ = 5'000;
-    store().applyCountsAtOnce("command line", {{tea, 5}, {oil, 6}});
+    counts().applyAtOnce("command line", {{tea, 5}, {oil, 6}});
     now_ = 9'000;
-    const StockAdjustments a = store().getStockAdjustmentsBetween(2'000, 9'000);
+    const StockAdjustments a = counts().adjustmentsBetween(2'000, 9'000);
     EXPECT_EQ(a.counts, 1);
     EXPECT_EQ(a.totals.missingUnits, 3);
     EXPECT_DOUBLE_EQ(a.totals.missingAtCost, 6.0);
@@ -211,12 +215,12 @@ TEST_F(Stocktakes, ApplyWarnsOnlyOnADeviceThatTookInAStockPatch) {
 TEST_F(Stocktakes, TheDocumentAndSheetsOfACount) {
     const auto tea = add("Tea", 10, 2.0, 3.0);
     add("Oil", 4, std::nullopt, 5.0);
-    const Stocktake count = store().startStocktake("Owner", true);
-    store().setStocktakeCount(count.id, tea, 7);
-    store().applyStocktake(count.id, "Owner");
-    const Stocktake applied = *store().getStocktake(count.id);
+    const Stocktake count = counts().start("Owner", true);
+    counts().setCount(count.id, tea, 7);
+    counts().apply(count.id, "Owner");
+    const Stocktake applied = *counts().count(count.id);
     const QStringList pdf =
-        PdfReader(buildStocktakePdf({}, applied, store().getStocktakeLines(count.id))).lines();
+        PdfReader(buildStocktakePdf({}, applied, counts().lines(count.id))).lines();
     EXPECT_GE(pdf.indexOf("Missing: 3 items, $6.00 at cost, $9.00 at retail"), 0)
         << pdf.join('\n').toStdString();
     EXPECT_GE(pdf.indexOf("Products counted: 1; not counted (left as they were): 1"), 0);

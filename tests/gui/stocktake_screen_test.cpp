@@ -1,5 +1,6 @@
 // The stocktake through its widgets: a scanner typing into the sheet, a search that only jumps,
 // a count typed in place, the blind sheet, the review's totals and Apply.
+#include "app/db/stocktake_store.h"
 #include "app/screens/catalogue/stocktake/stocktake_model.h"
 #include "app/screens/catalogue/stocktake/stocktake_record_screen.h"
 #include "app/screens/catalogue/stocktake/stocktake_review_view.h"
@@ -110,7 +111,7 @@ TEST_F(StocktakeScreenTest, AScannerAddsOneASearchJumpsAndATypedCountReplaces) {
     ASSERT_EQ(screen.pastCounts()->model()->rowCount(), 1);
     EXPECT_EQ(screen.pastCounts()->model()->index(0, 3).data().toString(), "11 items");
 
-    StocktakeRecordScreen record(store().getAppliedStocktakes().first().count.id);
+    StocktakeRecordScreen record(StocktakeStore(store()).applied().first().count.id);
     record.loadData();
     EXPECT_EQ(record.review()->missingLabel()->text(),
               "Missing: 11 items, $11.00 at cost, $30.00 at retail");
@@ -148,7 +149,7 @@ TEST_F(StocktakeScreenTest, TheReportsScreenShowsTheDaysStockAdjustments) {
     auto* line = named<QLabel>(&reports, "stockAdjustments");
     ASSERT_NE(line, nullptr);
     EXPECT_EQ(line->text(), "No stocktake applied in this period.");
-    store().applyCountsAtOnce(QStringLiteral("command line"), {{tea, 6}});
+    StocktakeStore(store()).applyAtOnce(QStringLiteral("command line"), {{tea, 6}});
     reports.loadData();
     EXPECT_TRUE(line->text().contains("Missing: 4 units, $8.00 at cost")) << line->text().toStdString();
 }

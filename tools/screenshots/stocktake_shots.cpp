@@ -1,5 +1,6 @@
 // The stocktake at 1024 x 600 and 1366 x 768: the count sheet part-way through a blind count,
 // its review, and the count as a past record once applied.
+#include "app/db/stocktake_store.h"
 #include "app/db/database_helper.h"
 #include "app/models/app_user.h"
 #include "app/screens/catalogue/stocktake/stocktake_model.h"
@@ -43,7 +44,7 @@ void shootStocktake(Shooter& shooter, KestravaApp& window, const ShotContext& co
         screen->showReview();
         shooter.shot(prefix + QStringLiteral("review"));
         screen->apply(true);
-        const auto past = store.getAppliedStocktakes();
+        const auto past = StocktakeStore(store).applied();
         if (!past.isEmpty()) {
             auto* record = new StocktakeRecordScreen(past.first().count.id);
             window.pushScreen(record);

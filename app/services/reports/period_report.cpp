@@ -1,5 +1,6 @@
 #include "app/services/reports/period_report.h"
 
+#include "app/db/stocktake_store.h"
 #include "app/db/database_helper.h"
 #include "app/db/sale_rows.h"
 #include "app/services/checkout_charge.h"
@@ -176,7 +177,8 @@ PeriodSummary loadPeriodSummary(DatabaseHelper& store, const DateRange& range) {
     summary.range = range;
     summary.sales = store.getSalesTotalsBetween(range.startMs, range.endMs);
     summary.expenses = store.getExpenseTotalsBetween(range.startMs, range.endMs);
-    summary.stockAdjustments = store.getStockAdjustmentsBetween(range.startMs, range.endMs);
+    summary.stockAdjustments =
+        StocktakeStore(store).adjustmentsBetween(range.startMs, range.endMs);
     refuseNonFinite(store, range,
                     finite({summary.sales.completedTotal, summary.sales.voidedTotal,
                             summary.expenses.total}));
@@ -198,7 +200,7 @@ PeriodReport loadPeriodReport(DatabaseHelper& store, ReportPeriod period, const 
     r.owedToYou = store.getTotalOwedToUs();
     r.youOwe = store.getTotalWeOwe();
     r.stock = store.getStockTotals();
-    r.stockAdjustments = store.getStockAdjustmentsBetween(range.startMs, range.endMs);
+    r.stockAdjustments = StocktakeStore(store).adjustmentsBetween(range.startMs, range.endMs);
     bool ok = finite({r.sales.completedTotal, r.sales.voidedTotal, r.sales.creditTotal,
                       r.expenses.total, r.credit.payments, r.owedToYou, r.youOwe, r.stock.atCost,
                       r.stock.atRetail});

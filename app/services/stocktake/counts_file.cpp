@@ -1,5 +1,6 @@
 #include "app/services/stocktake/counts_file.h"
 
+#include "app/db/stocktake_store.h"
 #include "app/db/database_helper.h"
 #include "app/services/sheets/csv_reader.h"
 #include "app/services/sheets/csv_writer.h"
@@ -210,7 +211,7 @@ CountsOutcome applyCounts(DatabaseHelper& store, const QString& path, const QStr
     if (!outcome.plan.fatal.isEmpty()) throw std::runtime_error(outcome.plan.fatal.toStdString());
     QList<QPair<std::int64_t, std::int64_t>> counts;
     for (const StocktakeLine& l : outcome.plan.lines) counts.append({l.productId, *l.counted});
-    if (!counts.isEmpty()) outcome.stocktakeId = store.applyCountsAtOnce(by, counts);
+    if (!counts.isEmpty()) outcome.stocktakeId = StocktakeStore(store).applyAtOnce(by, counts);
     tx.commit();
     return outcome;
 }

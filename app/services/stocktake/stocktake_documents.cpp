@@ -1,5 +1,6 @@
 #include "app/services/stocktake/stocktake_documents.h"
 
+#include "app/db/stocktake_store.h"
 #include "app/db/database_helper.h"
 #include "app/services/reports/report_document.h"
 #include "app/services/sheets/csv_writer.h"
@@ -143,10 +144,10 @@ QStringList saveStocktakeSheets(DatabaseHelper& store, std::int64_t stocktakeId,
     QList<StocktakeLine> lines;
     {
         const DatabaseHelper::ReadSnapshot snapshot(store);
-        const auto found = store.getStocktake(stocktakeId);
+        const auto found = StocktakeStore(store).count(stocktakeId);
         if (!found) throw std::runtime_error("That count no longer exists.");
         count = *found;
-        lines = store.getStocktakeLines(stocktakeId);
+        lines = StocktakeStore(store).lines(stocktakeId);
     }
     refuseUnlessRegularFile(path);
     if (format == SheetFormat::Csv) {

@@ -1,5 +1,6 @@
 #include "app/services/stocktake/stocktake_review.h"
 
+#include "app/db/stocktake_store.h"
 #include "app/db/database_helper.h"
 #include "app/utils/count_text.h"
 #include "app/utils/money.h"
@@ -59,7 +60,7 @@ QString costValueText(const StocktakeLine& line) {
 }
 
 QString stockPatchWarning(DatabaseHelper& store) {
-    if (!store.lastStockPatchImportAt()) return {};
+    if (!StocktakeStore(store).lastStockPatchImportAt()) return {};
     return QStringLiteral(
         "This device has taken in a stock patch from the other device. The next stock patch "
         "replaces the stock here, counted stock included: count on the device whose stock "

@@ -2,6 +2,7 @@
 #include "app/db/database_files.h"
 
 #include "app/db/database_helper.h"
+#include "app/db/stocktake_store.h"
 #include "app/db/unsynced_sales.h"
 #include "app/platform/platform.h"
 #include "app/platform/preferences.h"
@@ -207,7 +208,7 @@ void applyStockPatch(DatabaseHelper& store, const QList<Product>& products) {
         ins.run();
     }
     // A count taken here is replaced by the next patch: the stocktake warns about it.
-    store.recordStockPatchImport();
+    StocktakeStore(store).recordStockPatchImport();
     tx.commit();
 }
 

@@ -2,6 +2,7 @@
 
 #include <QRegularExpression>
 
+#include <algorithm>
 #include <exception>
 
 namespace kestrava {
@@ -72,7 +73,7 @@ QVariant StocktakeModel::data(const QModelIndex& index, int role) const {
     if (!index.isValid() || index.row() >= lines_.size()) return {};
     const StocktakeLine& l = lines_[index.row()];
     if (role == Qt::TextAlignmentRole && index.column() >= ExpectedColumn)
-        return QVariant::fromValue(Qt::AlignRight | Qt::AlignVCenter);
+        return QVariant((Qt::AlignRight | Qt::AlignVCenter).toInt());
     if (role != Qt::DisplayRole && role != Qt::EditRole) return {};
     switch (index.column()) {
         case ProductColumn:

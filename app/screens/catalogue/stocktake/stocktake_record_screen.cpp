@@ -1,5 +1,6 @@
 #include "app/screens/catalogue/stocktake/stocktake_record_screen.h"
 
+#include "app/db/stocktake_store.h"
 #include "app/db/database_helper.h"
 #include "app/screens/catalogue/stocktake/stocktake_review_view.h"
 #include "app/services/stocktake/stocktake_documents.h"
@@ -14,6 +15,8 @@
 #include <QPushButton>
 #include <QToolButton>
 #include <QVBoxLayout>
+
+#include <stdexcept>
 
 namespace kestrava {
 
@@ -50,15 +53,15 @@ StocktakeRecordScreen::StocktakeRecordScreen(std::int64_t stocktakeId, QWidget* 
                 buildAndSharePdf(this, QStringLiteral("Building the PDF\u2026"), [id] {
                     DatabaseHelper& store = DatabaseHelper::instance();
                     const DatabaseHelper::ReadSnapshot snapshot(store);
-                    const auto count = store.getStocktake(id);
+                    const auto count = StocktakeStore(store).count(id);
                     if (!count) throw std::runtime_error("That count no longer exists.");
                     return ReportFile{buildStocktakePdf(store.getBusinessSettings(), *count,
-                                                        store.getStocktakeLines(id)),
+                                                        StocktakeStore(store).lines(id)),
                                       stocktakeFileName(*count, QStringLiteral("pdf"))};
                 });
             }));
     connect(sheet, &QPushButton::clicked, this, guarded(this, [this] {
-                const auto count = DatabaseHelper::instance().getStocktake(id_);
+                const auto count = StocktakeStore(DatabaseHelper::instance()).count(id_);
                 if (!count) return;
                 const std::int64_t id = id_;
                 exportSheets(this, stocktakeFileName(*count, QStringLiteral("xlsx")),
@@ -71,7 +74,7 @@ StocktakeRecordScreen::StocktakeRecordScreen(std::int64_t stocktakeId, QWidget* 
 
 void StocktakeRecordScreen::loadData() {
     DatabaseHelper& store = DatabaseHelper::instance();
-    const auto count = store.getStocktake(id_);
+    const auto count = StocktakeStore(store).count(id_);
     if (!count) return;
     const QString at = QStringLiteral("yyyy-MM-dd HH:mm");
     heading_->setText(
@@ -83,7 +86,7 @@ void StocktakeRecordScreen::loadData() {
                      ? QDateTime::fromMSecsSinceEpoch(*count->appliedAtMs).toString(at)
                      : QStringLiteral("not yet"),
                  count->appliedBy, count->blind ? QStringLiteral(", counted blind") : QString()));
-    review_->showCount(store.getStocktakeLines(id_));
+    review_->showCount(StocktakeStore(store).lines(id_));
 }
 
 }  // namespace kestrava

@@ -1,5 +1,6 @@
 #include "app/screens/catalogue/stocktake/stocktake_screen.h"
 
+#include "app/db/stocktake_store.h"
 #include "app/db/database_helper.h"
 #include "app/screens/catalogue/stocktake/stocktake_model.h"
 #include "app/screens/catalogue/stocktake/stocktake_record_screen.h"
@@ -143,7 +144,7 @@ StocktakeScreen::StocktakeScreen(QString who, QWidget* parent)
     pages_->addWidget(buildSheet());
     pages_->addWidget(buildReview());
     model_->setWriter([this](std::int64_t productId, std::optional<std::int64_t> counted) {
-        return store().setStocktakeCount(open_->id, productId, counted);
+        return StocktakeStore(store()).setCount(open_->id, productId, counted);
     });
     connect(model_, &StocktakeModel::writeFailed, this, [this](const QString& why) {
         runGuarded(this, [&] { showSnack(this, why, SnackKind::Error); });
@@ -252,7 +253,7 @@ QWidget* StocktakeScreen::buildSheet() {
         runGuarded(this, [&] {
             model_->setBlind(on);
             if (open_ && open_->blind != on) {
-                store().setStocktakeBlind(open_->id, on);
+                StocktakeStore(store()).setBlind(open_->id, on);
                 open_->blind = on;
             }
         });
@@ -291,14 +292,14 @@ StocktakeScreen::Page StocktakeScreen::page() const {
 }
 
 void StocktakeScreen::loadData() {
-    open_ = store().getOpenStocktake();
+    open_ = StocktakeStore(store()).openCount();
     if (open_) {
         showSheet();
         return;
     }
     past_->removeRows(0, past_->rowCount());
     pastIds_.clear();
-    for (const StocktakeSummary& s : store().getAppliedStocktakes()) {
+    for (const StocktakeSummary& s : StocktakeStore(store()).applied()) {
         pastIds_ << s.count.id;
         QList<QStandardItem*> row;
         for (const QString& text :
@@ -306,7 +307,8 @@ void StocktakeScreen::loadData() {
               QDateTime::fromMSecsSinceEpoch(*s.count.appliedAtMs)
                   .toString(QStringLiteral("yyyy-MM-dd HH:mm")),
               s.count.appliedBy, countOf(s.totals.missingUnits, "item", "items"),
-              usd(s.totals.missingAtCost) + QStringLiteral(" / ") + usd(s.totals.missingAtRetail)})
+              QString(usd(s.totals.missingAtCost) + QStringLiteral(" / ") +
+                      usd(s.totals.missingAtRetail))})
             row << new QStandardItem(text);
         past_->appendRow(row);
     }
@@ -314,7 +316,7 @@ void StocktakeScreen::loadData() {
 }
 
 void StocktakeScreen::showSheet() {
-    model_->setLines(store().getStocktakeLines(open_->id));
+    model_->setLines(StocktakeStore(store()).lines(open_->id));
     model_->setBlind(open_->blind);
     {
         const QSignalBlocker block(blind_);
@@ -337,7 +339,7 @@ void StocktakeScreen::refreshProgress() {
 
 void StocktakeScreen::startCount(const QList<std::int64_t>& productIds) {
     try {
-        store().startStocktake(who_, blindAtStart_->isChecked(), productIds);
+        StocktakeStore(store()).start(who_, blindAtStart_->isChecked(), productIds);
     } catch (const StocktakeRefused& e) {
         showSnack(this, QString::fromUtf8(e.what()), SnackKind::Error);
     }
@@ -360,7 +362,7 @@ void StocktakeScreen::scanOrSearch(const QString& text) {
     if (t.isEmpty() || !open_) return;
     if (const int row = model_->rowOfBarcode(t); row >= 0) {
         const StocktakeLine line =
-            store().addOneToStocktakeCount(open_->id, model_->lines()[row].productId);
+            StocktakeStore(store()).addOne(open_->id, model_->lines()[row].productId);
         model_->updateLine(line);
         selectRow(row);
         status_->setText(QStringLiteral("%1: %2 counted").arg(line.name).arg(*line.counted));
@@ -403,7 +405,7 @@ bool StocktakeScreen::eventFilter(QObject* watched, QEvent* event) {
 
 void StocktakeScreen::showReview() {
     if (!open_) return;
-    review_->showCount(store().getStocktakeLines(open_->id));
+    review_->showCount(StocktakeStore(store()).lines(open_->id));
     const QString warning = stockPatchWarning(store());
     patchWarning_->setText(warning);
     patchWarning_->setVisible(!warning.isEmpty());
@@ -417,7 +419,7 @@ void StocktakeScreen::backToSheet() {
 
 void StocktakeScreen::apply(bool confirmed) {
     if (!open_) return;
-    const StocktakeTotals totals = totalsOf(store().getStocktakeLines(open_->id));
+    const StocktakeTotals totals = totalsOf(StocktakeStore(store()).lines(open_->id));
     if (!confirmed) {
         QString text = QStringLiteral("Apply this count? %1 counted product(s) get their stock "
                                       "corrected (%2). The count is then kept as a record and "
@@ -432,7 +434,7 @@ void StocktakeScreen::apply(bool confirmed) {
     }
     const std::int64_t id = open_->id;
     runBusyWork(this, QStringLiteral("Applying the count\u2026"),
-                [id, who = who_] { DatabaseHelper::instance().applyStocktake(id, who); });
+                [id, who = who_] { StocktakeStore(DatabaseHelper::instance()).apply(id, who); });
     showSnack(this, QStringLiteral("Count applied: ") + missingText(totals), SnackKind::Success);
     loadData();
 }
@@ -444,7 +446,7 @@ void StocktakeScreen::discard(bool confirmed) {
                       QStringLiteral("Everything counted so far is dropped; no stock changes."),
                       QStringLiteral("Discard")))
         return;
-    store().discardStocktake(open_->id);
+    StocktakeStore(store()).discard(open_->id);
     loadData();
 }
 
