@@ -291,7 +291,8 @@ INSTANTIATE_TEST_SUITE_P(
                       BadCountRow{"NoProduct", ",,2", "Barcode", "names no product"},
                       BadCountRow{"EmptyCount", "600100,,", "Counted", "the count is empty"},
                       BadCountRow{"NegativeCount", "600100,,-2", "Counted", "below zero"},
-                      BadCountRow{"NotWhole", "600100,,2.5", "Counted", "not a whole number"}));
+                      BadCountRow{"NotWhole", "600100,,2.5", "Counted", "not a whole number"}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 TEST(CountsFile, AScannersListCountsOnePerRowWithOrWithoutAHeader) {
     for (const QByteArray& csv : {QByteArray("Barcode\n600100\n600100\n600100\n"),
