@@ -356,11 +356,13 @@ INSTANTIATE_TEST_SUITE_P(
         Shape{"WithoutTheTimestampIndex", "DROP INDEX idx_sales_timestamp", true, "Restored"},
         Shape{"WithStatistics", "ANALYZE", true, "Restored"},
         Shape{"OwnTablesOfTheFirstForm",
-              "DROP TABLE drawer_counts; UPDATE own_meta SET value = '1' WHERE key = "
+              "DROP TABLE drawer_counts; DROP TABLE stocktake_lines; DROP TABLE stocktakes; "
+              "DROP TABLE stock_patch_imports; UPDATE own_meta SET value = '1' WHERE key = "
               "'own_version'",
               true, "Restored"},
         Shape{"NoOwnTables", "DROP TABLE drawer_counts; DROP TABLE void_journal; "
-                             "DROP TABLE own_meta",
+                             "DROP TABLE stocktake_lines; DROP TABLE stocktakes; "
+                             "DROP TABLE stock_patch_imports; DROP TABLE own_meta",
               true, "Restored"}),
     [](const auto& info) { return std::string(info.param.name); });
 

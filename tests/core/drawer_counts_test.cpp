@@ -84,7 +84,9 @@ TEST_F(DrawerCountsTest, RefusesWhatNoDrawerHolds) {
 TEST_F(DrawerCountsTest, AFileWithoutTheTableGainsIt) {
     store().database();
     store_.reset();
-    tamper("DROP TABLE drawer_counts; UPDATE own_meta SET value = '1' WHERE key = 'own_version';");
+    tamper("DROP TABLE drawer_counts; DROP TABLE stocktake_lines; DROP TABLE stocktakes; "
+           "DROP TABLE stock_patch_imports; UPDATE own_meta SET value = '1' WHERE key = "
+           "'own_version';");
     store_ = std::make_unique<DatabaseHelper>(dbPath(), [this] { return now_; });
     store().setDrawerCounted(kDay, 2, "USD", 2500);
     EXPECT_EQ(store().getDrawerCount(kDay, 2, "USD").countedCents, 2500);
