@@ -383,8 +383,8 @@ void StocktakeScreen::scanOrSearch(const QString& text) {
 }
 
 bool StocktakeScreen::eventFilter(QObject* watched, QEvent* event) {
-    if (watched == sheetView_ && event->type() == QEvent::KeyPress &&
-        sheetView_->state() != QAbstractItemView::EditingState) {
+    // While a count is being typed its keys go to the editor, never through here.
+    if (watched == sheetView_ && event->type() == QEvent::KeyPress) {
         auto* key = static_cast<QKeyEvent*>(event);
         if ((key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) &&
             sheetView_->currentIndex().isValid()) {
