@@ -1,8 +1,10 @@
 // Spreadsheet timings over a busy till (bench/busy_till.h): a year of sale lines to CSV and to
 // a workbook, and a 10,000-row catalogue previewed and imported.
+#include "app/db/stocktake_store.h"
 #include "app/db/database_helper.h"
 #include "app/services/sheets/product_import.h"
 #include "app/services/sheets/spreadsheet_export.h"
+#include "app/services/stocktake/counts_file.h"
 #include "app/utils/ledger/ledger_format.h"
 #include "bench/busy_till.h"
 
@@ -83,5 +85,26 @@ void BM_ImportCatalogue10k(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_ImportCatalogue10k)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+// Apply of an open count of the same 10,000 products, every one counted (a third of them off
+// by a few): the stock corrected and the record frozen in one transaction. Compared with
+// BM_ImportCatalogue10k in the same run.
+void BM_StocktakeApply10k(benchmark::State& state) {
+    const QByteArray csv = catalogueCsv(10'000);
+    for (auto _ : state) {
+        state.PauseTiming();
+        QTemporaryDir dir;
+        DatabaseHelper store(dir.filePath("kestrava.db"));
+        applyProductImport(store, csv, "list.csv");
+        const Stocktake count = StocktakeStore(store).start("Owner", true);
+        store.database().exec(
+            "UPDATE stocktake_lines SET expected = (SELECT qty_stock FROM products "
+            "WHERE id = product_id), counted = MAX(0, (SELECT qty_stock FROM products WHERE "
+            "id = product_id) - (product_id % 3)), counted_at = 1");
+        state.ResumeTiming();
+        StocktakeStore(store).apply(count.id, "Owner");
+    }
+}
+BENCHMARK(BM_StocktakeApply10k)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 }  // namespace

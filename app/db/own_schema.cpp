@@ -8,8 +8,10 @@ namespace kestrava::db {
 namespace {
 
 constexpr const char* kOwnTables[] = {
-    "own_meta",   "void_journal",      "drawer_counts", "return_lines",  "drawer_moves",
-    "day_closes", "day_close_figures", "own_settings",  "credit_limits", nullptr};
+    "own_meta",      "void_journal",    "drawer_counts",       "return_lines",
+    "drawer_moves",  "day_closes",      "day_close_figures",   "own_settings",
+    "credit_limits", "stocktakes",      "stocktake_lines",     "stock_patch_imports",
+    nullptr};
 
 void step1(Connection& conn, const std::function<std::int64_t()>& now) {
     conn.exec(
@@ -122,6 +124,40 @@ void step5(Connection& conn) {
         " updated_at INTEGER NOT NULL);");
 }
 
+void step6(Connection& conn) {
+    // A count of the shelves. `applied_at` is NULL while it is open (one at a time, kept so by
+    // the store); once set, the count and its lines are a record the store never changes.
+    // (No triggers guard it: the file check counts any trigger as foreign.)
+    conn.exec(
+        "CREATE TABLE stocktakes ("
+        " id INTEGER PRIMARY KEY NOT NULL,"
+        " started_at INTEGER NOT NULL,"
+        " started_by TEXT NOT NULL,"
+        " blind INTEGER NOT NULL CHECK (blind IN (0, 1)),"
+        " applied_at INTEGER,"
+        " applied_by TEXT);"
+        // One product of a count. `counted` NULL: not counted. `expected` is the product's
+        // qty_stock when its count was last entered; cost and retail are filled in when the
+        // count is applied (NULL cost: the product had no cost price).
+        "CREATE TABLE stocktake_lines ("
+        " stocktake_id INTEGER NOT NULL REFERENCES stocktakes(id),"
+        " product_id INTEGER NOT NULL,"
+        " name TEXT NOT NULL,"
+        " barcode TEXT,"
+        " counted INTEGER CHECK (counted >= 0),"
+        " expected INTEGER,"
+        " counted_at INTEGER,"
+        " cost_price_usd REAL,"
+        " retail_price_usd REAL,"
+        " PRIMARY KEY (stocktake_id, product_id));"
+        "CREATE INDEX stocktakes_applied ON stocktakes(applied_at);"
+        // When this device took in a stock patch: the next one replaces counted stock, so a
+        // count here is worth a warning.
+        "CREATE TABLE stock_patch_imports ("
+        " seq INTEGER PRIMARY KEY NOT NULL,"
+        " imported_at INTEGER NOT NULL);");
+}
+
 }  // namespace
 
 int ownSchemaVersion(Connection& conn) {
@@ -138,6 +174,7 @@ void upgradeOwnTables(Connection& conn, int fromVersion, const std::function<std
     if (fromVersion < 3 && toVersion >= 3) step3(conn);
     if (fromVersion < 4 && toVersion >= 4) step4(conn);
     if (fromVersion < 5 && toVersion >= 5) step5(conn);
+    if (fromVersion < 6 && toVersion >= 6) step6(conn);
     auto s = conn.prepare(
         "INSERT INTO own_meta (key, value) VALUES ('own_version', ?) "
         "ON CONFLICT(key) DO UPDATE SET value = excluded.value");

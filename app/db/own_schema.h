@@ -18,7 +18,8 @@ class Connection;
 //   3  return_lines
 //   4  drawer_moves, day_closes, day_close_figures
 //   5  own_settings, credit_limits
-inline constexpr int kOwnSchemaVersion = 5;
+//   6  stocktakes, stocktake_lines, stock_patch_imports
+inline constexpr int kOwnSchemaVersion = 6;
 
 // 0 for a file without them.
 int ownSchemaVersion(Connection& conn);

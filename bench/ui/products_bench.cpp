@@ -1,10 +1,13 @@
 // Catalogue screens at shop scale: 10,000 products. The products tab's load and first paint,
 // a keystroke in the stock view's search, and saving an edited product with the list's reload.
 // Build with -DKESTRAVA_BUILD_BENCH=ON and run kestrava_ui_bench --benchmark_filter=Catalogue.
+#include "app/db/stocktake_store.h"
 #include "app/db/database_helper.h"
 #include "app/platform/platform.h"
 #include "app/screens/catalogue/admin_products_screen.h"
 #include "app/screens/catalogue/cashier_stock_screen.h"
+#include "app/screens/catalogue/stocktake/stocktake_model.h"
+#include "app/screens/catalogue/stocktake/stocktake_screen.h"
 
 #include "bench/ui/ui_bench.h"
 
@@ -15,6 +18,7 @@
 #include <QEvent>
 #include <QLineEdit>
 #include <QListView>
+#include <QTableView>
 #include <QTemporaryDir>
 
 #include <algorithm>
@@ -143,4 +147,58 @@ void BM_CatalogueSaveEditAndReload(benchmark::State& state) {
 }
 BENCHMARK(BM_CatalogueSaveEditAndReload)->Unit(benchmark::kMillisecond);
 
+// The stocktake over the same 10,000 products, an open count of all of them. Compared in one
+// run with BM_CatalogueProductsLoadAndFirstPaint and BM_CatalogueStockKeystroke.
+void openCountOfAll() {
+    DatabaseHelper& store = DatabaseHelper::instance();
+    if (!StocktakeStore(store).openCount()) StocktakeStore(store).start(QStringLiteral("Owner"), true);
+}
+
+// loadData and the first paint of the count sheet built beforehand.
+void BM_StocktakeSheetOpen10k(benchmark::State& state) {
+    Catalogue::get();
+    openCountOfAll();
+    for (auto _ : state) {
+        state.PauseTiming();
+        auto* screen = new kestrava::StocktakeScreen(QStringLiteral("Owner"), &hostWindow());
+        state.ResumeTiming();
+        screen->loadData();
+        showAndPaint(*screen);
+        state.PauseTiming();
+        benchmark::DoNotOptimize(screen->sheet()->rowCount());
+        delete screen;
+        settleEvents();
+        state.ResumeTiming();
+    }
+}
+BENCHMARK(BM_StocktakeSheetOpen10k)->Unit(benchmark::kMillisecond);
+
+// One scan (a barcode and Enter: the count written, its row updated, scrolled to and painted)
+// or one typed count, alternately, across the sheet.
+void BM_StocktakeScanOrTypedCount10k(benchmark::State& state) {
+    Catalogue::get();
+    openCountOfAll();
+    kestrava::StocktakeScreen screen(QStringLiteral("Owner"), &hostWindow());
+    screen.loadData();
+    showAndPaint(screen);
+    settleEvents();
+    std::mt19937 rng(5);
+    int round = 0;
+    for (auto _ : state) {
+        const int i = static_cast<int>(rng() % kProducts);
+        if (round++ % 2 == 0) {
+            screen.scanOrSearch(QString::asprintf("700%010d", i));
+        } else {
+            kestrava::StocktakeModel* sheet = screen.sheet();
+            const int row = static_cast<int>(rng() % static_cast<unsigned>(sheet->rowCount()));
+            sheet->setData(sheet->index(row, kestrava::StocktakeModel::CountedColumn),
+                           QString::number(i % 50), Qt::EditRole);
+        }
+        screen.sheetView()->viewport()->repaint();
+        QCoreApplication::processEvents();
+    }
+}
+BENCHMARK(BM_StocktakeScanOrTypedCount10k)->Unit(benchmark::kMillisecond);
+
 }  // namespace
+

@@ -28,6 +28,8 @@ const QList<QStringList> kEveryCommand = {
     {"closes"},
     {"export", "products"},
     {"import-products", "file.csv"},
+    {"stocktake", "file.csv"},
+    {"stocktakes"},
     {"report", "--period", "daily"},
     {"history", "--day", "2025-06-11"},
     {"export-sales"},

@@ -337,6 +337,7 @@ int main(int argc, char** argv) {
     const ShotContext context{adminId, cashierId, dataPath};
     shootPosSizes(shooter, window, context);
     shootOwnerSizes(shooter, window, context);
+    shootStocktake(shooter, window, context);
     shootCashierCashup(shooter, window, context);
     shootReturnDialog(shooter, window, context);
     shootRatesNotSet(shooter, window, context);

@@ -148,6 +148,7 @@ void shootPosSizes(Shooter& shooter, KestravaApp& window, const ShotContext& con
 void shootLedger(Shooter& shooter, KestravaApp& window, const ShotContext& context);
 void shootFirstStart(Shooter& shooter, KestravaApp& window, const ShotContext& context);
 void shootOwnerSizes(Shooter& shooter, KestravaApp& window, const ShotContext& context);
+void shootStocktake(Shooter& shooter, KestravaApp& window, const ShotContext& context);
 void shootCashierCashup(Shooter& shooter, KestravaApp& window, const ShotContext& context);
 void shootRatesNotSet(Shooter& shooter, KestravaApp& window, const ShotContext& context);
 void shootApprovals(Shooter& shooter, KestravaApp& window, const ShotContext& context);

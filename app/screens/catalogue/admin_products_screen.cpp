@@ -6,6 +6,7 @@
 #include "app/screens/catalogue/product_import_dialog.h"
 #include "app/screens/catalogue/product_list.h"
 #include "app/ui/sharing/spreadsheet_actions.h"
+#include "app/screens/catalogue/stocktake/stocktake_screen.h"
 #include "app/ui/guard.h"
 #include "app/ui/navigation.h"
 #include "app/ui/theme/pos_style.h"
@@ -100,7 +101,7 @@ AdminProductsScreen::AdminProductsScreen(QWidget* parent) : Screen(parent) {
             .arg(pos::cssColour(pos::kRed)));
     root->addWidget(makeTitleBar(
         QStringLiteral("Products"), this,
-        {makeImportProductsButton(this, [this] { loadData(); }),
+        {makeStocktakeButton(this), makeImportProductsButton(this, [this] { loadData(); }),
          makeExportSpreadsheetTitleButton(
              this, [] { return exportRequest(ExportKind::Products); }),
          logout}));

@@ -2,6 +2,7 @@
 
 #include "app/db/database_helper.h"
 #include "app/platform/platform.h"
+#include "app/services/reports/stock_adjustments.h"
 #include "app/ui/sharing/report_sharing.h"
 #include "app/ui/sharing/spreadsheet_actions.h"
 #include "app/ui/guard.h"
@@ -199,6 +200,13 @@ QWidget* AdminReportsScreen::buildCard() {
     netProfit_->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     grid->addWidget(net, row, 0);
     grid->addWidget(netProfit_, row, 1);
+    ++row;
+    addSpan(divider(card));
+    addSpan(sectionHeading(QStringLiteral("STOCK ADJUSTMENTS"), pos::kMutedText, card));
+    stockAdjustments_ = new QLabel(card);
+    stockAdjustments_->setObjectName(QStringLiteral("stockAdjustments"));
+    stockAdjustments_->setWordWrap(true);
+    addSpan(stockAdjustments_);
     return card;
 }
 
@@ -292,6 +300,7 @@ void AdminReportsScreen::refresh() {
     netProfit_->setProperty("negative", belowZero(net));
     netProfit_->setStyleSheet(QStringLiteral("font-size: 18px; font-weight: 700; color: %1;")
                                   .arg(pos::cssColour(belowZero(net) ? pos::kRed : pos::kAccent)));
+    stockAdjustments_->setText(stockAdjustmentLines(s.stockAdjustments).join(u'\n'));
     generate_->setVisible(loaded_);
 }
 

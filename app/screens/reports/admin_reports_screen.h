@@ -70,6 +70,7 @@ class AdminReportsScreen : public Screen {
     QLabel* expenseCount_ = nullptr;
     QLabel* expenseTotal_ = nullptr;
     QLabel* netProfit_ = nullptr;
+    QLabel* stockAdjustments_ = nullptr;
     QLabel* error_ = nullptr;
     QPushButton* generate_ = nullptr;
 };

@@ -1,5 +1,6 @@
 #include "app/services/reports/period_report.h"
 
+#include "app/db/stocktake_store.h"
 #include "app/db/database_helper.h"
 #include "app/db/sale_rows.h"
 #include "app/services/checkout_charge.h"
@@ -219,6 +220,8 @@ PeriodSummary loadPeriodSummary(DatabaseHelper& store, const DateRange& range) {
     summary.sales = store.getSalesTotalsBetween(range.startMs, range.endMs);
     summary.expenses = store.getExpenseTotalsBetween(range.startMs, range.endMs);
     summary.returns = loadReturnTotals(snapshot.connection(), range);
+    summary.stockAdjustments =
+        StocktakeStore(store).adjustmentsBetween(range.startMs, range.endMs);
     refuseNonFinite(store, range,
                     finite({summary.sales.completedTotal, summary.sales.voidedTotal,
                             summary.expenses.total, summary.returns.total}));
@@ -241,6 +244,7 @@ PeriodReport loadPeriodReport(DatabaseHelper& store, ReportPeriod period, const 
     r.owedToYou = store.getTotalOwedToUs();
     r.youOwe = store.getTotalWeOwe();
     r.stock = store.getStockTotals();
+    r.stockAdjustments = StocktakeStore(store).adjustmentsBetween(range.startMs, range.endMs);
     bool ok = finite({r.sales.completedTotal, r.sales.voidedTotal, r.sales.creditTotal,
                       r.returns.total, r.expenses.total, r.credit.payments, r.owedToYou,
                       r.youOwe, r.stock.atCost, r.stock.atRetail});

@@ -15,6 +15,7 @@ struct PeriodSummary {
     SalesTotals sales;
     ExpenseTotals expenses;
     ReturnTotals returns;  // apart; sales is net of them already
+    StockAdjustments stockAdjustments;  // the stocktakes applied in the period
     double netProfit() const { return sales.completedTotal - expenses.total; }
 };
 

@@ -1,4 +1,5 @@
 #include "app/services/reports/report_service.h"
+#include "app/services/reports/stock_adjustments.h"
 
 #include "app/utils/ledger/ledger_format.h"
 
@@ -25,6 +26,12 @@ LineStyle styled(double points, bool bold = false, bool italic = false, const QC
 
 QString dollars(double amount) {
     return QStringLiteral("$") + centsMoney(amount);
+}
+
+// What the stocktakes applied in the period changed, at cost; none applied: one line.
+void stockAdjustmentsBlock(ReportDocument& doc, const StockAdjustments& a) {
+    doc.heading(QStringLiteral("Stock Adjustments"));
+    for (const QString& line : stockAdjustmentLines(a)) doc.line(line);
 }
 
 QString businessName(const BusinessSettings& settings) {
@@ -161,6 +168,7 @@ QByteArray ReportService::buildReportPdf(const BusinessSettings& settings, const
     doc.line(QStringLiteral("Total units in stock: %1").arg(r.stock.totalUnits));
     doc.line(QStringLiteral("Stock value at cost: ") + dollars(r.stock.atCost));
     doc.line(QStringLiteral("Stock value at retail: ") + dollars(r.stock.atRetail));
+    stockAdjustmentsBlock(doc, r.stockAdjustments);
     return doc.render();
 }
 

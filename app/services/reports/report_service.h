@@ -4,6 +4,7 @@
 #include "app/models/product.h"
 #include "app/models/report_totals.h"
 #include "app/models/sale_record.h"
+#include "app/models/stocktake.h"
 #include "app/utils/money.h"
 #include "app/services/reports/report_document.h"
 #include "app/utils/date_range.h"
@@ -51,6 +52,8 @@ struct PeriodReport {
     double owedToYou = 0.0;
     double youOwe = 0.0;
     StockTotals stock;
+    // The stocktakes applied in the period (the stock they added or took away).
+    StockAdjustments stockAdjustments;
 
     double netProfit() const { return sales.completedTotal - expenses.total; }
     // The credit position is worth a section when anything moved on credit or anyone owes.

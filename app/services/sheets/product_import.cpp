@@ -455,7 +455,14 @@ ImportPlan planProductImport(const QByteArray& bytes, const QString& fileName,
     return plan;
 }
 
-namespace {
+QString importHeaderKey(const QString& header) {
+    return headerKey(header);
+}
+
+QString importFieldOf(const QString& header) {
+    const auto field = fieldOf(header);
+    return field ? QString::fromLatin1(kFieldWords[*field]) : QString();
+}
 
 QByteArray readImportFile(const QString& path, QString* error) {
     // The database is never opened but through SQLite: closing a descriptor drops its locks.
@@ -491,6 +498,8 @@ QByteArray readImportFile(const QString& path, QString* error) {
     }
     return bytes;
 }
+
+namespace {
 
 // The full check of the table an import writes: what it adds to a damaged file would be lost
 // with it.

@@ -90,4 +90,13 @@ ImportOutcome applyProductImport(DatabaseHelper& store, const QString& path);
 ImportOutcome applyProductImport(DatabaseHelper& store, const QByteArray& bytes,
                                  const QString& fileName);
 
+// The pieces other sheet readers share. A header as matched against the usual words: lower
+// case, "(USD)" and the like dropped, words one space apart.
+QString importHeaderKey(const QString& header);
+// Which field of a product list a header names ("barcode", "name", "stock"...), or empty.
+QString importFieldOf(const QString& header);
+// The bytes of a list the user picked (the database itself, devices and oversized files are
+// refused, with `error` saying why).
+QByteArray readImportFile(const QString& path, QString* error);
+
 }  // namespace kestrava

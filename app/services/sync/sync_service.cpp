@@ -2,6 +2,7 @@
 #include "app/db/database_files.h"
 
 #include "app/db/database_helper.h"
+#include "app/db/stocktake_store.h"
 #include "app/db/unsynced_sales.h"
 #include "app/platform/platform.h"
 #include "app/platform/preferences.h"
@@ -206,6 +207,8 @@ void applyStockPatch(DatabaseHelper& store, const QList<Product>& products) {
             .bind(8, p.expiryDate);
         ins.run();
     }
+    // A count taken here is replaced by the next patch: the stocktake warns about it.
+    StocktakeStore(store).recordStockPatchImport();
     tx.commit();
 }
 

@@ -105,18 +105,23 @@ QPushButton* makeButton(QWidget* screen, std::function<ExportRequest()> request,
 }  // namespace
 
 void exportSpreadsheet(QWidget* anchor, const ExportRequest& request) {
-    QPointer<QWidget> self(anchor);
-    const auto choice =
-        askWhere(anchor, exportFileName(request, SheetFormat::Xlsx, todayByClock()));
-    if (!choice || !self) return;
     const std::int64_t now = clockNowMs();
+    exportSheets(anchor, exportFileName(request, SheetFormat::Xlsx, todayByClock()),
+                 [request, now](SheetFormat format, const QString& path) {
+                     return saveExport(DatabaseHelper::instance(), request, format, path, now);
+                 });
+}
+
+void exportSheets(QWidget* anchor, const QString& suggestedName,
+                  const std::function<QStringList(SheetFormat, const QString&)>& save) {
+    QPointer<QWidget> self(anchor);
+    const auto choice = askWhere(anchor, suggestedName);
+    if (!choice || !self) return;
     QStringList written;
     try {
         const SaveChoice c = *choice;
-        runBusyWork(
-            anchor, QStringLiteral("Building the spreadsheet\u2026"), [&written, c, request, now] {
-                written = saveExport(DatabaseHelper::instance(), request, c.format, c.path, now);
-            });
+        runBusyWork(anchor, QStringLiteral("Building the spreadsheet\u2026"),
+                    [&written, c, save] { written = save(c.format, c.path); });
     } catch (const std::exception& e) {
         if (self)
             showSnack(self,

@@ -16,6 +16,10 @@ namespace kestrava {
 // dialog: Excel workbook or CSV), builds the file off the UI thread behind the busy dialog and
 // offers to open it. Failures are shown as a red message on `anchor`.
 void exportSpreadsheet(QWidget* anchor, const ExportRequest& request);
+// The same steps for sheets of another kind: `save` writes them under the path chosen, in the
+// format chosen, off the UI thread (capturing values only), and answers the files written.
+void exportSheets(QWidget* anchor, const QString& suggestedName,
+                  const std::function<QStringList(SheetFormat, const QString&)>& save);
 
 // The "Export spreadsheet" button. `request` is asked at the moment of the click, so it sees
 // the screen's current period.
