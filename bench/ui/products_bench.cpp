@@ -34,6 +34,9 @@ using kestrava::bench::timeKeystrokes;
 using kestrava::AdminProductsScreen;
 using kestrava::CashierStockScreen;
 using kestrava::DatabaseHelper;
+using kestrava::StocktakeModel;
+using kestrava::StocktakeScreen;
+using kestrava::StocktakeStore;
 
 constexpr int kProducts = 10'000;
 

@@ -193,15 +193,12 @@ TEST_F(DrawerCashTest, VoidsAndReturnsAreListedWithWhoDidAndWhoApproved) {
         EXPECT_EQ(c.events[1].qty, 1);
         EXPECT_EQ(c.events[1].cents, 100);
         EXPECT_EQ(c.events[1].by, "Cashier");
-        EXPECT_EQ(c.events[1].approvedBy, "") << "no table of returns on this device yet";
+        EXPECT_EQ(c.events[1].approvedBy, "") << "a return line that came without its record";
         EXPECT_EQ(cashupEventText(c.events[0]),
                   "10:00 Void Bread x1 USD 3.00, by Tendai, approved by Owner");
     }
-    // Once returns are kept beside their lines, their approval is read from there.
-    tamper("CREATE TABLE return_lines (sale_uuid TEXT PRIMARY KEY NOT NULL, original_uuid TEXT "
-           "NOT NULL, original_group_id TEXT, reason TEXT NOT NULL, restocked INTEGER NOT NULL, "
-           "approved_by TEXT NOT NULL, recorded_at INTEGER NOT NULL);"
-           "INSERT INTO return_lines VALUES ('" +
+    // A return made here keeps who approved it beside its lines.
+    tamper("INSERT INTO return_lines VALUES ('" +
            back.saleUuid->toUtf8() + "', 'x', NULL, 'stale', 1, 'Owner', 0);");
     const Cashup c = buildCashup(store(), kDay);
     ASSERT_EQ(c.events.size(), 2);

@@ -410,8 +410,10 @@ TEST_F(SyncExchangeTest, DatabaseErrorRollsBackTheWholeFile) {
     for (const ExchangeRate& rate : store.getRates()) EXPECT_NE(rate.rate, 99.0);
 }
 
-// A sale has a positive quantity and total, a return both negative; a line whose two signs
-// disagree, or with either at zero, is neither and is never stored.
+// A sale has a positive quantity, a return a negative one, each with a total of the same sign;
+// a line whose two signs disagree, or with no quantity, is neither and is never stored. A total
+// of zero is a product sold at no price (or its return): it must travel, or the till would send
+// it again in every file.
 TEST_F(SyncExchangeTest, ALineWhoseQuantityAndTotalDisagreeIsInvalidAndNotStored) {
     const std::int64_t bread = addProduct("Bread");
     const QByteArray good = saleJson("u", bread);  // qty 1, total 2.5
@@ -426,8 +428,8 @@ TEST_F(SyncExchangeTest, ALineWhoseQuantityAndTotalDisagreeIsInvalidAndNotStored
         bool valid;
     } const cases[] = {
         {"2", "2.5", true},    {"-1", "-1.25", true}, {"-1", "1.25", false}, {"1", "-1.25", false},
-        {"0", "2.5", false},   {"1", "0.0", false},   {"-1", "0", false},    {"0", "0.0", false},
-        {"-1", "-0.0", false},
+        {"0", "2.5", false},   {"1", "0.0", true},    {"-1", "0", true},     {"0", "0.0", false},
+        {"-1", "-0.0", true},  {"0", "-1.25", false},
     };
     for (const Case& c : cases) {
         const SyncPayload p = parseSyncPayload(salesFile({with(c.qty, c.total)}));

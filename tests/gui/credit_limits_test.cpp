@@ -134,7 +134,9 @@ TEST_F(CreditLimitScreens, TheBookMarksThoseOverTheirLimitAndSortsThemFirstOnReq
     EXPECT_EQ(book->findChild<LedgerCard*>()->line()->text(),
               "3 customer(s) owe you \u00B7 1 over their limit");
 
-    QTest::mouseClick(book->findChild<QCheckBox*>("overLimitFirst"), Qt::LeftButton);
+    // On its box: a click on the empty stretch right of a check box's text does not toggle it.
+    auto* first = book->findChild<QCheckBox*>("overLimitFirst");
+    QTest::mouseClick(first, Qt::LeftButton, {}, QPoint(6, first->height() / 2));
     EXPECT_EQ(titles(book->list()), QStringList({"Over Limit", "Big Spender", "No Limit"}));
     // A search keeps the order asked for; tapping a row still opens that customer.
     QTest::keyClicks(book->findChild<QLineEdit*>("search"), "i");

@@ -78,8 +78,9 @@ TEST_F(PosCheckoutTest, ThreeLineCashSaleWritesRowsLowersStockAndOffersTheReceip
     const QStringList lines = receipt.split('\n');
     ASSERT_GE(lines.size(), 16);
     EXPECT_EQ(lines[0], "KESTRAVA");
-    EXPECT_EQ(lines[6], "Bread");
-    EXPECT_EQ(lines[7], "  2 x $1.25 = $2.50");
+    EXPECT_TRUE(lines[5].startsWith("Ref: ")) << lines[5].toStdString();
+    EXPECT_EQ(lines[7], "Bread");
+    EXPECT_EQ(lines[8], "  2 x $1.25 = $2.50");
     EXPECT_TRUE(receipt.contains("TOTAL: USD 5.85\nPayment: Cash\nCash received: USD 8.35\nChange due: USD 2.50\n"));
 
     const QList<SaleRecord> rows = store().getSales();

@@ -188,8 +188,11 @@ TEST_F(ReturnItemsTest, DamagedGoodsStayOutOfStockAndAnEcoCashRefundLeavesTheDra
     EXPECT_EQ(stockOf(*milk.id), 9);
     EXPECT_TRUE(job().pulses.isEmpty());
     EXPECT_TRUE(receipt.contains("Payment: EcoCash (MP260813.AB12)")) << receipt.toStdString();
-    for (const SaleRecord& r : store().getSales())
-        if (r.qty < 0) EXPECT_EQ(r.ecocashCode, "MP260813.AB12");
+    for (const SaleRecord& r : store().getSales()) {
+        if (r.qty < 0) {
+            EXPECT_EQ(r.ecocashCode, "MP260813.AB12");
+        }
+    }
 }
 
 TEST_F(ReturnItemsTest, ASaleIsFoundByTheReferenceOnItsReceipt) {

@@ -84,7 +84,7 @@ class SettingsScreenTest : public ShellFixture {
     std::shared_ptr<PickedFile> picker = std::make_shared<PickedFile>();
 };
 
-TEST_F(SettingsScreenTest, ShowsTheFiveCardsWithTheStoredValues) {
+TEST_F(SettingsScreenTest, ShowsItsCardsWithTheStoredValues) {
     store().saveBusinessSettings(
         BusinessSettings{"Mai Rudo Store", "12 Main St", "0772", "rudo@shop", std::nullopt});
     Preferences::current().setReceiptPaperWidthMm(80);
@@ -92,8 +92,8 @@ TEST_F(SettingsScreenTest, ShowsTheFiveCardsWithTheStoredValues) {
     EXPECT_FALSE(screen->isLoading());
     QStringList titles;
     for (auto* l : screen->findChildren<QLabel*>("cardTitle")) titles << l->text();
-    EXPECT_EQ(titles, (QStringList{"PIN MANAGEMENT", "CASHIERS", "BUSINESS DETAILS", "RECEIPT LOGO",
-                                   "RECEIPT PRINTER"}));
+    EXPECT_EQ(titles, (QStringList{"PIN MANAGEMENT", "CASHIERS", "APPROVALS", "BUSINESS DETAILS",
+                                   "RECEIPT LOGO", "RECEIPT PRINTER"}));
     EXPECT_EQ(fieldText(screen.get(), "businessNameField"), "Mai Rudo Store");
     EXPECT_EQ(fieldText(screen.get(), "contactField"), "rudo@shop");
     EXPECT_TRUE(named<QPushButton>(screen.get(), "paperWidth80")->isChecked());

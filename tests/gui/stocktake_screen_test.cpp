@@ -75,6 +75,8 @@ TEST_F(StocktakeScreenTest, AScannerAddsOneASearchJumpsAndATypedCountReplaces) {
     editor->selectAll();
     QTest::keyClicks(editor, "7");
     QTest::keyClick(editor, Qt::Key_Return);
+    // The view commits a typed value once control is back in the event loop.
+    waitFor([&] { return cell(screen, 2, StocktakeModel::CountedColumn) == "7"; }, "the typed count");
     EXPECT_EQ(cell(screen, 2, StocktakeModel::CountedColumn), "7");
 
     // A scanner's digits while the list has focus go to the scan field, not into a count.

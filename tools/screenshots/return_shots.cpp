@@ -1,5 +1,6 @@
 // Counter operations: the return dialog over the cashier's sales history, one item coming
 // back, at 1024 x 600 and 1366 x 768.
+#include "app/models/app_user.h"
 #include "app/screens/reports/sales_history_screen.h"
 #include "tools/screenshots/shooter.h"
 

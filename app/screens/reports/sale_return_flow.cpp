@@ -9,6 +9,7 @@
 #include "app/services/counter/returns.h"
 #include "app/services/printing/print_service.h"
 #include "app/services/printing/receipt_image_service.h"
+#include "app/ui/dialogs/approval_prompt.h"
 #include "app/ui/dialogs/checkout_dialogs.h"
 #include "app/ui/dialogs/find_sale_dialog.h"
 #include "app/ui/dialogs/return_dialog.h"
@@ -54,6 +55,10 @@ bool returnItemsOf(QWidget* anchor, const SaleRecord& anyLine, std::int64_t user
     ReturnDialog dialog(checkout, names, saleHeading(checkout.lines.first()), anchor);
     if (dialog.exec() != QDialog::Accepted || !self) return false;
     const ReturnChoice& choice = dialog.choice();
+    // A cashier's return may need the administrator's PIN (the shop's setting).
+    const std::optional<QString> approvedBy =
+        requestApproval(anchor, userId, QStringLiteral("Return items: ") + choice.reason);
+    if (!self || !approvedBy) return false;
 
     ReturnRequest request;
     request.original = checkout.lines.first();
@@ -62,6 +67,7 @@ bool returnItemsOf(QWidget* anchor, const SaleRecord& anyLine, std::int64_t user
     request.restock = choice.restock;
     request.cashForEcoCash = choice.cashForEcoCash;
     request.cashierId = userId;
+    request.approvedBy = *approvedBy;
     request.timestamp = clockNowMs();
     ReturnResult result;
     ReceiptInputs inputs;

@@ -28,8 +28,10 @@ QString dollars(double amount) {
     return QStringLiteral("$") + centsMoney(amount);
 }
 
-// What the stocktakes applied in the period changed, at cost; none applied: one line.
+// What the stocktakes applied in the period changed, at cost; only when one was applied, so a
+// shop that never counts keeps the report it knows.
 void stockAdjustmentsBlock(ReportDocument& doc, const StockAdjustments& a) {
+    if (a.counts == 0) return;
     doc.heading(QStringLiteral("Stock Adjustments"));
     for (const QString& line : stockAdjustmentLines(a)) doc.line(line);
 }

@@ -102,9 +102,10 @@ std::optional<SaleRecord> saleFromJson(const json& o) {
                     readOptInt(o, "voided_at", s.voidedAt) &&
                     readOptText(o, "sale_group_id", s.saleGroupId);
     if (!ok) return std::nullopt;
-    // A sale has both positive, a return both negative; anything else is no line of either.
-    const bool sold = s.qty > 0 && s.totalUsdEquiv > 0.0;
-    const bool returned = s.qty < 0 && s.totalUsdEquiv < 0.0;
+    // A sale has a positive quantity, a return a negative one, and the total the same sign or
+    // zero (a product given away at no price, or its return); anything else is neither.
+    const bool sold = s.qty > 0 && s.totalUsdEquiv >= 0.0;
+    const bool returned = s.qty < 0 && s.totalUsdEquiv <= 0.0;
     if (!sold && !returned) return std::nullopt;
     s.synced = synced == 1;
     s.voided = voided.value_or(0) == 1;

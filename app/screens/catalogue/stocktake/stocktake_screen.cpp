@@ -358,6 +358,7 @@ void StocktakeScreen::selectRow(int row) {
 }
 
 void StocktakeScreen::scanOrSearch(const QString& text) {
+    scanFromList_ = false;
     const QString t = text.trimmed();
     if (t.isEmpty() || !open_) return;
     if (const int row = model_->rowOfBarcode(t); row >= 0) {
@@ -388,13 +389,18 @@ bool StocktakeScreen::eventFilter(QObject* watched, QEvent* event) {
         auto* key = static_cast<QKeyEvent*>(event);
         if ((key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) &&
             sheetView_->currentIndex().isValid()) {
-            sheetView_->edit(model_->index(sheetView_->currentIndex().row(),
-                                           StocktakeModel::CountedColumn));
+            const QModelIndex counted =
+                model_->index(sheetView_->currentIndex().row(), StocktakeModel::CountedColumn);
+            // The editor's own Enter passes up here on its way out; the editor commits it.
+            if (sheetView_->indexWidget(counted)) return false;
+            sheetView_->edit(counted);
             return true;
         }
         // A scanner types into whatever has focus: its digits go to the scan field, never
         // into a count.
         if (!key->text().isEmpty() && key->text().at(0).isPrint()) {
+            if (!scanFromList_) scan_->clear();
+            scanFromList_ = true;
             scan_->setFocus();
             scan_->insert(key->text());
             return true;

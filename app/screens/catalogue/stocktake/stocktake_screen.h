@@ -73,6 +73,8 @@ class StocktakeScreen : public Screen {
     StocktakeModel* model_ = nullptr;
     QTableView* sheetView_ = nullptr;
     QLineEdit* scan_ = nullptr;
+    // A scanner typing into the list starts a fresh entry, not one after the last search.
+    bool scanFromList_ = false;
     QLabel* status_ = nullptr;
     QLabel* progress_ = nullptr;
     QCheckBox* blind_ = nullptr;
