@@ -1,5 +1,6 @@
 // "Return items" from the sales history: the dialog, the refund it shows and records, the
 // drawer, the return's receipt, finding a sale by its reference, and the voids it rules out.
+#include "app/db/counter/own_settings_store.h"
 #include "app/screens/reports/sales_history_screen.h"
 #include "app/services/checkout_service.h"
 #include "app/services/counter/returns.h"
@@ -193,6 +194,47 @@ TEST_F(ReturnItemsTest, DamagedGoodsStayOutOfStockAndAnEcoCashRefundLeavesTheDra
             EXPECT_EQ(r.ecocashCode, "MP260813.AB12");
         }
     }
+}
+
+// With the shop's setting on, a cashier's return waits for the administrator's PIN like a void:
+// a cancelled prompt records nothing, the right PIN records the return with who approved it.
+TEST_F(ReturnItemsTest, WithApprovalsOnACashiersReturnRecordsWhoApprovedIt) {
+    markShopSetUp();
+    own_settings::setApprovalsRequired(store(), true);
+    sellBreadAndMilk();
+    auto screen = openHistory();
+    const auto chooseOneBread = [&](QWidget* d) {
+        spinFor(d, "Bread")->setValue(1);
+        d->findChild<QLineEdit*>("returnReason")->setText("Stale");
+        clickLater(d->findChild<QAbstractButton*>("confirmReturn"));
+    };
+    {
+        DialogScript script;
+        script.then(chooseOneBread).then([](QWidget* d) {
+            EXPECT_EQ(d->windowTitle(), "Administrator's approval");
+            QTest::keyClick(d->findChild<QLineEdit*>("approvalPin"), Qt::Key_Escape);
+        });
+        QTest::mouseClick(screen->findChild<QAbstractButton*>("returnButton"), Qt::LeftButton);
+        settle();
+        ASSERT_EQ(script.unanswered(), 0);
+        EXPECT_EQ(returnLines(), 0);
+        EXPECT_EQ(stockOf(*bread.id), 7);
+    }
+    QString receipt;
+    DialogScript script;
+    script.then(chooseOneBread).then([](QWidget* d) {
+        auto* pin = d->findChild<QLineEdit*>("approvalPin");
+        QTest::keyClicks(pin, kOwnAdminPin);
+        QTest::keyClick(pin, Qt::Key_Return);
+    });
+    script.then(printThenDone(&receipt));
+    QTest::mouseClick(screen->findChild<QAbstractButton*>("returnButton"), Qt::LeftButton);
+    settle();
+    ASSERT_EQ(script.unanswered(), 0);
+    EXPECT_EQ(returnLines(), 1);
+    auto approved = store().database().prepare("SELECT approved_by FROM return_lines");
+    ASSERT_TRUE(approved.step());
+    EXPECT_EQ(approved.text(0), "Admin");
 }
 
 TEST_F(ReturnItemsTest, ASaleIsFoundByTheReferenceOnItsReceipt) {
