@@ -59,7 +59,7 @@ void shootCounterCash(Shooter& shooter, KestravaApp& window, const ShotContext& 
         const std::int64_t expected =
             view->cashup().currency(QStringLiteral("USD")).expectedCashCents();
         view->countedField(QStringLiteral("USD"))
-            ->setText(QString::number(static_cast<double>(expected - 100) / 100.0, 'f', 2));
+            ->setText(QString::number(static_cast<double>(std::max<std::int64_t>(expected - 100, 0)) / 100.0, 'f', 2));
         if (!closed) {
             view->closeDay();
             closed = true;
