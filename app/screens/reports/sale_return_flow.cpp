@@ -8,7 +8,6 @@
 #include "app/services/counter/return_receipt.h"
 #include "app/services/counter/returns.h"
 #include "app/services/printing/print_service.h"
-#include "app/services/printing/receipt_image_service.h"
 #include "app/ui/dialogs/approval_prompt.h"
 #include "app/ui/dialogs/checkout_dialogs.h"
 #include "app/ui/dialogs/find_sale_dialog.h"
@@ -16,7 +15,6 @@
 #include "app/ui/guard.h"
 #include "app/ui/snackbar.h"
 
-#include <QApplication>
 #include <QDateTime>
 #include <QPointer>
 
@@ -93,25 +91,7 @@ bool returnItemsOf(QWidget* anchor, const SaleRecord& anyLine, std::int64_t user
     // Once, and only for cash paid back.
     openDrawerAfterSale(anchor, result.paymentCode);
     // The receipt's REFUND line says what to pay back.
-    ReceiptOfferDialog offer(
-        ReceiptService::buildReceipt(inputs), QString(),
-        [self, settings, inputs] {
-            if (self) printReceiptOn(self, settings, inputs);
-        },
-        [self, settings, inputs] {
-            if (!self) return;
-            try {
-                ReceiptImageService::shareReceiptImage(
-                    ReceiptImageService::buildReceiptImage(settings, inputs));
-            } catch (const std::exception& e) {
-                QWidget* over = QApplication::activeModalWidget();
-                showSnack(over ? over : self.data(),
-                          QStringLiteral("Receipt not shared: ") + QString::fromUtf8(e.what()),
-                          SnackKind::Error, kSnackImportFailureMs);
-            }
-        },
-        anchor, QStringLiteral("Return recorded"));
-    offer.exec();
+    offerReceipt(anchor, settings, inputs, QStringLiteral("Return recorded"));
     return true;
 }
 

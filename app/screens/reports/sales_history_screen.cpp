@@ -8,7 +8,6 @@
 #include "app/services/checkout_charge.h"
 #include "app/services/checkout_service.h"
 #include "app/services/printing/print_service.h"
-#include "app/services/printing/receipt_image_service.h"
 #include "app/services/printing/receipt_reprint.h"
 #include "app/ui/dialogs/approval_prompt.h"
 #include "app/ui/dialogs/checkout_dialogs.h"
@@ -17,7 +16,6 @@
 #include "app/ui/snackbar.h"
 #include "app/ui/widgets/widgets.h"
 
-#include <QApplication>
 #include <QDateTime>
 #include <QDialog>
 #include <QFrame>
@@ -418,26 +416,7 @@ void SalesHistoryScreen::reprintReceipt(const SaleGroup& group) {
         showSnack(this, QStringLiteral("Could not read the sale"), SnackKind::Error);
         return;
     }
-    QPointer<SalesHistoryScreen> self(this);
-    ReceiptOfferDialog dialog(
-        ReceiptService::buildReceipt(inputs), QString(),
-        [self, settings, inputs] {
-            if (self) printReceiptOn(self, settings, inputs);
-        },
-        [self, settings, inputs] {
-            if (!self) return;
-            try {
-                ReceiptImageService::shareReceiptImage(
-                    ReceiptImageService::buildReceiptImage(settings, inputs));
-            } catch (const std::exception& e) {
-                QWidget* over = QApplication::activeModalWidget();
-                showSnack(over ? over : self.data(),
-                          QStringLiteral("Receipt not shared: ") + QString::fromUtf8(e.what()),
-                          SnackKind::Error, kSnackImportFailureMs);
-            }
-        },
-        this, QStringLiteral("Reprint receipt"));
-    dialog.exec();
+    offerReceipt(this, settings, inputs, QStringLiteral("Reprint receipt"));
 }
 
 void SalesHistoryScreen::voidSale(const SaleRecord& row) {

@@ -3,6 +3,8 @@
 #include "app/models/sale_record.h"
 #include "app/services/printing/escpos_writer.h"
 #include "app/services/printing/print_service.h"
+#include "app/services/printing/receipt_image_service.h"
+#include "app/ui/dialogs/checkout_dialogs.h"
 #include "app/ui/guard.h"
 #include "app/ui/snackbar.h"
 
@@ -115,6 +117,30 @@ void openDrawerNow(QWidget* anchor) {
         return;
     }
     pulse(anchor, *target);
+}
+
+void offerReceipt(QWidget* anchor, const BusinessSettings& settings, const ReceiptInputs& in,
+                  const QString& title) {
+    QPointer<QWidget> self(anchor);
+    ReceiptOfferDialog offer(
+        ReceiptService::buildReceipt(in), QString(),
+        [self, settings, in] {
+            if (self) printReceiptOn(self, settings, in);
+        },
+        [self, settings, in] {
+            if (!self) return;
+            try {
+                ReceiptImageService::shareReceiptImage(
+                    ReceiptImageService::buildReceiptImage(settings, in));
+            } catch (const std::exception& e) {
+                QWidget* over = QApplication::activeModalWidget();
+                showSnack(over ? over : self.data(),
+                          QStringLiteral("Receipt not shared: ") + QString::fromUtf8(e.what()),
+                          SnackKind::Error, kSnackImportFailureMs);
+            }
+        },
+        anchor, title);
+    offer.exec();
 }
 
 }  // namespace kestrava

@@ -20,6 +20,11 @@ namespace kestrava {
 // printing can be tried again. Never opens the cash drawer.
 void printReceiptOn(QWidget* anchor, const BusinessSettings& settings, const ReceiptInputs& in);
 
+// Offers a recorded checkout's receipt (a reprint, a return): print it as above, or share it as
+// a picture; `title` heads the offer. Returns when the offer is closed.
+void offerReceipt(QWidget* anchor, const BusinessSettings& settings, const ReceiptInputs& in,
+                  const QString& title);
+
 // Prints another slip (the cash-up) the same way: the system print dialog, or the thermal printer
 // in its own characters. A failure says "Print failed" like a receipt's.
 void printSlipOn(QWidget* anchor, const QList<printing::PrintService::SlipLine>& lines,

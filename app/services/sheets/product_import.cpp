@@ -201,18 +201,24 @@ int ImportPlan::renamedCount() const {
     return n;
 }
 
-int ImportPlan::refusedRows() const {
+int rowsWithProblems(const QList<ImportProblem>& problems) {
     QSet<int> rows;
     for (const ImportProblem& p : problems) rows.insert(p.row);
     return static_cast<int>(rows.size());
 }
 
+int ImportPlan::refusedRows() const { return rowsWithProblems(problems); }
+
+bool looksLikeWorkbook(const QByteArray& bytes, const QString& fileName) {
+    const QString suffix = QFileInfo(fileName).suffix().toLower();
+    return bytes.startsWith("PK\x03\x04") || suffix == QLatin1String("xlsx") ||
+           suffix == QLatin1String("xls") || suffix == QLatin1String("ods");
+}
+
 ImportPlan planProductImport(const QByteArray& bytes, const QString& fileName,
                              const QList<Product>& catalogue) {
     ImportPlan plan;
-    const QString suffix = QFileInfo(fileName).suffix().toLower();
-    if (bytes.startsWith("PK\x03\x04") || suffix == QLatin1String("xlsx") ||
-        suffix == QLatin1String("xls") || suffix == QLatin1String("ods")) {
+    if (looksLikeWorkbook(bytes, fileName)) {
         plan.fatal = QStringLiteral(
             "This is a workbook, not a CSV file. Save the sheet as CSV "
             "(File, Save As, CSV) and import that file.");

@@ -99,4 +99,9 @@ QString importFieldOf(const QString& header);
 // refused, with `error` saying why).
 QByteArray readImportFile(const QString& path, QString* error);
 
+// How many rows have at least one problem.
+int rowsWithProblems(const QList<ImportProblem>& problems);
+// A workbook (by its bytes or its name) where a CSV file was expected.
+bool looksLikeWorkbook(const QByteArray& bytes, const QString& fileName);
+
 }  // namespace kestrava

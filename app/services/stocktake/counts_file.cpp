@@ -5,10 +5,8 @@
 #include "app/services/sheets/csv_reader.h"
 #include "app/services/sheets/csv_writer.h"
 
-#include <QFileInfo>
 #include <QHash>
 #include <QRegularExpression>
-#include <QSet>
 
 #include <stdexcept>
 
@@ -41,18 +39,12 @@ QString nameKey(const QString& name) {
 
 }  // namespace
 
-int CountsPlan::refusedRows() const {
-    QSet<int> rows;
-    for (const ImportProblem& p : problems) rows.insert(p.row);
-    return static_cast<int>(rows.size());
-}
+int CountsPlan::refusedRows() const { return rowsWithProblems(problems); }
 
 CountsPlan planCounts(const QByteArray& bytes, const QString& fileName,
                       const QList<Product>& catalogue) {
     CountsPlan plan;
-    const QString suffix = QFileInfo(fileName).suffix().toLower();
-    if (bytes.startsWith("PK\x03\x04") || suffix == QLatin1String("xlsx") ||
-        suffix == QLatin1String("xls") || suffix == QLatin1String("ods")) {
+    if (looksLikeWorkbook(bytes, fileName)) {
         plan.fatal = QStringLiteral(
             "This is a workbook, not a CSV file. Save the sheet as CSV and use that file.");
         return plan;
